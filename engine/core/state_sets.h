@@ -1,0 +1,116 @@
+// state_sets.h - state-array sets: the engine's unit of stored state.
+//
+// A set holds, for one gel of npts nodes, up to seven kinds of per-node arrays,
+// each a numbered list of states 0..count stamped with a frame number. Every
+// element array holds npts + 1 elements, element 0 unused. In memory the
+// header and the state records hold pointers; in a file they are 60 and 12
+// bytes, written field by field.
+#ifndef ZELLOID_STATE_SETS_H
+#define ZELLOID_STATE_SETS_H
+
+#include <cstdint>
+#include <cstdio>
+
+#include "zelloid_types.h"
+
+/// Kind bits of the state-array operations.
+enum ZStateKind : int {
+    ZST_I = 0x2,      ///< int32
+    ZST_F = 0x4,      ///< float
+    ZST_V = 0x8,      ///< ZVECTOR
+    ZST_M = 0x10,     ///< ZMATRIX
+    ZST_TOP = 0x20,   ///< ZTOPREC
+    ZST_DYN = 0x40,   ///< ZDYNREC
+    ZST_MAT = 0x80,   ///< ZMATTER
+};
+
+/// Index of a kind in a set, in the storage order i, f, v, m, top, dyn, mat.
+enum ZStateKindIndex : int { ZSK_I, ZSK_F, ZSK_V, ZSK_M, ZSK_TOP, ZSK_DYN, ZSK_MAT };
+constexpr int kStateKindCount = 7;
+
+/// Topology record of one node.
+struct ZTOPREC {
+    int32_t reserved0;
+    int32_t motionMask;     ///< initial motion-part mask recorded by the form
+    int32_t reserved2;
+    int32_t collisionMask;  ///< initial collision-part mask recorded by the form
+    int32_t cellFilled;     ///< 1 when the cell whose lowest corner is this node is filled
+    int32_t i, j, k;        ///< lattice coordinates
+    int32_t nb[6];          ///< neighbours i-1, i+1, j-1, j+1, k-1, k+1 (0 = none)
+    int32_t fixed;          ///< fixed flag
+    int32_t gluePartner;
+    int32_t mirror[3];      ///< nodes at the mirrored lattice points along i, j, k
+};
+
+/// Dynamics record of one node. Per-link arrays hold the links self, i-1,
+/// i+1, j-1, j+1, k-1, k+1.
+struct ZDYNREC {
+    ZVECTOR refPos;           ///< rest shape (only stored state 0's is used)
+    ZVECTOR pos;
+    ZVECTOR vel;
+    float prevStrain[3][7];   ///< previous link strain, components i, j, k
+    float curStrain[3][7];    ///< current link strain, components i, j, k
+    float restOffset[3][7];   ///< rest offsets x, y, z to the seven links
+};
+
+static_assert(sizeof(ZTOPREC) == 76, "ZTOPREC is 19 words");
+static_assert(sizeof(ZDYNREC) == 288, "ZDYNREC is 72 words");
+
+/// One state of one kind.
+struct ZSTREC {
+    int32_t reserved;  ///< always 0
+    int32_t frame;     ///< frame at which the state was stored
+    void* elements;    ///< npts + 1 elements, or null
+};
+
+/// The states of one kind: present when states is non-null; then count is
+/// the highest state number.
+struct ZSTKIND {
+    int32_t count;
+    ZSTREC* states;
+};
+
+struct ZSTAS {
+    int32_t npts;
+    ZSTKIND kind[kStateKindCount];  ///< i, f, v, m, top, dyn, mat
+};
+
+/// File sizes of the header and of one state record.
+constexpr int kStasHeaderBytes = 60;
+constexpr int kStateRecordBytes = 12;
+
+ZSTAS* CreateStas(int npts);
+void DestroyStas(ZSTAS* s);
+void ZWriteStas(FILE* f, ZSTAS* s);
+/// Reads a set into s, which must have every kind absent. Returns 1 when the
+/// whole set was read, 0 on any failure (s is then left with every kind absent).
+int ZLoadStas(FILE* f, ZSTAS* s);
+
+void CreateAst(ZSTAS* s, int kinds, int n);
+void ReallocAst(ZSTAS* s, int kinds, int n);
+void DestroyAst(ZSTAS* s, int kinds);
+void LShiftAst(ZSTAS* s, int kinds, int n);
+void RShiftAst(ZSTAS* s, int kinds, int n);
+void ZWriteASt(FILE* f, ZSTAS* s, int kinds);
+/// Returns 1 on success, 0 on failure.
+int ZLoadASt(FILE* f, ZSTAS* s, int kinds);
+
+/// Allocates state n's element array (zero-filled).
+void CreateSt(ZSTAS* s, int kinds, int n);
+void DestroySt(ZSTAS* s, int kinds, int n);
+void ZWriteSt(FILE* f, ZSTAS* s, int kinds, int n);
+/// Returns 1 on success, 0 on failure.
+int ZLoadSt(FILE* f, ZSTAS* s, int kinds, int n);
+
+/// Element size in bytes of a kind index (0 = i .. 6 = mat).
+int ZStateElementSize(int kindIndex);
+
+/// Typed access to the element array of state n of a kind; null when absent.
+template <typename T>
+T* ZStateElements(ZSTAS* s, int kindIndex, int n) {
+    if (s == nullptr || s->kind[kindIndex].states == nullptr || n < 0 || n > s->kind[kindIndex].count)
+        return nullptr;
+    return static_cast<T*>(s->kind[kindIndex].states[n].elements);
+}
+
+#endif  // ZELLOID_STATE_SETS_H

@@ -1,0 +1,137 @@
+// zelloid_types.h - the engine's shared plain records and its exported free
+// functions on them.
+//
+// Every record is a plain sequence of 4-byte fields (32-bit ints and IEEE
+// single-precision floats, little-endian), laid out exactly as the engine's
+// files store it. Vectors are rows: v turned by M is v M.
+#ifndef ZELLOID_TYPES_H
+#define ZELLOID_TYPES_H
+
+#include <cstdint>
+
+#if defined(_WIN32)
+#  if defined(ZELLOID_BUILDING)
+#    define ZL_EXPORT __declspec(dllexport)
+#  else
+#    define ZL_EXPORT __declspec(dllimport)
+#  endif
+#else
+#  define ZL_EXPORT __attribute__((visibility("default")))
+#endif
+
+/// Position, velocity, displacement, axis or rotation vector.
+struct ZVECTOR {
+    float x, y, z;
+};
+
+/// A point in view coordinates (-1 and 1 at the edges of the view, y up).
+struct ZVECTOR2 {
+    float x, y;
+};
+
+/// 3 x 3 matrix, row-major: element (row r, column c) at index 3r + c.
+struct ZMATRIX {
+    float m[9];
+};
+
+/// Ties an outside point to a lattice cell.
+struct ZMVECTOR {
+    int32_t geln;     ///< gel number, 0 = not tied
+    int32_t element;  ///< node at the cell's lowest corner
+    float u, v, w;    ///< local coordinates in the cell
+};
+
+/// Lattice box.
+struct ZCUBE {
+    int32_t ni, nj, nk;  ///< lattice points per axis (nk = 1: flat lattice)
+    float metric;        ///< spacing of the lattice points
+    float sx, sy, sz;    ///< scale factors of a form-built gel's positions
+};
+
+/// A box: bounds of a part, or the walls of a wall constraint.
+struct ZWALLS {
+    int32_t flag;
+    float xmin, xmax, ymin, ymax, zmin, zmax;
+};
+
+/// Material of one node: 0, 1 scale factors; 2 sub-frames per frame;
+/// 3 stiffness; 4 incompressibility; 5 damping; 6 density; 7 friction;
+/// 8-10 gravity; 11 weight of the third lattice direction.
+struct ZMATTER {
+    float m[12];
+};
+
+/// The four 1-based node numbers of a surface face.
+struct ZFACE4 {
+    int32_t node[4];
+};
+
+/// The two 1-based node numbers of an edge.
+struct ZLINE2 {
+    int32_t node[2];
+};
+
+/// The host's drag record: word 0 a drag is in progress, 1 the node dragged
+/// (0 none), 2 a part dragged as a whole, 3 the gel concerned, 17-19 the
+/// target position.
+struct ZBUTTONINFO {
+    int32_t word[20];
+};
+
+/// The host's window description: word 2 width, 3 height, 4 and 5 the pixel
+/// coordinates of the view's centre (y growing downwards).
+struct ZGWININFO {
+    int32_t word[8];
+};
+
+static_assert(sizeof(ZVECTOR) == 12, "ZVECTOR is 12 bytes");
+static_assert(sizeof(ZVECTOR2) == 8, "ZVECTOR2 is 8 bytes");
+static_assert(sizeof(ZMATRIX) == 36, "ZMATRIX is 36 bytes");
+static_assert(sizeof(ZMVECTOR) == 20, "ZMVECTOR is 20 bytes");
+static_assert(sizeof(ZCUBE) == 28, "ZCUBE is 28 bytes");
+static_assert(sizeof(ZWALLS) == 28, "ZWALLS is 28 bytes");
+static_assert(sizeof(ZMATTER) == 48, "ZMATTER is 48 bytes");
+static_assert(sizeof(ZFACE4) == 16, "ZFACE4 is 16 bytes");
+static_assert(sizeof(ZLINE2) == 8, "ZLINE2 is 8 bytes");
+static_assert(sizeof(ZBUTTONINFO) == 80, "ZBUTTONINFO is 20 words");
+
+// Exported free functions. Each reads all of its inputs before it writes its
+// output, so an output may be the same record as an input.
+ZL_EXPORT void ZCopyMVector(ZMVECTOR* src, ZMVECTOR* dst);
+ZL_EXPORT void ZInitialiseMVector(ZMVECTOR* a);
+ZL_EXPORT void ZInitialiseVector(ZVECTOR* v);
+ZL_EXPORT void ZCopyVector(ZVECTOR* src, ZVECTOR* dst);
+/// out = a + b (the output is the second argument).
+ZL_EXPORT void ZTranslateVector(ZVECTOR* a, ZVECTOR* out, ZVECTOR* b);
+/// out = v M.
+ZL_EXPORT void ZRotateVector(ZVECTOR* v, ZVECTOR* out, ZMATRIX* M);
+ZL_EXPORT float ZLengthVector(ZVECTOR* v);
+/// out = v / |v|; the zero vector for a zero v.
+ZL_EXPORT void ZNormaliseVector(ZVECTOR* v, ZVECTOR* out);
+ZL_EXPORT void ZClearMatrix(ZMATRIX* M);
+ZL_EXPORT void ZInitialiseMatrix(ZMATRIX* M);
+/// out = inverse of M (zero for a singular M); returns |det M|.
+ZL_EXPORT float ZInvertMatrix(ZMATRIX* M, ZMATRIX* out);
+/// |det M|.
+ZL_EXPORT float ZDeterminantMatrix(ZMATRIX* M);
+/// out = M scaled to an absolute determinant of 1 (zero for a singular M).
+ZL_EXPORT void ZNormaliseMatrix(ZMATRIX* M, ZMATRIX* out);
+ZL_EXPORT void ZTransposeMatrix(ZMATRIX* M, ZMATRIX* out);
+/// out = s M.
+ZL_EXPORT void ZScaleMatrix(float s, ZMATRIX* M, ZMATRIX* out);
+/// out = A B (A applied first to a row vector).
+ZL_EXPORT void ZRotateMatrix(ZMATRIX* A, ZMATRIX* B, ZMATRIX* out);
+/// out = inverse(A) B.
+ZL_EXPORT void ZGetRotMtx2(ZMATRIX* A, ZMATRIX* B, ZMATRIX* out);
+/// M = rotation about v by |v| radians (right-handed, for row vectors).
+ZL_EXPORT void ZGetRotMat(ZVECTOR* v, ZMATRIX* M);
+ZL_EXPORT void ZSetDefaultCube(ZCUBE* c);
+ZL_EXPORT void ZSetDefaultMatter(ZMATTER* m);
+/// Cube of half-size s around the origin, flag 1.
+ZL_EXPORT void ZSetWalls(ZWALLS* w, float s);
+/// Sub-frames per frame advised for a material; -1 for bad arguments.
+ZL_EXPORT float ZGetOptimumFr(int fps, float metric, ZMATTER* m);
+/// Lower and upper limits of every material field around cur.
+ZL_EXPORT void ZGetMatRange(int fps, int FR, float metric, ZMATTER* lo, ZMATTER* cur, ZMATTER* hi);
+
+#endif  // ZELLOID_TYPES_H

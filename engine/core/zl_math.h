@@ -1,0 +1,40 @@
+// zl_math.h - the engine's internal vector, matrix and matter helpers.
+//
+// Like the exported functions, each reads all of its inputs before it writes
+// its output, so an output may alias an input.
+#ifndef ZELLOID_ZL_MATH_H
+#define ZELLOID_ZL_MATH_H
+
+#include "zelloid_types.h"
+
+void ZCopyMatrix(ZMATRIX* src, ZMATRIX* dst);
+void ZAddVector(ZVECTOR* a, ZVECTOR* b, ZVECTOR* out);
+void ZSubVector(ZVECTOR* a, ZVECTOR* b, ZVECTOR* out);
+void ZScaleVector(float s, ZVECTOR* v, ZVECTOR* out);
+void ZScaleMatrixBy(float s, ZMATRIX* M, ZMATRIX* out);
+/// out = v M (row vector times matrix).
+void ZVectorTimesMatrix(ZVECTOR* v, ZMATRIX* M, ZVECTOR* out);
+/// out = M v (matrix times column vector).
+void ZMatrixTimesVector(ZMATRIX* M, ZVECTOR* v, ZVECTOR* out);
+/// out = A B.
+void ZMatrixTimesMatrix(ZMATRIX* A, ZMATRIX* B, ZMATRIX* out);
+/// out = A Bᵀ.
+void ZMatrixTimesTransposed(ZMATRIX* A, ZMATRIX* B, ZMATRIX* out);
+
+/// Matter field mask bits, indexed by field number (damping and density take
+/// each other's bits).
+extern const int kMatterFieldBit[12];
+
+void ZCopyMatterFields(int mask, ZMATTER* src, ZMATTER* dst);
+/// Clamps the selected fields to their ranges; nothing for mask 0 or null m.
+void ZClampMatter(int mask, ZMATTER* m);
+void ZSetMatterSearchStart(ZMATTER* m);
+void ZSetReferenceMatter(ZMATTER* m);
+/// Clears words 0 to 4 of the host's drag record.
+void ZResetButtonInfo(ZBUTTONINFO* b);
+/// Stability limits of stiffness and damping; writes nothing unless
+/// scale0 >= 0.01, metric >= 0.01, FR >= 1 and scale1 >= 0.01.
+void ZGetStabilityLimits(int fps, int FR, float metric, float incompressibility,
+                         float scale0, float scale1, float* stiffMax, float* dampMax);
+
+#endif  // ZELLOID_ZL_MATH_H

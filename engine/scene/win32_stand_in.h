@@ -1,0 +1,31 @@
+// win32_stand_in.h - the few Win32 names the engine's entry routine uses, for
+// builds on systems without Win32. Private to the library.
+#ifndef ZELLOID_WIN32_STAND_IN_H
+#define ZELLOID_WIN32_STAND_IN_H
+
+#if defined(_WIN32)
+#  include <windows.h>
+#else
+#  include <cstdint>
+
+typedef int BOOL;
+typedef uint32_t DWORD;
+typedef void* LPVOID;
+typedef void* HINSTANCE;
+
+#  ifndef TRUE
+#    define TRUE 1
+#  endif
+#  ifndef FALSE
+#    define FALSE 0
+#  endif
+
+enum : DWORD {
+    DLL_PROCESS_DETACH = 0,
+    DLL_PROCESS_ATTACH = 1,
+    DLL_THREAD_ATTACH = 2,
+    DLL_THREAD_DETACH = 3,
+};
+#endif
+
+#endif  // ZELLOID_WIN32_STAND_IN_H

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds the Release tree and runs the example host.
+#   scripts/run.sh          the engine's example host
+#   scripts/run.sh --demo   the torlume lighting demonstration, on the sample images
+#   scripts/run.sh --about  the about box, through its example host
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/deps.sh
+install_deps
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build/release -j "$(nproc)"
+case "${1:-}" in
+    --demo)
+        [ -n "${DISPLAY:-}" ] || start_xvfb
+        cd demo/data && exec ../../build/release/demo/torlume "${@:2}" ;;
+    --about)
+        [ -n "${DISPLAY:-}" ] || start_xvfb
+        exec build/release/examples/about_host "${@:2}" ;;
+    *)
+        exec build/release/examples/zelloid_host "$@" ;;
+esac

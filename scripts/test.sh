@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds everything twice (Release, and ASan+UBSan), runs every test in both
+# under a virtual X server, then runs the fuzz targets briefly.
+# Installs what a fresh Debian machine lacks. Exits non-zero on any failure.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/deps.sh
+install_deps
+
+jobs=$(nproc)
+export CTEST_OUTPUT_ON_FAILURE=1
+# The GL and dialog tests need an X server; one Xvfb serves every test.
+start_xvfb
+
+build() {  # build <dir> <cmake args...>
+    local dir=$1; shift
+    cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+    cmake --build "$dir" -j "$jobs"
+}
+
+build build/release -DCMAKE_BUILD_TYPE=Release
+ctest --test-dir build/release -j "$jobs" --timeout 600
+
+build build/asan -DCMAKE_BUILD_TYPE=Debug -DZELLOID_SANITIZE=ON -DZELLOID_BENCH=OFF
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir build/asan -j "$jobs" --timeout 900
+
+# Coverage-guided fuzzing of the file readers, briefly, from the committed seeds.
+build build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELLOID_FUZZ=ON -DZELLOID_TESTS=OFF \
+    -DZELLOID_BENCH=OFF -DZELLOID_DEMO=OFF -DZELLOID_ABOUTBOX=OFF \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+bash fuzz/run_fuzzers.sh build/fuzz "${FUZZ_SECONDS:-15}"
+echo "all tests passed"

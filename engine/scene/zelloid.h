@@ -40,6 +40,13 @@ private:
     void* m_pImpl = nullptr;
 };
 
+class ZObject;
+class ZForm;
+
+// ---- CZLGelObject: handle of a gel object ----
+
+// ---- CZLGelForm: handle of a gel form ----
+
 /// The one top object of the process, set while the library is loaded.
 ZL_EXPORT extern CZelloid* g_pZL;
 

@@ -2,7 +2,7 @@
 # Runs every fuzz target of a build for a few seconds from its committed seed
 # corpus. A crash, leak or sanitizer report fails the run.
 set -euo pipefail
-build_dir=$1
+build_dir=$(cd "$1" && pwd)
 seconds=${2:-15}
 here=$(cd "$(dirname "$0")" && pwd)
 status=0

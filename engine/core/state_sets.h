@@ -28,6 +28,11 @@ enum ZStateKind : int {
 enum ZStateKindIndex : int { ZSK_I, ZSK_F, ZSK_V, ZSK_M, ZSK_TOP, ZSK_DYN, ZSK_MAT };
 constexpr int kStateKindCount = 7;
 
+/// Kind bit of a kind index (ZSK_I -> ZST_I ... ZSK_MAT -> ZST_MAT).
+constexpr int ZStateKindBit(int kindIndex) { return 2 << kindIndex; }
+/// Every kind bit.
+constexpr int kStateAllKinds = ZST_I | ZST_F | ZST_V | ZST_M | ZST_TOP | ZST_DYN | ZST_MAT;
+
 /// Topology record of one node.
 struct ZTOPREC {
     int32_t reserved0;
@@ -79,31 +84,50 @@ struct ZSTAS {
 constexpr int kStasHeaderBytes = 60;
 constexpr int kStateRecordBytes = 12;
 
+/// A new set for npts nodes with every kind absent; null when npts < 0.
 ZSTAS* CreateStas(int npts);
+/// Frees every kind of s and then s itself; nothing for a null set.
 void DestroyStas(ZSTAS* s);
+/// Writes s in the set file format; nothing for a null set.
 void ZWriteStas(FILE* f, ZSTAS* s);
 /// Reads a set into s, which must have every kind absent. Returns 1 when the
 /// whole set was read, 0 on any failure (s is then left with every kind absent).
 int ZLoadStas(FILE* f, ZSTAS* s);
 
+/// Gives each selected (absent) kind states 0..n, all empty.
 void CreateAst(ZSTAS* s, int kinds, int n);
+/// Resizes each selected present kind to count n (n >= 0), freeing dropped states from the top.
 void ReallocAst(ZSTAS* s, int kinds, int n);
+/// Frees every state of the selected kinds; they become absent with count 0.
 void DestroyAst(ZSTAS* s, int kinds);
+/// Removes state n - 1 (n >= 2), its elements moving to the last record.
 void LShiftAst(ZSTAS* s, int kinds, int n);
+/// Opens state n, which takes over the last state's elements.
 void RShiftAst(ZSTAS* s, int kinds, int n);
+/// Writes states 0..count of each selected present kind.
 void ZWriteASt(FILE* f, ZSTAS* s, int kinds);
-/// Returns 1 on success, 0 on failure.
+/// Reads states 0..count of each selected kind, creating absent kinds with
+/// the count the set holds. Returns 1 on success, 0 on failure.
 int ZLoadASt(FILE* f, ZSTAS* s, int kinds);
 
 /// Allocates state n's element array (zero-filled).
 void CreateSt(ZSTAS* s, int kinds, int n);
+/// Frees state n's elements and clears its record.
 void DestroySt(ZSTAS* s, int kinds, int n);
+/// Writes state n's record and elements for each selected present kind.
 void ZWriteSt(FILE* f, ZSTAS* s, int kinds, int n);
-/// Returns 1 on success, 0 on failure.
+/// Reads state n's record and elements for each selected kind. Returns 1 on
+/// success, 0 on failure (the state that failed is left unchanged).
 int ZLoadSt(FILE* f, ZSTAS* s, int kinds, int n);
 
-/// Element size in bytes of a kind index (0 = i .. 6 = mat).
+/// Element size in bytes of a kind index (0 = i .. 6 = mat); 0 for any other index.
 int ZStateElementSize(int kindIndex);
+
+/// Called with each element array just before a set frees it (lets tests see
+/// the order in which states are released).
+using ZStateFreeObserver = void (*)(const void* elements);
+/// Installs the observer (null removes it); returns the previous one.
+ZStateFreeObserver ZSetStateFreeObserver(ZStateFreeObserver observer);
 
 /// Typed access to the element array of state n of a kind; null when absent.
 template <typename T>

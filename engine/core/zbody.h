@@ -70,6 +70,50 @@ public:
     virtual void optimizeFR(int part, int state) = 0;
     virtual void absScMatter(int part, int state, int mode) = 0;
 
+    // --- Identity, faces and edges ---
+    /// The gel number.
+    int getGeln() { return geln; }
+    /// Sets the gel number.
+    void setGeln(int n) { geln = n; }
+    /// Node count.
+    int getNPts() { return npts; }
+    /// Lattice spacing.
+    float getMetric() { return metric; }
+    /// 1 when node 1 has neither a k-1 nor a k+1 neighbour (0 without nodes).
+    int isFlat();
+    /// Number of surface faces.
+    int getNumFaces() { return faces; }
+    /// Copies face f (1..faces); out of range leaves out untouched.
+    void getFace(int f, ZFACE4* out);
+    /// Copies edge e (1..edges); out of range leaves out untouched.
+    void getEdge(int e, ZLINE2* out);
+
+    // --- Gel groups and parts ---
+    /// 1 when the selector s names this gel (its number, -1, or a group it is in).
+    int isInGel(int s);
+    /// op 1 joins gel group g (-31..-1), op -1 leaves it.
+    void editGroup(int g, int op);
+    /// Leaves every gel group (mask 1).
+    void clearGroups();
+    /// The group's bit of the groups mask (1 << -g) when a member, else 0.
+    int isInGroup(int g);
+    /// op 1 adds node e to part p of the selected kinds (2 motion, 8 collision), op -1 removes it.
+    void editPart(int p, int kinds, int e, int op);
+    /// 1 when node e is in part p of the motion mask (kinds bit 2) or else the collision mask.
+    int isInPart(int p, int kinds, int e);
+    /// The next used part after p (wrapping to 1).
+    int nextPart(int p, int kinds);
+    /// The previous used part before p (wrapping to the highest used one).
+    int prevPart(int p, int kinds);
+
+    // --- Geometry helpers of the collision code ---
+    /// Bounds of part p's current (-2) or predicted (-3) positions; other states leave box untouched.
+    void getBoundsPart(int p, int state, ZWALLS* box);
+    /// Mean of the current positions of the face's four nodes.
+    void faceCentre(ZFACE4* face, ZVECTOR* out);
+    /// Node a (b = 0) or the midpoint of a and b, minus point.
+    void collPointOffset(int a, int b, ZVECTOR* point, ZVECTOR* out);
+
     // --- Header values ---
     int geln = 0;          ///< the number by which selectors name the gel
     uint32_t groups = 0;   ///< bit k: member of gel group -k; 2 for a new gel
@@ -117,6 +161,18 @@ public:
 protected:
     /// Copies the 37 shared pointers from another body.
     void copySharedPointers(const ZBody* other);
+
+    /// Element arrays of stored state k of the main set; null when the set,
+    /// the kind or the state's elements are missing, or k is out of range.
+    ZTOPREC* topState(int k);
+    ZDYNREC* dynState(int k);
+    ZMATTER* matState(int k);
+    /// 1 when node i is in the part whose mask bit is bit (motion mask).
+    bool inMotionPart(uint32_t bit, int i) const { return (motionMask[i] & bit) != 0; }
+    /// Mask bit of part p when the motion mask exists, else 0 (no node visited).
+    uint32_t motionBit(int p) const;
+    /// The first node of motion part p, 0 when the part is empty.
+    int firstPartNode(int p) const;
 };
 
 #endif  // ZELLOID_ZBODY_H

@@ -8,6 +8,8 @@
 #ifndef ZELLOID_H
 #define ZELLOID_H
 
+#include <cstdio>
+
 #include "zelloid_types.h"
 
 #if defined(_WIN32)
@@ -45,7 +47,321 @@ class ZForm;
 
 // ---- CZLGelObject: handle of a gel object ----
 
+class CZLGelObject;
+/// Sub-frame callback: asked once per frame with a null handle for the number
+/// of sub-frames wanted, then called in every sub-frame (result ignored).
+typedef int (*ZLSubFrameCallback)(CZLGelObject*, int, unsigned long);
+/// Frame callback of evaluate, called after every frame computed or reached.
+typedef void (*ZLFrameCallback)(CZLGelObject*, int, unsigned long);
+
+struct ZGelObjectAccess;
+
+/// Handle of a gel object: a deformable lattice body with its stored states.
+/// Parts are numbered 1 to 31; states are n >= 0 (stored state n), -1 (rest
+/// state), -2 (current), -3 (predicted) and -4 (step displacement); the axis
+/// mask selects x (2), y (4) and z (8). Every method of a handle without gel
+/// does nothing and returns 0 or null.
+class ZL_EXPORT CZLGelObject {
+public:
+    /// A new gel with stored states 0..states for npts nodes; this handle owns it.
+    CZLGelObject(int states, int npts, int geln, int fps, int first, int last);
+    /// A gel read from a gel object record; check isValid() for a refused record.
+    explicit CZLGelObject(FILE* f);
+    /// A handle without gel.
+    CZLGelObject();
+    /// Shares other's gel, as assignment does.
+    CZLGelObject(const CZLGelObject& other);
+    /// Destroys the gel, if any.
+    ~CZLGelObject();
+    /// Shares other's gel; nothing is created or destroyed.
+    CZLGelObject& operator=(const CZLGelObject& other);
+
+    // --- Record, name and user data ---
+    /// 1 when the handle has a gel that was built or read without fault.
+    int isValid();
+    /// Writes the gel object record; nothing for a null stream.
+    void write(FILE* f);
+    /// Sets the name (at most 19 characters are kept).
+    void setName(char* s);
+    /// Copies the name with its terminator (at most 20 bytes) into out.
+    void getName(char* out);
+    /// Stores the word handed to every callback.
+    void setUserData(unsigned long d);
+    /// The word handed to every callback.
+    unsigned long getUserData();
+
+    // --- Identity, faces and edges ---
+    /// Sets the gel number.
+    void setGeln(int n);
+    /// The gel number.
+    int getGeln();
+    /// 1 when the gel selector s names this gel.
+    int isInGel(int s);
+    /// Node count.
+    int getNPts();
+    /// 1 for a one-layer gel.
+    int isFlat();
+    /// Lattice spacing.
+    float getMetric();
+    /// The lattice sizes, the metric and unit scale factors.
+    void getCubeStruct(ZCUBE* cube);
+    /// Number of surface faces.
+    int getNumFaces();
+    /// Copies face f (1..getNumFaces()); out of range leaves out untouched.
+    void getFace(int f, ZFACE4* out);
+    /// Copies collision edge e; out of range leaves out untouched.
+    void getEdge(int e, ZLINE2* out);
+
+    // --- Gel groups and parts ---
+    /// op 1 joins gel group g (-31..-1), op -1 leaves it.
+    void editGroup(int g, int op);
+    /// Leaves every gel group.
+    void clearGroups();
+    /// The group's mask bit when the gel is a member of group g, else 0.
+    int isInGroup(int g);
+    /// op 1 adds node e to part p of the kinds (2 motion from part 4, 8 collision), op -1 removes it.
+    void editPart(int p, int kinds, int e, int op);
+    /// 1 when node e is in part p of the kind.
+    int isInPart(int p, int kinds, int e);
+    /// The next used part after p, wrapping to 1.
+    int nextPart(int p, int kinds);
+    /// The previous used part before p, wrapping to the highest used one.
+    int prevPart(int p, int kinds);
+
+    // --- Frame clock ---
+    /// 1 when frame f lies between the first and the last frame.
+    int isLive(int f);
+    /// Sets the first frame (also the frame of stored state 0).
+    void setFirstFrame(int f);
+    /// Sets the last frame (0 = open).
+    void setLastFrame(int f);
+    /// Sets the initial frame.
+    void setInitialFrame(int f);
+    /// Sets the initial status.
+    void setInitialStatus(int s);
+    /// First frame.
+    int getFirstFrame();
+    /// Last frame.
+    int getLastFrame();
+    /// Initial frame.
+    int getInitialFrame();
+    /// Initial status.
+    int getInitialStatus();
+    /// Current frame.
+    int getCurrentFrame();
+    /// Current frame with the fraction of the sub-frame in progress.
+    float getCurrentFrameF();
+    /// Current time in seconds.
+    float getCurrentTime();
+    /// Time step of the sub-frame in progress; 0 outside a sub-frame.
+    float getCurrentTimeInterval();
+    /// 1 when frame f is the current one.
+    int isCurrentFrame(float f);
+    /// 1 when time t falls in the current sub-frame.
+    int isCurrentTime(float t);
+    /// Sub-frame in progress and sub-frame count.
+    void getCurrentSubFrame(int* sub, int* count);
+    /// Where the time range t0..t1 lies relative to the current sub-frame.
+    int isInTimeRange(float t0, float t1);
+    /// Where the frame range f0..f1 lies relative to the current sub-frame.
+    int isInFrameRange(float f0, float f1);
+
+    // --- Body operations on part p of a state ---
+    /// Position of node e.
+    void getPosElt(int e, int state, int axes, ZVECTOR* out);
+    /// Sets the position of node e (the predicted state only).
+    void setPosElt(int e, int state, int axes, ZVECTOR* pos);
+    /// Mass centre of part p, relative to origin and in frame when given.
+    void getPos(int p, int state, int axes, ZVECTOR* out, ZVECTOR* origin, ZMATRIX* frame);
+    /// Moves the whole gel so that part 1's centre lies at pos (in origin and frame).
+    void setPos(int p, int state, int axes, ZVECTOR* pos, ZVECTOR* origin, ZMATRIX* frame);
+    /// As setPos, the difference not turned by the frame.
+    void setPosO(int p, int state, int axes, ZVECTOR* pos, ZVECTOR* origin, ZMATRIX* frame);
+    /// Mean velocity of part p.
+    void getVel(int p, int state, int axes, ZVECTOR* out);
+    /// Shifts part p's velocities so that its mean velocity becomes vel.
+    void setVel(int p, int state, int axes, ZVECTOR* vel);
+    /// Sets every velocity of part p to vel.
+    void setVelU(int p, int state, int axes, ZVECTOR* vel);
+    /// Angular velocity of part p about its centre.
+    void getAngVel(int p, int state, int axes, ZVECTOR* out);
+    /// Spins part p about its centre to the angular velocity w.
+    void setAngVel(int p, int state, int axes, ZVECTOR* w);
+    /// The selected matter fields of node e.
+    void getMatterElt(int e, int state, int mask, ZMATTER* out);
+    /// Sets the selected matter fields of node e (nodes of filled cells only).
+    void setMatterElt(int e, int state, int mask, ZMATTER* matter);
+    /// Matter summary of part p: largest values, smallest density.
+    void getMatter(int p, int state, int mask, ZMATTER* out);
+    /// Clamps matter and sets its selected fields on part p.
+    void setMatter(int p, int state, int mask, ZMATTER* matter);
+    /// Sets part p's sub-frames per frame from its stiffness and damping.
+    void optimizeFR(int p, int state);
+    /// Folds the matter's scale factors into stiffness, damping and gravity.
+    void absScMatter(int p, int state, int mode);
+    /// Bounds of part p's current (-2) or predicted (-3) positions.
+    void getBoundsPart(int p, int state, ZWALLS* box);
+
+    // --- Point interpolation ---
+    /// Prepares the interpolation data from the current positions, so that
+    /// associated points follow positions set by other means than stepping.
+    void preInterpolate();
+
+    // --- Collision ---
+    /// Self collision inside the sub-frame callback: the points of collision
+    /// part a against the faces of part b (symmetry 2 also b against a);
+    /// mode 1, 2 or 3 chooses the active nodes; thickness thickens a one-layer
+    /// gel. 1 when the step displacements were corrected, else 0.
+    int collision(int a, int b, int mode, float thickness, int symmetry);
+    /// Builds the octree of the surface faces at their predicted centres.
+    void createOTree();
+    /// The same as createOTree.
+    void updateOTree();
+    /// Empties the octree (every face is then a candidate of the searches).
+    void destroyOTree();
+    /// Number of collision edges.
+    int getNumEdges();
+
+    // --- Constraints (inside the sub-frame callback, on step displacements) ---
+    /// Records part p's orientation reference (M null: none).
+    void setOri(int p, ZMATRIX* M);
+    /// Turns part p toward its orientation reference turned by M.
+    void sustainOri(int p, ZMATRIX* M);
+    /// Records part p's rigidity reference.
+    void setRig(int p);
+    /// Moves part p as a rigid body.
+    void sustainRig(int p);
+    /// Records part p's local-fix reference in the frame v, M (either may be null).
+    void setLFix(int p, ZVECTOR* v, ZMATRIX* M);
+    /// Pins part p to its local-fix reference placed by v, M.
+    void sustainLFix(int p, ZVECTOR* v, ZMATRIX* M);
+    /// Keeps part p inside the walls of the mask; the bits of the walls hit.
+    int sustainWalls(int p, int mask, ZWALLS* walls);
+    /// Keeps part p in front of the plane through P with normal N for the
+    /// nodes test accepts (null: all); 1 when a node was behind it.
+    int sustainPlane(int p, ZVECTOR* P, ZVECTOR* N, int (*test)(int, ZVECTOR*));
+    /// Drags the node or part of the host's drag record toward its target.
+    void sustainCursor(ZBUTTONINFO* b);
+
+    // --- Solver, frame stepping and rigid edits ---
+    /// Makes the gel physical: builds its solver from stored state s.
+    void makePhysical(int s);
+    /// Removes the solver; the gel keeps its stored states.
+    void makeNonPhysical();
+    /// Starts the gel from state s (-1 rest state, 0 first frame, n snapshot n).
+    void initialise(int s);
+    /// Stores the solver's state as stored state s (-1: the current shape becomes the rest shape).
+    void setState(int s);
+    /// Sets the loop length and mode (0 off, 1 on, 2 toggle, 4 length only); returns the loop mode.
+    int editLoopMode(int len, int mode);
+    /// The loop mode.
+    int getLoopMode();
+    /// Marks frames from f on as to be computed again.
+    void touch(int f);
+    /// Advances the gel by one frame; cb answers the sub-frame count (null handle) and runs in every sub-frame.
+    void animate(int (*cb)(CZLGelObject*, int, unsigned long));
+    /// Brings the gel to frame f; cb2 is called after every frame computed or reached.
+    void evaluate(int f, int (*cb)(CZLGelObject*, int, unsigned long),
+                  void (*cb2)(CZLGelObject*, int, unsigned long));
+    /// Changes the lattice spacing, rescaling stored state 0.
+    void setMetric(float m);
+    /// Shifts the current positions along y so that the lowest node lies at y0.
+    void putOnFloor(float y0);
+    /// Moves state s (-1 reference, -2 current, n stored) by v.
+    void translate(int s, ZVECTOR* v);
+    /// Turns state s (-2 current, n stored) about c by M.
+    void rotate(int s, ZVECTOR* c, ZMATRIX* M);
+    /// Restores stored state s turned about c by M into the current state.
+    void rotateRDS(int s, ZVECTOR* c, ZMATRIX* M);
+
+    // --- Snapshots and position recording ---
+    /// Stores the solver's state as the snapshot of frame f; its slot, -1 when refused.
+    int setDState(int f);
+    /// 1 when f is the first frame, a snapshot frame, or outside the frame range.
+    int isDState(int f);
+    /// Latest snapshot frame at or before f (the first frame included); 0 when none.
+    int prevDStateFrame(int f);
+    /// Earliest snapshot frame at or after f (the first frame included); 0 when none.
+    int nextDStateFrame(int f);
+    /// Removes the snapshot of frame f.
+    void destroyDState(int f);
+    /// Removes every snapshot after frame f.
+    void destroyDStates(int f);
+    /// Number of snapshot slots.
+    int getNumDStates();
+    /// dir 1: the next snapshot frame after f; dir -1: the previous one.
+    int stepDSFrame(int f, int dir);
+    /// Number of snapshots at or before frame f.
+    int frameToDStateN(int f);
+    /// Frame of snapshot slot n (def for slot 0, -1 outside the slots).
+    int dStateNToFrame(int n, int def);
+    /// Record mode: 0 off, 2 record, 4 play, 8 toggle, 16 cut at the current frame; returns the mode.
+    int editRecMode(int mode);
+    /// The record mode.
+    int getRecMode();
+    /// Highest state of the recording; 0 without one.
+    int getR3Length();
+    /// End of the recorded frames.
+    int getR3Frame();
+    /// Sets the end of the recorded frames.
+    void setR3Frame(int f);
+    /// Makes the recording cover frame f.
+    void checkR3Rec(int f, int len);
+    /// Frees the recording.
+    void destroyR3Rec();
+
+private:
+    friend struct ZGelObjectAccess;
+    ZObject* m_pObject;
+};
+
 // ---- CZLGelForm: handle of a gel form ----
+
+class CZLGelObject;
+
+/// Handle of a gel form: marks cells of a lattice box and builds gel objects
+/// from them. The form refers to the caller's ZCUBE without copying it; after
+/// changing its sizes the caller calls reCreate. Every method of a handle
+/// without form does nothing and returns 0 or null.
+class ZL_EXPORT CZLGelForm {
+public:
+    /// A form over the box cube.
+    explicit CZLGelForm(ZCUBE* cube);
+    /// A handle without form.
+    CZLGelForm();
+    /// Shares other's form, as assignment does.
+    CZLGelForm(const CZLGelForm& other);
+    /// Destroys the form, if any.
+    ~CZLGelForm();
+    /// Shares other's form; nothing is created or destroyed.
+    CZLGelForm& operator=(const CZLGelForm& other);
+
+    /// Re-sizes the form for the box's current sizes and empties it.
+    void reCreate();
+    /// Fills every cell that the filled cells enclose; returns how many it filled.
+    int autoFill();
+    /// Fills every cell of the box.
+    void fill();
+    /// Empties every cell.
+    void empty();
+    /// Fills cell (i, j, k); cells outside the box are ignored.
+    void fillElement(int i, int j, int k);
+    /// Empties cell (i, j, k); cells outside the box are ignored.
+    void emptyElement(int i, int j, int k);
+    /// Fills cells i0..max(i0 + di - 2, 2), likewise along j and k, within the box.
+    void fillCube(int i0, int j0, int k0, int di, int dj, int dk);
+    /// Marks the cells that the gel fills; a null handle does nothing.
+    void reCreateObject(CZLGelObject* gel);
+    /// Ties point (x, y, z) of the form's centred frame to its cell, filling it.
+    void createMAssoc(float x, float y, float z, ZMVECTOR* mv);
+    /// Completes an association for gel geln after createGel.
+    void castMAssoc(int geln, ZMVECTOR* mv);
+    /// A new gel from the filled cells, wrapped in a new handle that the caller owns.
+    CZLGelObject* createGel(int geln, int fps, int first, int last, ZMATTER* matter);
+
+private:
+    ZForm* m_pForm;
+};
 
 /// The one top object of the process, set while the library is loaded.
 ZL_EXPORT extern CZelloid* g_pZL;

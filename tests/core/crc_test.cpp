@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstring>
 
 #include "crc.h"
@@ -17,6 +19,9 @@ struct CrcCase {
     const char* text;
     unsigned expected;
 };
+
+void PrintTo(const CrcCase& c, std::ostream* os) { *os << c.text; }
+
 
 class CrcTable : public ::testing::TestWithParam<CrcCase> {};
 

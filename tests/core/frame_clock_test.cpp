@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstring>
 
 #include "frame_clock.h"
@@ -30,6 +32,9 @@ struct LiveCase {
     int live;
 };
 
+void PrintTo(const LiveCase& c, std::ostream* os) { *os << "last " << c.last << " frame " << c.frame; }
+
+
 class LiveTable : public ::testing::TestWithParam<LiveCase> {};
 
 TEST_P(LiveTable, IsLive) {
@@ -49,6 +54,9 @@ struct SubFrameCase {
     int frame;
     float frameF;
 };
+
+void PrintTo(const SubFrameCase& c, std::ostream* os) { *os << c.sub << "/" << c.count << " in " << c.inSub; }
+
 
 class SubFrameTable : public ::testing::TestWithParam<SubFrameCase> {};
 
@@ -85,6 +93,9 @@ struct RangeCase {
     float t1;
     int expected;
 };
+
+void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.t0 << ".." << c.t1; }
+
 
 class TimeRangeTable : public ::testing::TestWithParam<RangeCase> {};
 
@@ -148,6 +159,9 @@ struct StepCase {
     int count;
     float step;
 };
+
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.interval << " " << c.fps << "x" << c.count; }
+
 
 class TimeStepTable : public ::testing::TestWithParam<StepCase> {};
 

@@ -2,6 +2,8 @@
 // material ranges.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "zl_math.h"
 
 namespace {
@@ -41,6 +43,9 @@ struct CopyCase {
     int copiedField;  // -1: nothing
 };
 
+void PrintTo(const CopyCase& c, std::ostream* os) { *os << "mask " << c.mask; }
+
+
 class MatterCopyTable : public ::testing::TestWithParam<CopyCase> {};
 
 TEST_P(MatterCopyTable, CopiesOnlyTheSelectedField) {
@@ -63,6 +68,9 @@ struct ClampCase {
     float in;
     float out;
 };
+
+void PrintTo(const ClampCase& c, std::ostream* os) { *os << "mask " << c.mask << " in " << c.in; }
+
 
 class MatterClampTable : public ::testing::TestWithParam<ClampCase> {};
 
@@ -98,6 +106,9 @@ struct OptimumCase {
     float damping;
     float expected;
 };
+
+void PrintTo(const OptimumCase& c, std::ostream* os) { *os << c.fps << "fps metric " << c.metric << " stiffness " << c.stiffness; }
+
 
 class OptimumFrTable : public ::testing::TestWithParam<OptimumCase> {};
 

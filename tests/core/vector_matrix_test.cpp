@@ -1,6 +1,8 @@
 // Vector and matrix functions: exact values, aliasing, singular inputs.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 
 #include "zl_math.h"
@@ -91,6 +93,9 @@ struct RotationCase {
     ZVECTOR in;
     ZVECTOR expected;
 };
+
+void PrintTo(const RotationCase& c, std::ostream* os) { *os << c.axisAngle.x << "," << c.axisAngle.y << "," << c.axisAngle.z; }
+
 
 class RotationTable : public ::testing::TestWithParam<RotationCase> {};
 

@@ -1,0 +1,144 @@
+// peer_bullet.cpp - the gel-drop scene in Bullet's soft bodies, the peer
+// against which the engine's gel-drop benchmark is compared: a lattice of
+// N^3 unit-mass nodes with links along the three axes, the three face
+// diagonals and the body diagonal of every cell, on a static box floor.
+//
+// Usage: peer_bullet [--n N]... [--substeps S]
+//   --substeps S  sub-steps per frame (default 4; the script passes the
+//                 engine's count when the engine's matter needs more)
+// Exit status 1 when any run fails its validity checks.
+#include <btBulletDynamicsCommon.h>
+#include <BulletSoftBody/btSoftBody.h>
+#include <BulletSoftBody/btSoftBodyHelpers.h>
+#include <BulletSoftBody/btSoftBodyRigidBodyCollisionConfiguration.h>
+#include <BulletSoftBody/btSoftRigidDynamicsWorld.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "gel_drop_check.h"
+
+namespace {
+
+long g_ticks = 0;
+
+void countTick(btDynamicsWorld*, btScalar) { ++g_ticks; }
+
+struct PeerRun {
+    geldrop::Validity validity;
+    double seconds = 0.0;
+    long subSteps = 0;
+};
+
+PeerRun runScene(int n, int subSteps) {
+    btSoftBodyRigidBodyCollisionConfiguration config;
+    btCollisionDispatcher dispatcher(&config);
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btSoftRigidDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
+    const btVector3 gravity(0, geldrop::kGravity, 0);
+    world.setGravity(gravity);
+    btSoftBodyWorldInfo& info = world.getWorldInfo();
+    info.m_gravity = gravity;
+    info.m_broadphase = &broadphase;
+    info.m_dispatcher = &dispatcher;
+    info.m_sparsesdf.Initialize();
+
+    // The floor: a static box whose top face lies at y = 0.
+    btBoxShape floorShape(btVector3(100, 1, 100));
+    btTransform floorPlace;
+    floorPlace.setIdentity();
+    floorPlace.setOrigin(btVector3(0, -1, 0));
+    btDefaultMotionState floorMotion(floorPlace);
+    btRigidBody floor(btRigidBody::btRigidBodyConstructionInfo(0, &floorMotion, &floorShape));
+    world.addRigidBody(&floor);
+
+    // Nodes: i fastest, then j, then k; y is up, the lowest layer at the drop height.
+    const int count = n * n * n;
+    const btScalar h = geldrop::kMetric;
+    std::vector<btVector3> points(count);
+    std::vector<btScalar> masses(count, 1);
+    auto index = [n](int i, int j, int k) { return i + n * (j + n * k); };
+    for (int k = 0; k < n; ++k)
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i)
+                points[index(i, j, k)] = btVector3(i * h, geldrop::kDropHeight + j * h, k * h);
+    auto* body = new btSoftBody(&info, count, points.data(), masses.data());
+    for (int k = 0; k < n; ++k)
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) {
+                const int a = index(i, j, k);
+                if (i + 1 < n) body->appendLink(a, index(i + 1, j, k));
+                if (j + 1 < n) body->appendLink(a, index(i, j + 1, k));
+                if (k + 1 < n) body->appendLink(a, index(i, j, k + 1));
+                if (i + 1 < n && j + 1 < n && k + 1 < n) {
+                    body->appendLink(a, index(i + 1, j + 1, k));
+                    body->appendLink(a, index(i, j + 1, k + 1));
+                    body->appendLink(a, index(i + 1, j, k + 1));
+                    body->appendLink(a, index(i + 1, j + 1, k + 1));
+                }
+            }
+    body->m_cfg.piterations = 4;
+    // A thin contact margin, so that the resting cube stands on the floor
+    // rather than on a cushion of the default margin.
+    body->getCollisionShape()->setMargin(0.005f);
+    world.addSoftBody(body);
+
+    g_ticks = 0;
+    world.setInternalTickCallback(countTick);
+    const btScalar frame = btScalar(1) / geldrop::kFps;
+    const btScalar step = frame / subSteps;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int f = 0; f < geldrop::kFrames; ++f) world.stepSimulation(frame, subSteps, step);
+    const auto t1 = std::chrono::steady_clock::now();
+
+    PeerRun run;
+    run.seconds = std::chrono::duration<double>(t1 - t0).count();
+    run.subSteps = g_ticks;
+    run.validity = geldrop::checkFinalState(n, count, [body](int i, float* x, float* y, float* z) {
+        const btVector3& p = body->m_nodes[i].m_x;
+        *x = static_cast<float>(p.x());
+        *y = static_cast<float>(p.y());
+        *z = static_cast<float>(p.z());
+    });
+    world.removeSoftBody(body);
+    delete body;
+    world.removeRigidBody(&floor);
+    return run;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<int> sizes;
+    int subSteps = geldrop::kMinSubFrames;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--n") == 0 && i + 1 < argc) {
+            sizes.push_back(std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--substeps") == 0 && i + 1 < argc) {
+            subSteps = std::atoi(argv[++i]);
+        } else {
+            std::fprintf(stderr, "usage: peer_bullet [--n N]... [--substeps S]\n");
+            return 2;
+        }
+    }
+    if (sizes.empty()) sizes.assign(std::begin(geldrop::kSizes), std::end(geldrop::kSizes));
+    if (subSteps < 1 || subSteps > 1000) {
+        std::fprintf(stderr, "peer_bullet: sub-steps %d outside 1..1000\n", subSteps);
+        return 2;
+    }
+    bool allValid = true;
+    for (int n : sizes) {
+        if (n < 2 || n > 200) {
+            std::fprintf(stderr, "peer_bullet: size %d outside 2..200\n", n);
+            return 2;
+        }
+        const PeerRun run = runScene(n, subSteps);
+        geldrop::printResult("bullet", n, run.subSteps, run.seconds, run.validity);
+        allValid = allValid && run.validity.ok();
+    }
+    return allValid ? 0 : 1;
+}

@@ -1,0 +1,121 @@
+// astate_node_kernels.h - per-node steps of the solver's deformation update,
+// shared by the stand-alone passes and the fused sub-frame loop, so that both
+// do exactly the same arithmetic.
+#ifndef ZELLOID_ASTATE_NODE_KERNELS_H
+#define ZELLOID_ASTATE_NODE_KERNELS_H
+
+#include <cmath>
+
+#include "astate.h"
+
+namespace zl {
+namespace kernels {
+
+/// True for a node with neither a k-1 nor a k+1 neighbour.
+inline bool flatNode(const ZAState& a, int e) { return a.nbKm[e] == 0 && a.nbKp[e] == 0; }
+
+/// 1 / metric for the frame derivatives (0 below a metric of 0.01).
+inline float inverseMetric(float metric) { return metric >= 0.01f ? 1.0f / metric : 0.0f; }
+
+/// Turns node e's rest offsets by its rotation vector v (nothing below an
+/// angle of 1e-6, so the offsets of a still node keep every bit).
+inline void rotateNodeOffsets(ZAState& a, int e, ZVECTOR v) {
+    const float t = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    if (!(t >= 1e-6f)) return;
+    const float sn = std::sin(t / 2.0f);
+    const float x = v.x / t * sn, y = v.y / t * sn, z = v.z / t * sn;
+    const float qw = std::cos(t / 2.0f);
+    const float Q[9] = {1.0f - 2.0f * (y * y + z * z), 2.0f * (x * y - z * qw), 2.0f * (x * z + y * qw),
+                        2.0f * (x * y + z * qw), 1.0f - 2.0f * (x * x + z * z), 2.0f * (y * z - x * qw),
+                        2.0f * (x * z - y * qw), 2.0f * (y * z + x * qw), 1.0f - 2.0f * (x * x + y * y)};
+    const int* row = a.links + 7 * e;
+    const bool flat = flatNode(a, e);
+    float* __restrict rx = a.restOffsetX + 7 * e;
+    float* __restrict ry = a.restOffsetY + 7 * e;
+    float* __restrict rz = a.restOffsetZ + 7 * e;
+    for (int l = 0; l < 7; ++l) {
+        if (row[l] == 0 && !(flat && l == 6)) continue;
+        const float ox = rx[l], oy = ry[l], oz = rz[l];
+        rx[l] = Q[0] * ox + Q[1] * oy + Q[2] * oz;
+        ry[l] = Q[3] * ox + Q[4] * oy + Q[5] * oz;
+        rz[l] = Q[6] * ox + Q[7] * oy + Q[8] * oz;
+    }
+}
+
+/// Rest frame of node e from its rest offsets: central differences where
+/// both sides are filled, one-sided towards the filled side otherwise; at a
+/// flat node column k is the thickness offset of link 6. s = 1 / metric.
+inline void nodeFrameAt(ZAState& a, int e, float s) {
+    const int base = 7 * e;
+    const bool flat = flatNode(a, e);
+    const float* R[3] = {a.restOffsetX + base, a.restOffsetY + base, a.restOffsetZ + base};
+    const float w[3] = {a.cdWeightI[e], a.cdWeightJ[e], a.cdWeightK[e]};
+    const int sel[3] = {a.selectorI[e], a.selectorJ[e], a.selectorK[e]};
+    const int fw[3] = {a.forwardI[e], a.forwardJ[e], a.forwardK[e]};
+    float* F = a.nodeFrame[e].m;
+    for (int c = 0; c < 3; ++c) {
+        const int minus = 1 + 2 * c, plus = 2 + 2 * c;
+        if (c == 2 && flat) {
+            for (int r = 0; r < 3; ++r) F[3 * r + 2] = (R[r][6] - R[r][0]) * s;
+            continue;
+        }
+        const float wa = w[c];
+        const float sa = static_cast<float>(sel[c]);
+        const int one = minus + fw[c];
+        for (int r = 0; r < 3; ++r) {
+            const float* Rr = R[r];
+            F[3 * r + c] = ((Rr[plus] - Rr[minus]) * wa + sa * (Rr[one] - Rr[0])) * s;
+        }
+    }
+}
+
+inline void averageInto(const ZMATRIX& a, const ZMATRIX& b, ZMATRIX* out) {
+    for (int i = 0; i < 9; ++i) out->m[i] = 0.5f * (a.m[i] + b.m[i]);
+}
+
+/// Edge frames (means of the two end frames, node 0 adding zero) and cell
+/// frames (column c the mean of column c of the cell's edge frames along c)
+/// from the node frames of every node.
+inline void edgeAndCellFrames(ZAState& a) {
+    const int n = a.npts;
+    const int* ip = a.nbIp;
+    const int* jp = a.nbJp;
+    const int* kp = a.nbKp;
+    const ZMATRIX* nodeFrame = a.nodeFrame;
+    for (int e = 1; e <= n; ++e) {
+        averageInto(nodeFrame[ip[e]], nodeFrame[e], &a.edgeFrameI[e]);
+        averageInto(nodeFrame[jp[e]], nodeFrame[e], &a.edgeFrameJ[e]);
+        if (flatNode(a, e))
+            a.edgeFrameK[e] = nodeFrame[e];
+        else
+            averageInto(nodeFrame[kp[e]], nodeFrame[e], &a.edgeFrameK[e]);
+    }
+    const ZMATRIX* eI = a.edgeFrameI;
+    const ZMATRIX* eJ = a.edgeFrameJ;
+    const ZMATRIX* eK = a.edgeFrameK;
+    for (int e = 1; e <= n; ++e) {
+        float* C = a.cellFrame[e].m;
+        const int ije = ip[jp[e]];
+        if (!flatNode(a, e)) {
+            const int jke = jp[kp[e]], kie = kp[ip[e]];
+            for (int r = 0; r < 3; ++r) {
+                const int ci = 3 * r, cj = 3 * r + 1, ck = 3 * r + 2;
+                C[ci] = 0.25f * (((eI[e].m[ci] + eI[kp[e]].m[ci]) + eI[jp[e]].m[ci]) + eI[jke].m[ci]);
+                C[cj] = 0.25f * (((eJ[e].m[cj] + eJ[kp[e]].m[cj]) + eJ[ip[e]].m[cj]) + eJ[kie].m[cj]);
+                C[ck] = 0.25f * (((eK[e].m[ck] + eK[jp[e]].m[ck]) + eK[ip[e]].m[ck]) + eK[ije].m[ck]);
+            }
+        } else {
+            for (int r = 0; r < 3; ++r) {
+                const int ci = 3 * r, cj = 3 * r + 1, ck = 3 * r + 2;
+                C[ci] = 0.5f * (eI[e].m[ci] + eI[jp[e]].m[ci]);
+                C[cj] = 0.5f * (eJ[e].m[cj] + eJ[ip[e]].m[cj]);
+                C[ck] = 0.25f * (((eK[e].m[ck] + eK[jp[e]].m[ck]) + eK[ip[e]].m[ck]) + eK[ije].m[ck]);
+            }
+        }
+    }
+}
+
+}  // namespace kernels
+}  // namespace zl
+
+#endif  // ZELLOID_ASTATE_NODE_KERNELS_H

@@ -1,0 +1,119 @@
+// gel_drop_scene.h - the gel-drop scene on the engine: a lattice cube falls
+// onto a floor kept by the lower y wall and comes to rest. Shared by the
+// gel_drop benchmark and its short test.
+//
+// Node masses: the engine's node mass is density x volume share, and the
+// shares of surface nodes are smaller than those of interior nodes. The scene
+// keeps the material homogeneous (density also scales stiffness and damping
+// in the material model) and chooses one density for the whole cube so that
+// the mean node mass is 1: the total mass is N^3, as in the peer's lattice of
+// unit masses. The density is written into the matter records directly, as it
+// lies above the range that the clamping setters accept.
+#ifndef ZELLOID_TESTS_GEL_DROP_SCENE_H
+#define ZELLOID_TESTS_GEL_DROP_SCENE_H
+
+#include <cmath>
+
+#include "astate.h"
+#include "form.h"
+#include "gel_drop_check.h"
+#include "state_sets.h"
+#include "zl_math.h"
+#include "zobject.h"
+
+namespace geldrop {
+
+/// The scene's matter: the default matter with stiffness (field 3) raised
+/// to `stiffness` and the scene's gravity; density is set per gel.
+inline ZMATTER sceneMatter(float stiffness) {
+    ZMATTER m;
+    ZSetDefaultMatter(&m);
+    m.m[3] = stiffness;
+    m.m[8] = 0.0f;
+    m.m[9] = kGravity;
+    m.m[10] = 0.0f;
+    return m;
+}
+
+/// Sub-frames per frame: 4, or more where the matter needs more.
+inline int sceneSubFrames(ZMATTER m) {
+    const float advised = ZGetOptimumFr(kFps, kMetric, &m);
+    const int whole = static_cast<int>(std::ceil(advised));
+    return whole > kMinSubFrames ? whole : kMinSubFrames;
+}
+
+class Scene {
+public:
+    /// Builds the n x n x n cube, lifts it to the drop height and makes it physical.
+    Scene(int n, float stiffness) : n_(n), matter_(sceneMatter(stiffness)) {
+        subFrames_ = sceneSubFrames(matter_);
+        ZCUBE cube = {n, n, n, kMetric, 1.0f, 1.0f, 1.0f};
+        ZForm form(&cube);
+        form.fill();
+        gel_ = form.createGel(1, kFps, 0, 0, &matter_);
+        if (gel_ == nullptr) return;
+        const int count = gel_->npts;
+        double share = 0.0;
+        for (int e = 1; e <= count; ++e) share += gel_->volumeShare[e];
+        density_ = static_cast<float>(static_cast<double>(count) / share);
+        ZMATTER* mat = ZStateElements<ZMATTER>(gel_->mainSet, ZSK_MAT, 0);
+        for (int e = 1; e <= count; ++e) mat[e].m[6] = density_;
+        const ZDYNREC* dyn = ZStateElements<ZDYNREC>(gel_->mainSet, ZSK_DYN, 0);
+        float lowest = dyn[1].pos.y;
+        for (int e = 2; e <= count; ++e) lowest = dyn[e].pos.y < lowest ? dyn[e].pos.y : lowest;
+        ZVECTOR lift = {0.0f, kDropHeight - lowest, 0.0f};
+        gel_->translate(0, &lift);
+        gel_->translate(ZSTATE_REST, &lift);
+        walls_ = ZWALLS{1, -1e6f, 1e6f, 0.0f, 1e6f, -1e6f, 1e6f};
+        gel_->userData = reinterpret_cast<unsigned long>(this);
+        gel_->createAState(ZSTATE_REST);
+    }
+    ~Scene() { delete gel_; }
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    /// False when the gel or its solver could not be built.
+    bool ready() const { return gel_ != nullptr && gel_->solver != nullptr; }
+    /// Computes `count` frames.
+    void runFrames(int count) {
+        for (int f = 0; f < count; ++f) gel_->animate(&Scene::subFrame);
+    }
+    /// Validity of the current positions.
+    Validity check() const {
+        const ZVECTOR* p = gel_->solver->pos;
+        return checkFinalState(n_, gel_->npts, [p](int i, float* x, float* y, float* z) {
+            *x = p[i + 1].x;
+            *y = p[i + 1].y;
+            *z = p[i + 1].z;
+        });
+    }
+    int subFrames() const { return subFrames_; }
+    /// Sub-frames computed so far.
+    long subFramesRun() const { return subFramesRun_; }
+    float density() const { return density_; }
+    const ZMATTER& matter() const { return matter_; }
+    ZObject* gel() const { return gel_; }
+
+private:
+    // Asked first for the sub-frame count (gel number 0), then called in every
+    // sub-frame: the floor is the lower y wall.
+    static int subFrame(CZLGelObject*, int geln, unsigned long data) {
+        auto* self = reinterpret_cast<Scene*>(data);
+        if (geln == 0) return self->subFrames_;
+        self->gel_->sustainWalls(1, 8, &self->walls_);
+        ++self->subFramesRun_;
+        return 0;
+    }
+
+    int n_;
+    ZMATTER matter_;
+    int subFrames_ = kMinSubFrames;
+    long subFramesRun_ = 0;
+    float density_ = 1.0f;
+    ZWALLS walls_{};
+    ZObject* gel_ = nullptr;
+};
+
+}  // namespace geldrop
+
+#endif  // ZELLOID_TESTS_GEL_DROP_SCENE_H

@@ -54,7 +54,8 @@ constexpr int kFps = 60;
 constexpr int kFrames = 120;
 constexpr int kSnapshotFrame = 60;
 constexpr int kTopPart = 4;       // motion part of the held top layer
-constexpr float kStiffness = 200.0f;  // stiff enough to carry its own weight
+constexpr float kStiffness = 5.0f;    // stiff enough to carry its own weight
+constexpr float kGravity = -9.81f;
 
 /// The sub-frame callback: no extra sub-frames; in each sub-frame the top
 /// layer is pinned to where it was recorded.
@@ -93,6 +94,7 @@ int HangingGel() {
     ZMATTER matter;
     ZSetDefaultMatter(&matter);
     matter.m[3] = kStiffness;
+    matter.m[9] = kGravity;
     matter.m[2] = ZGetOptimumFr(kFps, cube.metric, &matter);
     CZLGelForm form(&cube);
     form.fill();
@@ -101,7 +103,11 @@ int HangingGel() {
         std::printf("the form built no gel\n");
         return 1;
     }
+    // Physical from stored state 0, then started at rest in the form's shape
+    // (initialise -1 takes the rest offsets from it), which becomes state 0.
     gel->makePhysical(0);
+    gel->initialise(-1);
+    gel->setState(0);
     // The top layer: every node at the highest y.
     std::vector<ZVECTOR> start = Positions(*gel);
     float top = start[1].y;

@@ -27,7 +27,7 @@ if [ ${#need[@]} -gt 0 ]; then
           DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${need[@]}"; }
 fi
 
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZELLOID_TESTS=OFF \
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DZELLOID_DEMO=OFF -DZELLOID_ABOUTBOX=OFF >/dev/null
 cmake --build "$BUILD_DIR" -j "${JOBS:-4}" --target gel_drop peer_bullet
 engine="$BUILD_DIR/bench/gel_drop"

@@ -52,7 +52,7 @@ inline void nodeFrameAt(ZAState& a, int e, float s) {
     const float w[3] = {a.cdWeightI[e], a.cdWeightJ[e], a.cdWeightK[e]};
     const int sel[3] = {a.selectorI[e], a.selectorJ[e], a.selectorK[e]};
     const int fw[3] = {a.forwardI[e], a.forwardJ[e], a.forwardK[e]};
-    float* F = a.nodeFrame[e].m;
+    float F[9];
     for (int c = 0; c < 3; ++c) {
         const int minus = 1 + 2 * c, plus = 2 + 2 * c;
         if (c == 2 && flat) {
@@ -67,10 +67,16 @@ inline void nodeFrameAt(ZAState& a, int e, float s) {
             F[3 * r + c] = ((Rr[plus] - Rr[minus]) * wa + sa * (Rr[one] - Rr[0])) * s;
         }
     }
+    float* __restrict out = a.nodeFrame[e].m;
+    for (int i = 0; i < 9; ++i) out[i] = F[i];
 }
 
 inline void averageInto(const ZMATRIX& a, const ZMATRIX& b, ZMATRIX* out) {
-    for (int i = 0; i < 9; ++i) out->m[i] = 0.5f * (a.m[i] + b.m[i]);
+    // Copies first: the compiler may not assume out is apart from a and b.
+    const ZMATRIX x = a, y = b;
+    ZMATRIX r;
+    for (int i = 0; i < 9; ++i) r.m[i] = 0.5f * (x.m[i] + y.m[i]);
+    *out = r;
 }
 
 /// Edge frames (means of the two end frames, node 0 adding zero) and cell
@@ -94,25 +100,73 @@ inline void edgeAndCellFrames(ZAState& a) {
     const ZMATRIX* eJ = a.edgeFrameJ;
     const ZMATRIX* eK = a.edgeFrameK;
     for (int e = 1; e <= n; ++e) {
-        float* C = a.cellFrame[e].m;
+        float C[9];
         const int ije = ip[jp[e]];
+        const float* i0 = eI[e].m;
+        const float* j0 = eJ[e].m;
+        const float* k0 = eK[e].m;
         if (!flatNode(a, e)) {
             const int jke = jp[kp[e]], kie = kp[ip[e]];
+            const float* i1 = eI[kp[e]].m;
+            const float* i2 = eI[jp[e]].m;
+            const float* i3 = eI[jke].m;
+            const float* j1 = eJ[kp[e]].m;
+            const float* j2 = eJ[ip[e]].m;
+            const float* j3 = eJ[kie].m;
+            const float* k1 = eK[jp[e]].m;
+            const float* k2 = eK[ip[e]].m;
+            const float* k3 = eK[ije].m;
             for (int r = 0; r < 3; ++r) {
                 const int ci = 3 * r, cj = 3 * r + 1, ck = 3 * r + 2;
-                C[ci] = 0.25f * (((eI[e].m[ci] + eI[kp[e]].m[ci]) + eI[jp[e]].m[ci]) + eI[jke].m[ci]);
-                C[cj] = 0.25f * (((eJ[e].m[cj] + eJ[kp[e]].m[cj]) + eJ[ip[e]].m[cj]) + eJ[kie].m[cj]);
-                C[ck] = 0.25f * (((eK[e].m[ck] + eK[jp[e]].m[ck]) + eK[ip[e]].m[ck]) + eK[ije].m[ck]);
+                C[ci] = 0.25f * (((i0[ci] + i1[ci]) + i2[ci]) + i3[ci]);
+                C[cj] = 0.25f * (((j0[cj] + j1[cj]) + j2[cj]) + j3[cj]);
+                C[ck] = 0.25f * (((k0[ck] + k1[ck]) + k2[ck]) + k3[ck]);
             }
         } else {
+            const float* i2 = eI[jp[e]].m;
+            const float* j2 = eJ[ip[e]].m;
+            const float* k1 = eK[jp[e]].m;
+            const float* k2 = eK[ip[e]].m;
+            const float* k3 = eK[ije].m;
             for (int r = 0; r < 3; ++r) {
                 const int ci = 3 * r, cj = 3 * r + 1, ck = 3 * r + 2;
-                C[ci] = 0.5f * (eI[e].m[ci] + eI[jp[e]].m[ci]);
-                C[cj] = 0.5f * (eJ[e].m[cj] + eJ[ip[e]].m[cj]);
-                C[ck] = 0.25f * (((eK[e].m[ck] + eK[jp[e]].m[ck]) + eK[ip[e]].m[ck]) + eK[ije].m[ck]);
+                C[ci] = 0.5f * (i0[ci] + i2[ci]);
+                C[cj] = 0.5f * (j0[cj] + j2[cj]);
+                C[ck] = 0.25f * (((k0[ck] + k1[ck]) + k2[ck]) + k3[ck]);
             }
         }
+        float* __restrict out = a.cellFrame[e].m;
+        for (int i = 0; i < 9; ++i) out[i] = C[i];
     }
+}
+
+/// Inverse of node e's frame into nodeFrameInv, its determinant magnitude
+/// into det: the same arithmetic as ZInvertMatrices for one matrix.
+inline void invertNodeFrame(ZAState& a, int e, float* det) {
+    float m[9];
+    for (int i = 0; i < 9; ++i) m[i] = a.nodeFrame[e].m[i];
+    const float c00 = m[4] * m[8] - m[5] * m[7];
+    const float c01 = -(m[3] * m[8] - m[5] * m[6]);
+    const float c02 = m[3] * m[7] - m[4] * m[6];
+    const float c10 = -(m[1] * m[8] - m[2] * m[7]);
+    const float c11 = m[0] * m[8] - m[2] * m[6];
+    const float c12 = -(m[0] * m[7] - m[1] * m[6]);
+    const float c20 = m[1] * m[5] - m[2] * m[4];
+    const float c21 = -(m[0] * m[5] - m[2] * m[3]);
+    const float c22 = m[0] * m[4] - m[1] * m[3];
+    const float d = std::fabs(m[0] * c00 + m[1] * c01 + m[2] * c02);
+    *det = d;
+    const float f = d != 0.0f ? 1.0f / d : 0.0f;
+    float* __restrict o = a.nodeFrameInv[e].m;
+    o[0] = f * c00;
+    o[1] = f * c10;
+    o[2] = f * c20;
+    o[3] = f * c01;
+    o[4] = f * c11;
+    o[5] = f * c21;
+    o[6] = f * c02;
+    o[7] = f * c12;
+    o[8] = f * c22;
 }
 
 }  // namespace kernels

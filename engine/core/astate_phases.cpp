@@ -128,6 +128,106 @@ inline ZVECTOR accelerationAt(const ZAState& s, int e) {
     return ZVECTOR{a[0], a[1], a[2]};
 }
 
+// One node's terms of the least-squares rotation fit: mass, mean moment of
+// C about A, and the matrix K.
+inline void accumulateFit(float m, const ZVECTOR& A, const ZVECTOR& B, const ZVECTOR& C, float* M, ZVECTOR* l,
+                          ZMATRIX* K) {
+    *M += m;
+    const ZVECTOR ca = cross(C, A);
+    l->x += m * ca.x;
+    l->y += m * ca.y;
+    l->z += m * ca.z;
+    const float ab = m * (A.x * B.x + A.y * B.y + A.z * B.z);
+    const float b[3] = {B.x, B.y, B.z};
+    const float a[3] = {A.x, A.y, A.z};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) K->m[3 * r + c] += (r == c ? ab : 0.0f) - m * b[r] * a[c];
+}
+
+// Means over the mass, and K's inverse (a singular K, from one node or
+// collinear nodes, is used as it is).
+inline void finishFit(float M, ZVECTOR* l, ZMATRIX* K, ZMATRIX* Kp) {
+    if (M != 0.0f) {
+        const float invM = 1.0f / M;
+        *l = ZVECTOR{l->x * invM, l->y * invM, l->z * invM};
+        for (float& v : K->m) v *= invM;
+    }
+    ZMATRIX inv;
+    *Kp = ZInvertMatrix(K, &inv) != 0.0f ? inv : *K;
+}
+
+// Cell strains and stresses of every node in one pass: a node's stresses
+// need only its own cell strain.
+inline void cellStrainsAndStresses(ZAState& s, float invDt) {
+    for (int e = 1; e <= s.npts; ++e) {
+        float* A = s.cellStrain[e].m;
+        cellStrainAt(s, e, A);
+        stressesAt(s, e, A, invDt);
+    }
+}
+
+// Rotation vector of node e: half the curl of its link deviations D[c][l]
+// in the node's frame; half = 0.5 / metric.
+inline ZVECTOR rotationVectorAt(const ZAState& s, int e, const float (*D)[7], float half) {
+    const float* R = s.nodeFrameInv[e].m;
+    const float w[3] = {s.cdWeightI[e], s.cdWeightJ[e], s.cdWeightK[e]};
+    const int sel[3] = {s.selectorI[e], s.selectorJ[e], s.selectorK[e]};
+    const int fw[3] = {s.forwardI[e], s.forwardJ[e], s.forwardK[e]};
+    float V[3][3];  // V[c][a]
+    for (int a = 0; a < 3; ++a) {
+        const int minus = 1 + 2 * a, plus = 2 + 2 * a;
+        const int one = fw[a] == 1 ? plus : minus;
+        const float wa = w[a];
+        const float sa = static_cast<float>(sel[a]);
+        for (int c = 0; c < 3; ++c) {
+            const float* Dc = D[c];
+            V[c][a] = wa * (Dc[plus] - Dc[minus]) + sa * Dc[one];
+        }
+    }
+    float E[3][3];
+    for (int c = 0; c < 3; ++c)
+        for (int k = 0; k < 3; ++k) E[c][k] = V[c][0] * R[k] + V[c][1] * R[3 + k] + V[c][2] * R[6 + k];
+    return ZVECTOR{half * (E[2][1] - E[1][2]), half * (E[0][2] - E[2][0]), half * (E[1][0] - E[0][1])};
+}
+
+// New link strains of node e: deviations from the turned rest offsets in
+// the node's turned frame; the old ones become the previous strains.
+inline void linkStrainsAt(ZAState& s, int e) {
+    const int* row = s.links + 7 * e;
+    // Local copies: the compiler may not assume the stores below leave them alone.
+    float R[9];
+    for (int i = 0; i < 9; ++i) R[i] = s.nodeFrameInv[e].m[i];
+    const ZVECTOR p = s.pos[e];
+    const ZVECTOR* __restrict pos = s.pos;
+    const int base = 7 * e;
+    const float* __restrict rx = s.restOffsetX + base;
+    const float* __restrict ry = s.restOffsetY + base;
+    const float* __restrict rz = s.restOffsetZ + base;
+    float* __restrict li = s.linkStrainI + base;
+    float* __restrict lj = s.linkStrainJ + base;
+    float* __restrict lk = s.linkStrainK + base;
+    float* __restrict pi = s.prevLinkStrainI + base;
+    float* __restrict pj = s.prevLinkStrainJ + base;
+    float* __restrict pk = s.prevLinkStrainK + base;
+    for (int l = 0; l < 7; ++l) {
+        const int m = row[l];
+        if (m != 0) {
+            const float dx = (pos[m].x - p.x) - rx[l];
+            const float dy = (pos[m].y - p.y) - ry[l];
+            const float dz = (pos[m].z - p.z) - rz[l];
+            pi[l] = li[l];
+            pj[l] = lj[l];
+            pk[l] = lk[l];
+            li[l] = R[0] * dx + R[1] * dy + R[2] * dz;
+            lj[l] = R[3] * dx + R[4] * dy + R[5] * dz;
+            lk[l] = R[6] * dx + R[7] * dy + R[8] * dz;
+        } else {
+            li[l] = lj[l] = lk[l] = 0.0f;
+            pi[l] = pj[l] = pk[l] = 0.0f;
+        }
+    }
+}
+
 }  // namespace
 
 bool ZAState::subFrameTiming(float* dt, float* invDt) const {
@@ -174,18 +274,68 @@ void ZAState::stepForces() {
     if (clock->subFrame == 1)
         for (int e = 1; e <= n; ++e) frameStartPos[e] = pos[e];
 
-    computeForces(invDt);
+    computeEdgeStrains();
+    cellStrainsAndStresses(*this, invDt);
 
+    // Accelerations, the step they give and the sums of the rotation pass,
+    // in one pass in node order (the sums add in the same order as before).
     const float dt2 = dt * dt;
+    float M = 0.0f;
+    ZVECTOR centre = {0.0f, 0.0f, 0.0f};
+    ZVECTOR mean = {0.0f, 0.0f, 0.0f};
     for (int e = 1; e <= n; ++e) {
-        dispX[e] = accel[e].x * dt2;
-        dispY[e] = accel[e].y * dt2;
-        dispZ[e] = accel[e].z * dt2;
+        const ZVECTOR a = accelerationAt(*this, e);
+        accel[e] = a;
+        const float sx = a.x * dt2, sy = a.y * dt2, sz = a.z * dt2;
+        dispX[e] = sx;
+        dispY[e] = sy;
+        dispZ[e] = sz;
+        const float m = mass[e];
+        M += m;
+        centre.x += m * pos[e].x;
+        centre.y += m * pos[e].y;
+        centre.z += m * pos[e].z;
+        mean.x += m * sx;
+        mean.y += m * sy;
+        mean.z += m * sz;
     }
 
-    rotationPass();
+    // Net rotation of the internal step, fitted over motion part 1. Without
+    // mass there is no centre and nothing to take out.
+    const bool turning = M > 0.0f;
+    ZVECTOR o = {0.0f, 0.0f, 0.0f};
+    if (turning) {
+        const float invM = 1.0f / M;
+        centre = ZVECTOR{centre.x * invM, centre.y * invM, centre.z * invM};
+        mean = ZVECTOR{mean.x * invM, mean.y * invM, mean.z * invM};
+        const uint32_t bit = motionMask != nullptr ? ZPartBit(1) : 0u;
+        float Mp = 0.0f;
+        ZVECTOR l = {0.0f, 0.0f, 0.0f};
+        ZMATRIX K = {};
+        for (int e = 1; e <= n; ++e) {
+            const ZVECTOR r = {pos[e].x - centre.x, pos[e].y - centre.y, pos[e].z - centre.z};
+            const ZVECTOR d = {dispX[e], dispY[e], dispZ[e]};
+            const ZVECTOR p = {r.x + d.x - mean.x, r.y + d.y - mean.y, r.z + d.z - mean.z};
+            bodyRel[e] = r;
+            bodyPred[e] = p;
+            bodyDisp[e] = d;
+            if (bit == 0 || (motionMask[e] & bit) == 0) continue;
+            accumulateFit(mass[e], r, p, d, &Mp, &l, &K);
+        }
+        ZMATRIX Kp;
+        finishFit(Mp, &l, &K, &Kp);
+        o = ZVECTOR{Kp.m[0] * l.x + Kp.m[1] * l.y + Kp.m[2] * l.z, Kp.m[3] * l.x + Kp.m[4] * l.y + Kp.m[5] * l.z,
+                    Kp.m[6] * l.x + Kp.m[7] * l.y + Kp.m[8] * l.z};
+    }
 
+    // Rotation and translation taken out, then gravity and the velocity term.
     for (int e = 1; e <= n; ++e) {
+        if (turning) {
+            const ZVECTOR turn = cross(o, bodyPred[e]);
+            dispX[e] += turn.x - mean.x;
+            dispY[e] += turn.y - mean.y;
+            dispZ[e] += turn.z - mean.z;
+        }
         const float* m = matter[e].m;
         const float s2 = m[1] * m[1];
         dispX[e] += m[8] * dt2 * s2;
@@ -199,8 +349,7 @@ void ZAState::stepForces() {
 
 void ZAState::computeForces(float invDt) {
     computeEdgeStrains();
-    computeCellStrains();
-    computeStresses(invDt);
+    cellStrainsAndStresses(*this, invDt);
     computeAccelerations();
 }
 
@@ -209,8 +358,8 @@ void ZAState::computeEdgeStrains() {
     const float* P[3] = {prevLinkStrainI, prevLinkStrainJ, prevLinkStrainK};
     for (int e = 1; e <= npts; ++e) {
         const int* row = links + 7 * e;
-        float* G = edgeStrain[e].m;
-        float* Gp = prevEdgeStrain[e].m;
+        float* __restrict G = edgeStrain[e].m;
+        float* __restrict Gp = prevEdgeStrain[e].m;
         for (int a = 0; a < 3; ++a) {
             const int plus = 2 + 2 * a, minus = 1 + 2 * a;
             const int m = row[plus];
@@ -223,105 +372,15 @@ void ZAState::computeEdgeStrains() {
 }
 
 void ZAState::computeCellStrains() {
-    const int* ip = nbIp;
-    const int* jp = nbJp;
-    const int* kp = nbKp;
-    for (int e = 1; e <= npts; ++e) {
-        const int nodes[3][4] = {{e, jp[e], kp[e], jp[kp[e]]},
-                                 {e, kp[e], ip[e], kp[ip[e]]},
-                                 {e, jp[e], ip[e], ip[jp[e]]}};
-        float* A = cellStrain[e].m;
-        for (int a = 0; a < 3; ++a) {
-            const int* c4 = nodes[a];
-            for (int r = 0; r < 3; ++r) {
-                const int k = 3 * r + a;
-                A[k] = 0.25f * (((edgeStrain[c4[0]].m[k] + edgeStrain[c4[1]].m[k]) + edgeStrain[c4[2]].m[k]) +
-                                edgeStrain[c4[3]].m[k]);
-            }
-        }
-    }
+    for (int e = 1; e <= npts; ++e) cellStrainAt(*this, e, cellStrain[e].m);
 }
 
 void ZAState::computeStresses(float invDt) {
-    for (int e = 1; e <= npts; ++e) {
-        const float* A = cellStrain[e].m;
-        const float* G = edgeStrain[e].m;
-        const float* Gp = prevEdgeStrain[e].m;
-        const float wk = matter[e].m[11];
-        const bool flat = isFlat(e);
-        const float mu[3] = {cellMuI[e], cellMuJ[e], cellMuK[e]};
-        const float ax[3] = {edgeAxialI[e], edgeAxialJ[e], edgeAxialK[e]};
-        const float sh[3] = {edgeShearI[e], edgeShearJ[e], edgeShearK[e]};
-        const float dp[3] = {edgeDampI[e], edgeDampJ[e], edgeDampK[e]};
-
-        // 1. Cell stress: normal terms from the other two diagonal strains,
-        // shear with the coefficient of the column's axis.
-        float* S = cellStress[e].m;
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c) S[3 * r + c] = mu[c] * A[3 * r + c];
-        S[0] = cellLambdaI[e] * (A[4] + A[8]);
-        S[4] = cellLambdaJ[e] * (A[8] + A[0]);
-        S[8] = cellLambdaK[e] * (A[4] + A[0]);
-        S[2] *= wk;
-        S[5] *= wk;
-        S[8] *= wk;
-        if (flat) S[6] = S[7] = S[8] = 0.0f;
-
-        // 2-3. Edge stress (transposed strain) with its damping term.
-        float* T = edgeStress[e].m;
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c) {
-                float t = r == c ? ax[r] * G[3 * r + r] : sh[r] * G[3 * c + r];
-                float damp = dp[r] * (G[3 * c + r] - Gp[3 * c + r]) * invDt;
-                if (c == 2) damp *= wk;
-                T[3 * r + c] = t + damp;
-            }
-        if (flat) T[6] = T[7] = T[8] = 0.0f;
-
-        // 4-5. Stresses times the transposed rest frames.
-        const float* CF = cellFrame[e].m;
-        const float* EF[3] = {edgeFrameI[e].m, edgeFrameJ[e].m, edgeFrameK[e].m};
-        float* cf = cellForce[e].m;
-        float* ef = edgeForce[e].m;
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c) {
-                cf[3 * r + c] = S[3 * r] * CF[3 * c] + S[3 * r + 1] * CF[3 * c + 1] + S[3 * r + 2] * CF[3 * c + 2];
-                const float* F = EF[r];
-                ef[3 * r + c] = T[3 * r] * F[3 * c] + T[3 * r + 1] * F[3 * c + 1] + T[3 * r + 2] * F[3 * c + 2];
-            }
-    }
+    for (int e = 1; e <= npts; ++e) stressesAt(*this, e, cellStrain[e].m, invDt);
 }
 
 void ZAState::computeAccelerations() {
-    for (int e = 1; e <= npts; ++e) {
-        const float m = mass[e];
-        // A node without mass cannot be accelerated.
-        if (m == 0.0f) {
-            accel[e] = ZVECTOR{0.0f, 0.0f, 0.0f};
-            continue;
-        }
-        float sum[3] = {0.0f, 0.0f, 0.0f};
-        for (int t = 0; t < 8; ++t) {
-            const float* P = cellForce[cellCorner[t][e]].m;
-            const bool di = (t & 4) != 0, dj = (t & 2) != 0, dk = (t & 1) != 0;
-            for (int c = 0; c < 3; ++c) {
-                float term = di ? -P[c] : P[c];
-                term = dj ? term - P[3 + c] : term + P[3 + c];
-                term = dk ? term - P[6 + c] : term + P[6 + c];
-                sum[c] += term;
-            }
-        }
-        const float* Qn = edgeForce[e].m;
-        const float* Qi = edgeForce[nbIm[e]].m;
-        const float* Qj = edgeForce[nbJm[e]].m;
-        const float* Qk = edgeForce[nbKm[e]].m;
-        float a[3];
-        for (int c = 0; c < 3; ++c) {
-            a[c] = sum[c] / m;
-            a[c] += (((((Qn[c] - Qi[c]) + Qn[3 + c]) - Qj[3 + c]) + Qn[6 + c]) - Qk[6 + c]) / m;
-        }
-        accel[e] = ZVECTOR{a[0], a[1], a[2]};
-    }
+    for (int e = 1; e <= npts; ++e) accel[e] = accelerationAt(*this, e);
 }
 
 void ZAState::rotationPass() {
@@ -374,28 +433,11 @@ void ZAState::fitRotation(int p, const ZVECTOR* A, const ZVECTOR* B, const ZVECT
     ZVECTOR l = {0.0f, 0.0f, 0.0f};
     ZMATRIX K = {};
     for (int e = 1; e <= npts; ++e) {
-        if ((motionMask[e] & bit) == 0) continue;
-        const float m = mass[e];
-        M += m;
-        const ZVECTOR ca = cross(C[e], A[e]);
-        l.x += m * ca.x;
-        l.y += m * ca.y;
-        l.z += m * ca.z;
-        const float ab = m * (A[e].x * B[e].x + A[e].y * B[e].y + A[e].z * B[e].z);
-        const float b[3] = {B[e].x, B[e].y, B[e].z};
-        const float a[3] = {A[e].x, A[e].y, A[e].z};
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c) K.m[3 * r + c] += (r == c ? ab : 0.0f) - m * b[r] * a[c];
+        if (bit == 0 || (motionMask[e] & bit) == 0) continue;
+        accumulateFit(mass[e], A[e], B[e], C[e], &M, &l, &K);
     }
-    if (M != 0.0f) {
-        const float invM = 1.0f / M;
-        l = ZVECTOR{l.x * invM, l.y * invM, l.z * invM};
-        for (float& v : K.m) v *= invM;
-    }
+    finishFit(M, &l, &K, Kp);
     *L = l;
-    // A singular K (one node, collinear nodes) is used as it is.
-    ZMATRIX inv;
-    *Kp = ZInvertMatrix(&K, &inv) != 0.0f ? inv : K;
 }
 
 // ---------------------------------------------------------------------------
@@ -403,7 +445,7 @@ void ZAState::fitRotation(int p, const ZVECTOR* A, const ZVECTOR* B, const ZVECT
 
 void ZAState::stepIntegrate() {
     if (clock == nullptr) return;
-    const float invH = metric >= 0.01f ? 1.0f / metric : 0.0f;
+    const float invH = zl::kernels::inverseMetric(metric);
     float dt = 0.0f, invDt = 0.0f;
     const bool timed = subFrameTiming(&dt, &invDt);
     clock->inSubFrame = 0;
@@ -419,101 +461,60 @@ void ZAState::stepIntegrate() {
         dispX[e] = dispY[e] = dispZ[e] = 0.0f;
     }
 
-    // Link deviations from the rest offsets.
-    for (int e = 1; e <= n; ++e) {
-        const int* row = links + 7 * e;
-        const ZVECTOR p = pos[e];
-        for (int l = 0; l < 7; ++l) {
-            const int k = 7 * e + l;
-            const int m = row[l];
-            if (m != 0) {
-                linkDevX[k] = pos[m].x - (restOffsetX[k] + p.x);
-                linkDevY[k] = pos[m].y - (restOffsetY[k] + p.y);
-                linkDevZ[k] = pos[m].z - (restOffsetZ[k] + p.z);
-            } else {
-                linkDevX[k] = linkDevY[k] = linkDevZ[k] = 0.0f;
+    // Everything that follows for node e reads only node e's rest offsets and
+    // frame (and the committed positions): link deviations, rotation vector,
+    // turned rest offsets, node frame and its inverse, new link strains. So
+    // they run block by block, one step at a time over a block that stays in
+    // cache, and the independent nodes of a block overlap in the processor
+    // instead of waiting on each other's long chains (square root, division,
+    // sine).
+    const bool frames = nbIm != nullptr;
+    constexpr int kBlock = 32;
+    for (int first = 1; first <= n; first += kBlock) {
+        const int last = first + kBlock - 1 < n ? first + kBlock - 1 : n;
+        for (int e = first; e <= last; ++e) {
+            const int* row = links + 7 * e;
+            const ZVECTOR p = pos[e];
+            const int base = 7 * e;
+            const float* __restrict rx = restOffsetX + base;
+            const float* __restrict ry = restOffsetY + base;
+            const float* __restrict rz = restOffsetZ + base;
+            float D[3][7];
+            for (int l = 0; l < 7; ++l) {
+                const int m = row[l];
+                if (m != 0) {
+                    D[0][l] = pos[m].x - (rx[l] + p.x);
+                    D[1][l] = pos[m].y - (ry[l] + p.y);
+                    D[2][l] = pos[m].z - (rz[l] + p.z);
+                } else {
+                    D[0][l] = D[1][l] = D[2][l] = 0.0f;
+                }
             }
+            float* __restrict dx = linkDevX + base;
+            float* __restrict dy = linkDevY + base;
+            float* __restrict dz = linkDevZ + base;
+            for (int l = 0; l < 7; ++l) {
+                dx[l] = D[0][l];
+                dy[l] = D[1][l];
+                dz[l] = D[2][l];
+            }
+            rotVec[e] = rotationVectorAt(*this, e, D, 0.5f * invH);
+        }
+        for (int e = first; e <= last; ++e) zl::kernels::rotateNodeOffsets(*this, e, rotVec[e]);
+        for (int e = first; e <= last; ++e) {
+            if (frames) {
+                zl::kernels::nodeFrameAt(*this, e, invH);
+                // The determinant is not needed.
+                zl::kernels::invertNodeFrame(*this, e, &frameWork[0][e]);
+            }
+            linkStrainsAt(*this, e);
         }
     }
-
-    // Rotation vectors: half the curl of the deviations in the node's frame.
-    const float* D[3] = {linkDevX, linkDevY, linkDevZ};
-    const float* w[3] = {cdWeightI, cdWeightJ, cdWeightK};
-    const int* sel[3] = {selectorI, selectorJ, selectorK};
-    const int* fw[3] = {forwardI, forwardJ, forwardK};
-    const float half = 0.5f * invH;
-    for (int e = 1; e <= n; ++e) {
-        const float* R = nodeFrameInv[e].m;
-        float V[3][3];  // V[c][a]
-        for (int a = 0; a < 3; ++a) {
-            const int minus = 1 + 2 * a, plus = 2 + 2 * a;
-            const int one = fw[a][e] == 1 ? plus : minus;
-            const float wa = w[a][e];
-            const float sa = static_cast<float>(sel[a][e]);
-            for (int c = 0; c < 3; ++c) {
-                const float* Dc = D[c] + 7 * e;
-                V[c][a] = wa * (Dc[plus] - Dc[minus]) + sa * Dc[one];
-            }
-        }
-        float E[3][3];
-        for (int c = 0; c < 3; ++c)
-            for (int k = 0; k < 3; ++k) E[c][k] = V[c][0] * R[k] + V[c][1] * R[3 + k] + V[c][2] * R[6 + k];
-        rotVec[e] = ZVECTOR{half * (E[2][1] - E[1][2]), half * (E[0][2] - E[2][0]), half * (E[1][0] - E[0][1])};
-    }
-
-    rotateFrames(rotVec);
-    updateDeformation();
-
-    // New link strains in the turned frames.
-    for (int e = 1; e <= n; ++e) {
-        const int* row = links + 7 * e;
-        const float* R = nodeFrameInv[e].m;
-        const ZVECTOR p = pos[e];
-        for (int l = 0; l < 7; ++l) {
-            const int k = 7 * e + l;
-            const int m = row[l];
-            if (m != 0) {
-                const float dx = (pos[m].x - p.x) - restOffsetX[k];
-                const float dy = (pos[m].y - p.y) - restOffsetY[k];
-                const float dz = (pos[m].z - p.z) - restOffsetZ[k];
-                prevLinkStrainI[k] = linkStrainI[k];
-                prevLinkStrainJ[k] = linkStrainJ[k];
-                prevLinkStrainK[k] = linkStrainK[k];
-                linkStrainI[k] = R[0] * dx + R[1] * dy + R[2] * dz;
-                linkStrainJ[k] = R[3] * dx + R[4] * dy + R[5] * dz;
-                linkStrainK[k] = R[6] * dx + R[7] * dy + R[8] * dz;
-            } else {
-                linkStrainI[k] = linkStrainJ[k] = linkStrainK[k] = 0.0f;
-                prevLinkStrainI[k] = prevLinkStrainJ[k] = prevLinkStrainK[k] = 0.0f;
-            }
-        }
-    }
+    if (frames) zl::kernels::edgeAndCellFrames(*this);
 
     clock->inSubFrame = 0;
 }
 
 void ZAState::rotateFrames(const ZVECTOR* rot) {
-    for (int e = 1; e <= npts; ++e) {
-        const ZVECTOR v = rot[e];
-        const float t = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-        // Below 1e-6 there is no rotation and the offsets stay exactly as
-        // they are.
-        if (!(t >= 1e-6f)) continue;
-        const float sn = std::sin(t / 2.0f);
-        const float x = v.x / t * sn, y = v.y / t * sn, z = v.z / t * sn;
-        const float qw = std::cos(t / 2.0f);
-        const float Q[9] = {1.0f - 2.0f * (y * y + z * z), 2.0f * (x * y - z * qw), 2.0f * (x * z + y * qw),
-                            2.0f * (x * y + z * qw), 1.0f - 2.0f * (x * x + z * z), 2.0f * (y * z - x * qw),
-                            2.0f * (x * z - y * qw), 2.0f * (y * z + x * qw), 1.0f - 2.0f * (x * x + y * y)};
-        const int* row = links + 7 * e;
-        const bool flat = isFlat(e);
-        for (int l = 0; l < 7; ++l) {
-            if (row[l] == 0 && !(flat && l == 6)) continue;
-            const int k = 7 * e + l;
-            const float ox = restOffsetX[k], oy = restOffsetY[k], oz = restOffsetZ[k];
-            restOffsetX[k] = Q[0] * ox + Q[1] * oy + Q[2] * oz;
-            restOffsetY[k] = Q[3] * ox + Q[4] * oy + Q[5] * oz;
-            restOffsetZ[k] = Q[6] * ox + Q[7] * oy + Q[8] * oz;
-        }
-    }
+    for (int e = 1; e <= npts; ++e) zl::kernels::rotateNodeOffsets(*this, e, rot[e]);
 }

@@ -59,7 +59,9 @@ TEST(GelDrop, ValidityCheckCatchesEachFault) {
         });
         EXPECT_EQ(v.finite, c.finite) << c.y0 << " " << c.y1;
         EXPECT_EQ(v.lowestOk(), c.lowestOk) << c.y0 << " " << c.y1;
-        if (c.finite) EXPECT_EQ(v.heightOk(), c.heightOk) << c.y0 << " " << c.y1;
+        if (c.finite) {
+            EXPECT_EQ(v.heightOk(), c.heightOk) << c.y0 << " " << c.y1;
+        }
         EXPECT_EQ(v.ok(), c.finite && c.lowestOk && c.heightOk);
     }
 }

@@ -325,27 +325,5 @@ void ZAState::optimizeFR(int p, int s) {
 
 void ZAState::absScMatter(int, int s, int mode) {
     if (s >= 0 || mainSet == nullptr) return;
-    const float k = metric >= 0.001f ? 1.0f / metric : 0.0f;
-    for (int i = 1; i <= npts; ++i) {
-        float* m = matter[i].m;
-        float f = 1.0f;
-        if (mode == 2)
-            f = m[0] * k;
-        else if (mode == 4)
-            f = m[1];
-        else if (mode != 0)
-            f = m[1] * m[0] * k;
-        if (mode != 0) {
-            m[3] *= f;
-            m[5] *= f;
-        }
-        if (mode & 4) {
-            const float g = m[1] * m[1];
-            m[8] *= g;
-            m[9] *= g;
-            m[10] *= g;
-        }
-        if (mode & 2) m[0] = metric;
-        if (mode & 4) m[1] = 1.0f;
-    }
+    for (int i = 1; i <= npts; ++i) ZAbsScaleMatter(mode, metric, &matter[i]);
 }

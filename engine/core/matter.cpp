@@ -52,6 +52,30 @@ void ZResetButtonInfo(ZBUTTONINFO* b) {
     for (int i = 0; i < 5; ++i) b->word[i] = 0;
 }
 
+void ZAbsScaleMatter(int mode, float metric, ZMATTER* matter) {
+    const float k = metric >= 0.001f ? 1.0f / metric : 0.0f;
+    float* m = matter->m;
+    if (mode != 0) {
+        float f;
+        if (mode == 2)
+            f = m[0] * k;
+        else if (mode == 4)
+            f = m[1];
+        else
+            f = m[1] * m[0] * k;
+        m[3] = m[3] * f;
+        m[5] = m[5] * f;
+    }
+    if (mode & 4) {
+        const float g = m[1] * m[1];
+        m[8] = m[8] * g;
+        m[9] = m[9] * g;
+        m[10] = m[10] * g;
+    }
+    if (mode & 2) m[0] = metric;
+    if (mode & 4) m[1] = 1.0f;
+}
+
 void ZCopyMatterFields(int mask, ZMATTER* src, ZMATTER* dst) {
     const ZMATTER s = *src;
     for (int i = 0; i < 12; ++i)

@@ -30,6 +30,11 @@ void ZCopyMatterFields(int mask, ZMATTER* src, ZMATTER* dst);
 void ZClampMatter(int mask, ZMATTER* m);
 void ZSetMatterSearchStart(ZMATTER* m);
 void ZSetReferenceMatter(ZMATTER* m);
+/// Folds a node's scale factors into its matter (the absScMatter modes):
+/// mode 2 the first factor over the metric, 4 the second (and its square
+/// into gravity), any other non-zero mode both; afterwards field 0 holds the
+/// metric (mode bit 2) and field 1 holds 1 (mode bit 4).
+void ZAbsScaleMatter(int mode, float metric, ZMATTER* m);
 /// Clears words 0 to 4 of the host's drag record.
 void ZResetButtonInfo(ZBUTTONINFO* b);
 /// Stability limits of stiffness and damping; writes nothing unless

@@ -222,5 +222,10 @@ bool ZObject::readRecord(FILE* f, const unsigned char* header) {
     clock.initialStatus = 0;
     clock.subFrame = 0;
     clock.r3Frame = (recSet != nullptr && recSet->kind[ZSK_V].states != nullptr) ? recSet->kind[ZSK_V].count : 0;
+    // The record holds no lattice tables. A host that reads a gel through its
+    // handle expects a usable gel (faces, edges, volume shares, a solver that
+    // can be built), so the tables are rebuilt from the checked topology here;
+    // a later rebuild (the group file loader's) gives the same tables.
+    buildFoundation();
     return true;
 }

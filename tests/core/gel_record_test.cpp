@@ -139,10 +139,14 @@ TEST(GelRecord, ReadGelBuildsTheSameFoundation) {
     ZObject back(f);
     std::fclose(f);
     ASSERT_TRUE(back.isValid());
-    back.buildFoundation();
-    EXPECT_EQ(back.faces, gel->faces);
-    EXPECT_EQ(back.edges, gel->edges);
-    for (int n = 1; n <= gel->npts; ++n) EXPECT_FLOAT_EQ(back.volumeShare[n], gel->volumeShare[n]);
+    // The reader builds the tables itself; a second build (the group file
+    // loader's) gives the same ones.
+    for (int build = 0; build < 2; ++build) {
+        EXPECT_EQ(back.faces, gel->faces);
+        EXPECT_EQ(back.edges, gel->edges);
+        for (int n = 1; n <= gel->npts; ++n) EXPECT_FLOAT_EQ(back.volumeShare[n], gel->volumeShare[n]);
+        back.buildFoundation();
+    }
 }
 
 TEST(GelRecord, HeaderLayout) {

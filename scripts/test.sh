@@ -12,22 +12,36 @@ export CTEST_OUTPUT_ON_FAILURE=1
 # The GL and dialog tests need an X server; one Xvfb serves every test.
 start_xvfb
 
-build() {  # build <dir> <cmake args...>
+started=$SECONDS
+phase() { echo "== $1 (at $((SECONDS - started)) s)"; }
+
+configure() {  # configure <dir> <cmake args...>
     local dir=$1; shift
     cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
-    cmake --build "$dir" -j "$jobs"
 }
 
-build build/release -DCMAKE_BUILD_TYPE=Release
+phase "Release build"
+configure build/release -DCMAKE_BUILD_TYPE=Release
+cmake --build build/release -j "$jobs"
+phase "Release tests"
 ctest --test-dir build/release -j "$jobs" --timeout 600
 
-build build/asan -DCMAKE_BUILD_TYPE=Debug -DZELLOID_SANITIZE=ON -DZELLOID_BENCH=OFF
+# -O1 keeps the sanitized tests quick; the checks are the same.
+phase "ASan+UBSan build"
+configure build/asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DCMAKE_C_FLAGS_DEBUG="-g -O1" \
+    -DZELLOID_SANITIZE=ON -DZELLOID_BENCH=OFF
+cmake --build build/asan -j "$jobs"
+phase "ASan+UBSan tests"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build/asan -j "$jobs" --timeout 900
 
 # Coverage-guided fuzzing of the file readers, briefly, from the committed seeds.
-build build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELLOID_FUZZ=ON -DZELLOID_TESTS=OFF \
+phase "fuzz build"
+configure build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELLOID_FUZZ=ON -DZELLOID_TESTS=OFF \
     -DZELLOID_BENCH=OFF -DZELLOID_DEMO=OFF -DZELLOID_ABOUTBOX=OFF \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+cmake --build build/fuzz -j "$jobs" --target $(cd fuzz && ls *_fuzzer.cpp | sed 's/\.cpp$//')
+phase "fuzzing"
 bash fuzz/run_fuzzers.sh build/fuzz "${FUZZ_SECONDS:-15}"
+phase "done"
 echo "all tests passed"

@@ -1,10 +1,15 @@
 // Example host: loads the engine library and drives it: a gel saved and read
-// back, then a gel hanging under gravity from its top layer, animated for two
-// seconds, rewound to a snapshot and replayed bit for bit.
+// back, a gel hanging under gravity from its top layer, animated for two
+// seconds, rewound to a snapshot and replayed bit for bit, and then the main
+// scene, the gel drop: a cube and an L-shaped gel fall onto a floor and come
+// to rest, drawn frame by frame into an SVG picture.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "gel_lattice_picture.h"
 #include "zelloid.h"
 
 namespace {
@@ -150,9 +155,278 @@ int HangingGel() {
     return same ? 0 : 1;
 }
 
+// ---- Gel drop ----
+
+namespace drop {
+
+constexpr int kFps = 60;
+constexpr int kFrames = 360;
+constexpr float kMetric = 0.1f;
+constexpr float kStiffness = 1.25f;
+constexpr float kFoldingStiffness = 0.3f;  // soft enough for the L's arm to fold under its weight
+constexpr float kFoldingTilt = -0.45f;      // radians about z: the arm leans over the base
+constexpr int kArmTop = 5;                  // the arm's cells run from j = 2 to this
+constexpr float kGravity = -9.81f;
+constexpr float kDropHeight = 0.2f;   // gap under each gel's lowest node at the start
+constexpr int kMinSubFrames = 4;
+constexpr float kFloorTolerance = -0.02f;
+constexpr double kRestEnergy = 1e-5;  // largest final kinetic energy per node of a gel at rest
+constexpr int kPictureFrames[] = {0, 20, 40, 80, 120, kFrames};
+
+/// One gel of the scene with what its sub-frame callback needs.
+struct DropGel {
+    const char* name;
+    const char* colour;
+    GelLattice lattice;
+    CZLGelObject* gel = nullptr;
+    bool selfCollision = false;
+    int subFrames = kMinSubFrames;
+    ZWALLS floor{1, -1e6f, 1e6f, 0.0f, 1e6f, -1e6f, 1e6f};
+    long correctedSubFrames = 0;  // sub-frames in which self collision moved nodes
+    std::vector<ZVECTOR> prev, now;
+
+    DropGel(const char* n, const char* c, int ni, int nj, int nk) : name(n), colour(c), lattice(ni, nj, nk) {}
+    ~DropGel() { delete gel; }
+    DropGel(const DropGel&) = delete;
+    DropGel& operator=(const DropGel&) = delete;
+};
+
+// The floor is the lower y wall (mask bit 8) on motion part 1, every node.
+constexpr int kAllNodes = 1;
+constexpr int kLowerYWall = 8;
+// Collision part 1 starts as the surface nodes: the surface against itself.
+constexpr int kSurface = 1;
+constexpr int kActiveFromPart = 1;
+
+DropGel* SceneGel(unsigned long data) { return reinterpret_cast<DropGel*>(data); }
+
+/// The cube's sub-frame work: only the floor.
+int CubeSubFrame(CZLGelObject* gel, int, unsigned long data) {
+    DropGel* g = SceneGel(data);
+    if (gel == nullptr) return g->subFrames;
+    gel->sustainWalls(kAllNodes, kLowerYWall, &g->floor);
+    return 0;
+}
+
+/// The L's sub-frame work: its surface kept from passing through itself
+/// (the octree of its faces rebuilt at their predicted centres first), then
+/// the floor, so that a collision push cannot move a node under it.
+int FoldingSubFrame(CZLGelObject* gel, int, unsigned long data) {
+    DropGel* g = SceneGel(data);
+    if (gel == nullptr) return g->subFrames;
+    gel->updateOTree();
+    if (gel->collision(kSurface, kSurface, kActiveFromPart, 0.0f, 0) != 0) ++g->correctedSubFrames;
+    gel->sustainWalls(kAllNodes, kLowerYWall, &g->floor);
+    return 0;
+}
+
+std::vector<ZVECTOR> Positions(CZLGelObject& gel) {
+    std::vector<ZVECTOR> out(static_cast<size_t>(gel.getNPts()) + 1, ZVECTOR{0.0f, 0.0f, 0.0f});
+    for (int e = 1; e <= gel.getNPts(); ++e) gel.getPosElt(e, -2, 14, &out[e]);
+    return out;
+}
+
+/// Builds the gel from the lattice's cells, checks that the form numbered and
+/// placed its nodes as the lattice says, starts it at rest, turns it by `tilt`
+/// (radians about z, through its centre), lifts its lowest node to the drop
+/// height and places its centre at x = `x`; that start becomes stored state 0.
+bool Build(DropGel& g, float x, float tilt, float stiffness) {
+    g.lattice.build();
+    ZCUBE cube = {g.lattice.ni(), g.lattice.nj(), g.lattice.nk(), kMetric, 1.0f, 1.0f, 1.0f};
+    CZLGelForm form(&cube);
+    for (int k = 1; k < cube.nk; ++k)
+        for (int j = 1; j < cube.nj; ++j)
+            for (int i = 1; i < cube.ni; ++i)
+                if (g.lattice.filled(i, j, k)) form.fillElement(i, j, k);
+    ZMATTER matter;
+    ZSetDefaultMatter(&matter);
+    matter.m[3] = stiffness;
+    matter.m[8] = 0.0f;
+    matter.m[9] = kGravity;
+    matter.m[10] = 0.0f;
+    const int advised = static_cast<int>(std::ceil(ZGetOptimumFr(kFps, kMetric, &matter)));
+    g.subFrames = advised > kMinSubFrames ? advised : kMinSubFrames;
+    g.gel = form.createGel(1, kFps, 0, 0, &matter);
+    if (g.gel == nullptr || g.gel->getNPts() != g.lattice.nodeCount()) {
+        std::printf("%s: the form built no gel of %d nodes\n", g.name, g.lattice.nodeCount());
+        return false;
+    }
+    // The form centres the box on the origin with the metric as spacing.
+    for (int n = 1; n <= g.lattice.nodeCount(); ++n) {
+        const GelLattice::Point p = g.lattice.point(n);
+        ZVECTOR at{0.0f, 0.0f, 0.0f};
+        g.gel->getPosElt(n, 0, 14, &at);
+        const float ex = ((p.i - 1) - (cube.ni - 1) / 2.0f) * kMetric;
+        const float ey = ((p.j - 1) - (cube.nj - 1) / 2.0f) * kMetric;
+        const float ez = ((p.k - 1) - (cube.nk - 1) / 2.0f) * kMetric;
+        if (std::fabs(at.x - ex) > 1e-5f || std::fabs(at.y - ey) > 1e-5f || std::fabs(at.z - ez) > 1e-5f) {
+            std::printf("%s: node %d is not at lattice point (%d, %d, %d)\n", g.name, n, p.i, p.j, p.k);
+            return false;
+        }
+    }
+    g.gel->setUserData(reinterpret_cast<unsigned long>(&g));
+    g.gel->makePhysical(0);
+    g.gel->initialise(-1);
+    g.gel->setState(0);
+    if (tilt != 0.0f) {
+        ZVECTOR axis{0.0f, 0.0f, tilt};
+        ZMATRIX turn;
+        ZGetRotMat(&axis, &turn);
+        ZVECTOR centre{0.0f, 0.0f, 0.0f};
+        g.gel->getPos(kAllNodes, -2, 14, &centre, nullptr, nullptr);
+        g.gel->rotate(-2, &centre, &turn);
+    }
+    std::vector<ZVECTOR> start = Positions(*g.gel);
+    ZVECTOR centre{0.0f, 0.0f, 0.0f};
+    g.gel->getPos(kAllNodes, -2, 14, &centre, nullptr, nullptr);
+    float lowest = start[1].y;
+    for (size_t e = 1; e < start.size(); ++e) lowest = std::fmin(lowest, start[e].y);
+    ZVECTOR lift{x - centre.x, kDropHeight - lowest, 0.0f};
+    g.gel->translate(-2, &lift);
+    g.gel->setState(0);
+    g.now = Positions(*g.gel);
+    return true;
+}
+
+/// Centre height, lowest node and kinetic energy per unit node mass (with
+/// velocities from the frame's displacement) of one gel.
+struct Row {
+    float centreY, lowest;
+    double kinetic;
+    bool finite;
+};
+
+Row Measure(DropGel& g) {
+    Row r{0.0f, g.now[1].y, 0.0, true};
+    ZVECTOR c{0.0f, 0.0f, 0.0f};
+    g.gel->getPos(kAllNodes, -2, 14, &c, nullptr, nullptr);
+    r.centreY = c.y;
+    for (size_t e = 1; e < g.now.size(); ++e) {
+        const ZVECTOR& p = g.now[e];
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) r.finite = false;
+        r.lowest = std::fmin(r.lowest, p.y);
+        const double vx = (p.x - g.prev[e].x) * kFps, vy = (p.y - g.prev[e].y) * kFps,
+                     vz = (p.z - g.prev[e].z) * kFps;
+        r.kinetic += 0.5 * (vx * vx + vy * vy + vz * vz);
+    }
+    if (!std::isfinite(r.centreY) || !std::isfinite(r.kinetic)) r.finite = false;
+    return r;
+}
+
+/// Mean height of the L's arm (the nodes above its base, lattice j >= 3) over
+/// the mean height of its base's top beyond the bend (j = 2, i >= 3): once the
+/// arm has folded down onto the base it is positive, and negative when the arm
+/// has sunk into the base.
+double ArmAboveBase(const DropGel& g) {
+    double arm = 0.0, top = 0.0;
+    int armCount = 0, topCount = 0;
+    for (int n = 1; n <= g.lattice.nodeCount(); ++n) {
+        const GelLattice::Point p = g.lattice.point(n);
+        if (p.j >= 3) {
+            arm += g.now[n].y;
+            ++armCount;
+        } else if (p.j == 2 && p.i >= 3) {
+            top += g.now[n].y;
+            ++topCount;
+        }
+    }
+    if (armCount == 0 || topCount == 0) return 0.0;
+    return arm / armCount - top / topCount;
+}
+
+/// The picture's panel of the current frame.
+PicturePanel Panel(int frame, DropGel* const* gels, int count) {
+    PicturePanel p;
+    char caption[64];
+    std::snprintf(caption, sizeof caption, "frame %d (%.2f s)", frame, static_cast<double>(frame) / kFps);
+    p.caption = caption;
+    for (int g = 0; g < count; ++g) p.positions.push_back(gels[g]->now);
+    return p;
+}
+
+bool IsPictureFrame(int f) {
+    for (int p : kPictureFrames)
+        if (p == f) return true;
+    return false;
+}
+
+/// The main scene: a cube gel and an L-shaped gel, apart on one floor, fall
+/// from the drop height, bounce and come to rest; the L lands leaning, so its
+/// upright arm folds down onto its base while its self collision keeps the two
+/// from passing through each other. Prints the frame table, writes the picture
+/// to svgPath and returns non-zero when the drop went wrong.
+int GelDrop(const char* svgPath) {
+    DropGel cube("cube", "#1f5fbf", 7, 7, 7);
+    for (int k = 1; k < 7; ++k)
+        for (int j = 1; j < 7; ++j)
+            for (int i = 1; i < 7; ++i) cube.lattice.fill(i, j, k);
+    // An L two cells deep: a base of 6 x 1 cells and an arm of 1 x 4 cells
+    // rising from its left end.
+    DropGel ell("L", "#d0601a", 7, kArmTop + 1, 3);
+    ell.selfCollision = true;
+    for (int k = 1; k <= 2; ++k) {
+        for (int i = 1; i <= 6; ++i) ell.lattice.fill(i, 1, k);
+        for (int j = 2; j <= kArmTop; ++j) ell.lattice.fill(1, j, k);
+    }
+    if (!Build(cube, -0.55f, 0.0f, kStiffness) || !Build(ell, 0.35f, kFoldingTilt, kFoldingStiffness)) return 1;
+    DropGel* gels[2] = {&cube, &ell};
+    std::printf("gel drop at %d fps onto the floor y = 0: %s %d nodes, %d sub-frames per frame; "
+                "%s %d nodes, %d surface faces, self collision on, %d sub-frames per frame\n",
+                kFps, cube.name, cube.gel->getNPts(), cube.subFrames, ell.name, ell.gel->getNPts(),
+                ell.gel->getNumFaces(), ell.subFrames);
+    std::printf("        cube                            L\n");
+    std::printf("frame   centre y   lowest      kinetic  centre y   lowest      kinetic\n");
+
+    std::vector<PicturePanel> panels;
+    panels.push_back(Panel(0, gels, 2));
+    bool finite = true;
+    float lowest = 1e30f;
+    Row last[2] = {};
+    for (int f = 1; f <= kFrames; ++f) {
+        for (DropGel* g : gels) {
+            g->prev = g->now;
+            g->gel->animate(g->selfCollision ? &FoldingSubFrame : &CubeSubFrame);
+            g->now = Positions(*g->gel);
+        }
+        for (int g = 0; g < 2; ++g) {
+            last[g] = Measure(*gels[g]);
+            finite = finite && last[g].finite;
+            lowest = std::fmin(lowest, last[g].lowest);
+        }
+        if (f % 10 == 0)
+            std::printf("%5d   %8.4f  %7.4f  %11.6f  %8.4f  %7.4f  %11.6f\n", f, last[0].centreY, last[0].lowest,
+                        last[0].kinetic, last[1].centreY, last[1].lowest, last[1].kinetic);
+        if (IsPictureFrame(f)) panels.push_back(Panel(f, gels, 2));
+    }
+    std::printf("self collision corrected the L in %ld sub-frames\n", ell.correctedSubFrames);
+
+    const std::vector<PictureGel> picture = {{&cube.lattice, cube.colour}, {&ell.lattice, ell.colour}};
+    if (!WriteLatticeSvg(svgPath, picture, panels, 0.0f)) {
+        std::printf("the picture could not be written to %s\n", svgPath);
+        return 1;
+    }
+    std::printf("picture of frames");
+    for (int p : kPictureFrames) std::printf(" %d", p);
+    std::printf(": %s\n", svgPath);
+
+    const bool onFloor = lowest > kFloorTolerance;
+    const bool atRest = last[0].kinetic < kRestEnergy * cube.gel->getNPts() &&
+                        last[1].kinetic < kRestEnergy * ell.gel->getNPts();
+    const double fold = ArmAboveBase(ell);
+    std::printf("L folded: mean height of its arm over the top of its base %.4f (%s)\n", fold,
+                fold > 0.0 ? "on top, not passed through" : "passed through");
+    std::printf("drop valid: finite %s, lowest node %.4f (floor tolerance %.2f) %s, at rest %s\n",
+                finite ? "yes" : "no", static_cast<double>(lowest), static_cast<double>(kFloorTolerance),
+                onFloor ? "yes" : "no", atRest ? "yes" : "no");
+    return finite && onFloor && atRest && fold > 0.0 ? 0 : 1;
+}
+
+}  // namespace drop
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const char* svgPath = argc > 1 ? argv[1] : "gel_drop.svg";
     std::printf("zelloid loaded: g_pZL %s\n", g_pZL != nullptr ? "set" : "not set");
 
     ZMATTER matter;
@@ -173,5 +447,6 @@ int main() {
         std::printf("IsSteady on unchanged points: %d\n", g_pZL->IsSteady(pts, 2));
     }
     if (GelRoundTrip() != 0) return 1;
-    return HangingGel();
+    if (HangingGel() != 0) return 1;
+    return drop::GelDrop(svgPath);
 }

@@ -23,8 +23,15 @@ configure() {  # configure <dir> <cmake args...>
 phase "Release build"
 configure build/release -DCMAKE_BUILD_TYPE=Release
 cmake --build build/release -j "$jobs"
+# The virtual X server now and then refuses a connection when the machine is
+# busy; the tests that open windows get up to three tries, all others one.
+run_tests() {  # run_tests <build dir> <timeout>
+    ctest --test-dir "$1" -j "$jobs" --timeout "$2" -LE 'demo|aboutbox'
+    ctest --test-dir "$1" -j "$jobs" --timeout "$2" -L 'demo|aboutbox' --repeat until-pass:3
+}
+
 phase "Release tests"
-ctest --test-dir build/release -j "$jobs" --timeout 600
+run_tests build/release 600
 
 # -O1 keeps the sanitized tests quick; the checks are the same.
 phase "ASan+UBSan build"
@@ -33,7 +40,7 @@ configure build/asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -
 cmake --build build/asan -j "$jobs"
 phase "ASan+UBSan tests"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir build/asan -j "$jobs" --timeout 900
+    run_tests build/asan 900
 
 # Coverage-guided fuzzing of the file readers, briefly, from the committed seeds.
 phase "fuzz build"

@@ -1,0 +1,192 @@
+// gel_lattice_picture.h - the example host's picture of gels: the lattice a
+// host laid out with a form (its filled cells, the nodes the form numbers and
+// the links between them), and an SVG file of a few frames side by side, the
+// lattice links projected with a fixed oblique orthographic view.
+#ifndef ZELLOID_EXAMPLES_GEL_LATTICE_PICTURE_H
+#define ZELLOID_EXAMPLES_GEL_LATTICE_PICTURE_H
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "zelloid_types.h"
+
+/// The cells a host fills in a form's box of ni x nj x nk lattice points (at
+/// least two per axis), with the nodes and links the form builds from them.
+class GelLattice {
+public:
+    struct Point {
+        int i, j, k;
+    };
+    struct Link {
+        int a, b;  ///< node numbers
+    };
+
+    GelLattice(int ni, int nj, int nk)
+        : ni_(ni), nj_(nj), nk_(nk), cells_(static_cast<size_t>(ni) * nj * nk, false) {}
+
+    int ni() const { return ni_; }
+    int nj() const { return nj_; }
+    int nk() const { return nk_; }
+
+    /// Marks cell (i, j, k), 1 to n - 1 on each axis; others are ignored.
+    void fill(int i, int j, int k) {
+        if (i >= 1 && i < ni_ && j >= 1 && j < nj_ && k >= 1 && k < nk_) cells_[index(i, j, k)] = true;
+    }
+    /// Whether cell (i, j, k) is filled; cells outside the box are empty.
+    bool filled(int i, int j, int k) const {
+        return i >= 1 && i < ni_ && j >= 1 && j < nj_ && k >= 1 && k < nk_ && cells_[index(i, j, k)];
+    }
+
+    /// Numbers the nodes as the form does (the corners of filled cells, k
+    /// outermost, i fastest, from 1) and lists the i+1, j+1 and k+1 links: a
+    /// link exists where one of the four cells around its lattice edge is filled.
+    void build() {
+        node_.assign(static_cast<size_t>(ni_ + 2) * (nj_ + 2) * (nk_ + 2), 0);
+        points_.assign(1, Point{0, 0, 0});
+        for (int k = 1; k <= nk_; ++k)
+            for (int j = 1; j <= nj_; ++j)
+                for (int i = 1; i <= ni_; ++i)
+                    if (isCorner(i, j, k)) {
+                        points_.push_back(Point{i, j, k});
+                        node_[pointIndex(i, j, k)] = static_cast<int>(points_.size()) - 1;
+                    }
+        links_.clear();
+        for (int n = 1; n < static_cast<int>(points_.size()); ++n) {
+            const Point p = points_[n];
+            if (filled(p.i, p.j, p.k) || filled(p.i, p.j - 1, p.k) || filled(p.i, p.j, p.k - 1) ||
+                filled(p.i, p.j - 1, p.k - 1))
+                links_.push_back(Link{n, nodeAt(p.i + 1, p.j, p.k)});
+            if (filled(p.i, p.j, p.k) || filled(p.i - 1, p.j, p.k) || filled(p.i, p.j, p.k - 1) ||
+                filled(p.i - 1, p.j, p.k - 1))
+                links_.push_back(Link{n, nodeAt(p.i, p.j + 1, p.k)});
+            if (filled(p.i, p.j, p.k) || filled(p.i - 1, p.j, p.k) || filled(p.i, p.j - 1, p.k) ||
+                filled(p.i - 1, p.j - 1, p.k))
+                links_.push_back(Link{n, nodeAt(p.i, p.j, p.k + 1)});
+        }
+    }
+
+    /// Number of nodes after build().
+    int nodeCount() const { return static_cast<int>(points_.size()) - 1; }
+    /// Lattice point of node n (1..nodeCount()).
+    Point point(int n) const { return points_[n]; }
+    /// Node at lattice point (i, j, k), 0 where there is none.
+    int nodeAt(int i, int j, int k) const {
+        if (i < 1 || i > ni_ || j < 1 || j > nj_ || k < 1 || k > nk_) return 0;
+        return node_[pointIndex(i, j, k)];
+    }
+    /// The links after build().
+    const std::vector<Link>& links() const { return links_; }
+
+private:
+    size_t index(int i, int j, int k) const {
+        return (static_cast<size_t>(k) * nj_ + j) * ni_ + i;
+    }
+    size_t pointIndex(int i, int j, int k) const {
+        return (static_cast<size_t>(k) * (nj_ + 2) + j) * (ni_ + 2) + i;
+    }
+    bool isCorner(int i, int j, int k) const {
+        for (int dk = 0; dk <= 1; ++dk)
+            for (int dj = 0; dj <= 1; ++dj)
+                for (int di = 0; di <= 1; ++di)
+                    if (filled(i - di, j - dj, k - dk)) return true;
+        return false;
+    }
+
+    int ni_, nj_, nk_;
+    std::vector<bool> cells_;
+    std::vector<int> node_;
+    std::vector<Point> points_;
+    std::vector<Link> links_;
+};
+
+/// One gel of the picture: its lattice and the stroke colour of its links.
+struct PictureGel {
+    const GelLattice* lattice;
+    const char* colour;
+};
+
+/// One panel: a caption and the node positions of every picture gel (entry 0 unused).
+struct PicturePanel {
+    std::string caption;
+    std::vector<std::vector<ZVECTOR>> positions;
+};
+
+/// The fixed oblique view: depth z shifts a point right and up.
+inline float ViewX(const ZVECTOR& p) { return p.x + 0.5f * p.z; }
+inline float ViewY(const ZVECTOR& p) { return p.y + 0.3f * p.z; }
+
+/// Writes the panels side by side, all at one scale, with the floor y = floorY
+/// drawn under the gels; false when the file cannot be written.
+inline bool WriteLatticeSvg(const char* path, const std::vector<PictureGel>& gels,
+                            const std::vector<PicturePanel>& panels, float floorY) {
+    constexpr double kPanel = 320.0, kMargin = 16.0, kCaption = 28.0;
+    // The view's bounds over every panel and the floor under the gels.
+    double x0 = 1e30, x1 = -1e30, y0 = 1e30, y1 = -1e30, z0 = 1e30, z1 = -1e30;
+    for (const PicturePanel& panel : panels)
+        for (const std::vector<ZVECTOR>& pos : panel.positions)
+            for (size_t e = 1; e < pos.size(); ++e) {
+                x0 = std::fmin(x0, pos[e].x);
+                x1 = std::fmax(x1, pos[e].x);
+                z0 = std::fmin(z0, pos[e].z);
+                z1 = std::fmax(z1, pos[e].z);
+                y0 = std::fmin(y0, ViewY(pos[e]));
+                y1 = std::fmax(y1, ViewY(pos[e]));
+            }
+    if (x0 > x1) return false;
+    // The floor reaches a little beyond the gels sideways and no further to
+    // the front, so that its front edge runs under the frontmost nodes.
+    const double pad = 0.1, front = 0.01;
+    const ZVECTOR floorCorner[4] = {{float(x0 - pad), floorY, float(z0 - front)},
+                                    {float(x1 + pad), floorY, float(z0 - front)},
+                                    {float(x1 + pad), floorY, float(z1 + pad)},
+                                    {float(x0 - pad), floorY, float(z1 + pad)}};
+    double vx0 = 1e30, vx1 = -1e30;
+    for (const ZVECTOR& c : floorCorner) {
+        vx0 = std::fmin(vx0, ViewX(c));
+        vx1 = std::fmax(vx1, ViewX(c));
+        y0 = std::fmin(y0, ViewY(c));
+        y1 = std::fmax(y1, ViewY(c));
+    }
+    const double inner = kPanel - 2.0 * kMargin;
+    const double scale = inner / std::fmax(vx1 - vx0, y1 - y0);
+    const double height = (y1 - y0) * scale + 2.0 * kMargin + kCaption;
+    const double width = kPanel * static_cast<double>(panels.size());
+
+    std::FILE* f = std::fopen(path, "w");
+    if (f == nullptr) return false;
+    std::fprintf(f,
+                 "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f %.0f\">\n",
+                 width, height, width, height);
+    std::fprintf(f, "<rect width=\"100%%\" height=\"100%%\" fill=\"white\"/>\n");
+    for (size_t p = 0; p < panels.size(); ++p) {
+        const double left = kPanel * static_cast<double>(p);
+        auto sx = [&](const ZVECTOR& v) { return left + kMargin + (ViewX(v) - vx0) * scale; };
+        auto sy = [&](const ZVECTOR& v) { return kMargin + (y1 - ViewY(v)) * scale; };
+        std::fprintf(f, "<g>\n<rect x=\"%.1f\" y=\"0\" width=\"%.0f\" height=\"%.0f\" fill=\"none\" stroke=\"#cccccc\"/>\n",
+                     left, kPanel, height);
+        std::fprintf(f, "<polygon fill=\"#eeeeee\" stroke=\"none\" points=\"");
+        for (const ZVECTOR& c : floorCorner) std::fprintf(f, "%.1f,%.1f ", sx(c), sy(c));
+        std::fprintf(f, "\"/>\n<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#555555\" stroke-width=\"2\"/>\n",
+                     sx(floorCorner[0]), sy(floorCorner[0]), sx(floorCorner[1]), sy(floorCorner[1]));
+        for (size_t g = 0; g < gels.size() && g < panels[p].positions.size(); ++g) {
+            const std::vector<ZVECTOR>& pos = panels[p].positions[g];
+            std::fprintf(f, "<path fill=\"none\" stroke=\"%s\" stroke-width=\"0.8\" d=\"", gels[g].colour);
+            for (const GelLattice::Link& l : gels[g].lattice->links()) {
+                if (l.a <= 0 || l.b <= 0 || static_cast<size_t>(l.a) >= pos.size() ||
+                    static_cast<size_t>(l.b) >= pos.size())
+                    continue;
+                std::fprintf(f, "M%.1f %.1fL%.1f %.1f", sx(pos[l.a]), sy(pos[l.a]), sx(pos[l.b]), sy(pos[l.b]));
+            }
+            std::fprintf(f, "\"/>\n");
+        }
+        std::fprintf(f, "<text x=\"%.1f\" y=\"%.1f\" font-family=\"sans-serif\" font-size=\"14\" text-anchor=\"middle\">%s</text>\n</g>\n",
+                     left + kPanel / 2.0, height - kCaption / 2.0 + 5.0, panels[p].caption.c_str());
+    }
+    std::fprintf(f, "</svg>\n");
+    const bool ok = std::ferror(f) == 0;
+    return std::fclose(f) == 0 && ok;
+}
+
+#endif  // ZELLOID_EXAMPLES_GEL_LATTICE_PICTURE_H

@@ -35,7 +35,7 @@ run_tests build/release 600
 
 # -O1 keeps the sanitized tests quick; the checks are the same.
 phase "ASan+UBSan build"
-configure build/asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DCMAKE_C_FLAGS_DEBUG="-g -O1" \
+configure build/asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DCMAKE_C_FLAGS_DEBUG="-g1 -O1" \
     -DZELLOID_SANITIZE=ON -DZELLOID_BENCH=OFF
 cmake --build build/asan -j "$jobs"
 phase "ASan+UBSan tests"

@@ -95,6 +95,13 @@ static_assert(sizeof(ZFACE4) == 16, "ZFACE4 is 16 bytes");
 static_assert(sizeof(ZLINE2) == 8, "ZLINE2 is 8 bytes");
 static_assert(sizeof(ZBUTTONINFO) == 80, "ZBUTTONINFO is 20 words");
 
+class CZLGelObject;
+/// Sub-frame callback: asked once per frame with a null handle for the number
+/// of sub-frames wanted, then called in every sub-frame (result ignored).
+typedef int (*ZLSubFrameCallback)(CZLGelObject* owner, int geln, unsigned long userData);
+/// Frame callback of evaluate, called after every frame computed or reached.
+typedef void (*ZLFrameCallback)(CZLGelObject* owner, int geln, unsigned long userData);
+
 // Exported free functions. Each reads all of its inputs before it writes its
 // output, so an output may be the same record as an input.
 ZL_EXPORT void ZCopyMVector(ZMVECTOR* src, ZMVECTOR* dst);

@@ -9,13 +9,7 @@
 #include "view_record.h"
 #include "zbody.h"
 
-class CZLGelObject;
 class ZAState;
-
-/// Host callback asked for the sub-frame count (null owner) and called in every sub-frame.
-typedef int (*ZLSubFrameCallback)(CZLGelObject*, int, unsigned long);
-/// Host callback called after each frame that evaluate computes or reaches.
-typedef void (*ZLFrameCallback)(CZLGelObject*, int, unsigned long);
 
 /// Size of the gel object record header in a file.
 constexpr int kGelHeaderBytes = 88;

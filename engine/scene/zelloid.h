@@ -47,13 +47,6 @@ class ZForm;
 
 // ---- CZLGelObject: handle of a gel object ----
 
-class CZLGelObject;
-/// Sub-frame callback: asked once per frame with a null handle for the number
-/// of sub-frames wanted, then called in every sub-frame (result ignored).
-typedef int (*ZLSubFrameCallback)(CZLGelObject*, int, unsigned long);
-/// Frame callback of evaluate, called after every frame computed or reached.
-typedef void (*ZLFrameCallback)(CZLGelObject*, int, unsigned long);
-
 struct ZGelObjectAccess;
 
 /// Handle of a gel object: a deformable lattice body with its stored states.
@@ -316,8 +309,6 @@ private:
 };
 
 // ---- CZLGelForm: handle of a gel form ----
-
-class CZLGelObject;
 
 /// Handle of a gel form: marks cells of a lattice box and builds gel objects
 /// from them. The form refers to the caller's ZCUBE without copying it; after

@@ -6,6 +6,7 @@
 
 #include "astate.h"
 #include "astate_node_kernels.h"
+#include "astate_simd.h"
 #include "part_mask.h"
 
 namespace {
@@ -90,6 +91,111 @@ inline void stressesAt(ZAState& s, int e, const float* __restrict A, float invDt
         }
 }
 
+#if ZL_SIMD
+// Stresses of the four nodes e..e+3, one node in each lane: the arithmetic
+// of stressesAt, from the cell strains already stored.
+inline void stressesAt4(ZAState& s, int e, float invDt) {
+    using namespace zl::simd;
+    v4sf A[9], G[9], Gp[9];
+    loadMatrices(s.cellStrain + e, A);
+    loadMatrices(s.edgeStrain + e, G);
+    loadMatrices(s.prevEdgeStrain + e, Gp);
+    const v4sf wk = {s.matter[e].m[11], s.matter[e + 1].m[11], s.matter[e + 2].m[11], s.matter[e + 3].m[11]};
+    const v4si none = {0, 0, 0, 0};
+    const v4si flat = (load4i(s.nbKm + e) == none) & (load4i(s.nbKp + e) == none);
+    const v4sf zero = {0.0f, 0.0f, 0.0f, 0.0f};
+    const v4sf mu[3] = {load4(s.cellMuI + e), load4(s.cellMuJ + e), load4(s.cellMuK + e)};
+    const v4sf ax[3] = {load4(s.edgeAxialI + e), load4(s.edgeAxialJ + e), load4(s.edgeAxialK + e)};
+    const v4sf sh[3] = {load4(s.edgeShearI + e), load4(s.edgeShearJ + e), load4(s.edgeShearK + e)};
+    const v4sf dp[3] = {load4(s.edgeDampI + e), load4(s.edgeDampJ + e), load4(s.edgeDampK + e)};
+
+    v4sf S[9];
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) S[3 * r + c] = mu[c] * A[3 * r + c];
+    S[0] = load4(s.cellLambdaI + e) * (A[4] + A[8]);
+    S[4] = load4(s.cellLambdaJ + e) * (A[8] + A[0]);
+    S[8] = load4(s.cellLambdaK + e) * (A[4] + A[0]);
+    S[2] *= wk;
+    S[5] *= wk;
+    S[8] *= wk;
+    for (int i = 6; i < 9; ++i) S[i] = select(flat, zero, S[i]);
+
+    const v4sf id = splat(invDt);
+    v4sf T[9];
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            const v4sf t = r == c ? ax[r] * G[3 * r + r] : sh[r] * G[3 * c + r];
+            v4sf damp = dp[r] * (G[3 * c + r] - Gp[3 * c + r]) * id;
+            if (c == 2) damp *= wk;
+            T[3 * r + c] = t + damp;
+        }
+    for (int i = 6; i < 9; ++i) T[i] = select(flat, zero, T[i]);
+    storeMatrices(S, s.cellStress + e);
+    storeMatrices(T, s.edgeStress + e);
+
+    v4sf CF[9], EF[3][9];
+    loadMatrices(s.cellFrame + e, CF);
+    loadMatrices(s.edgeFrameI + e, EF[0]);
+    loadMatrices(s.edgeFrameJ + e, EF[1]);
+    loadMatrices(s.edgeFrameK + e, EF[2]);
+    v4sf cf[9], ef[9];
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            cf[3 * r + c] = S[3 * r] * CF[3 * c] + S[3 * r + 1] * CF[3 * c + 1] + S[3 * r + 2] * CF[3 * c + 2];
+            const v4sf* F = EF[r];
+            ef[3 * r + c] = T[3 * r] * F[3 * c] + T[3 * r + 1] * F[3 * c + 1] + T[3 * r + 2] * F[3 * c + 2];
+        }
+    storeMatrices(cf, s.cellForce + e);
+    storeMatrices(ef, s.edgeForce + e);
+}
+
+// Rows 0..2 of a matrix; the fourth lane is never used.
+inline void matrixRows(const float* P, zl::simd::v4sf* r0, zl::simd::v4sf* r1, zl::simd::v4sf* r2) {
+    *r0 = zl::simd::load4(P);
+    *r1 = zl::simd::load4(P + 3);
+    *r2 = zl::simd::load3(P + 6);  // the last entry of the array may end here
+}
+
+// One corner of the cell-force sum, the three components in lanes: the signs
+// follow the corner's offsets.
+template <bool di, bool dj, bool dk>
+inline void addCorner(const float* __restrict P, zl::simd::v4sf* sum) {
+    zl::simd::v4sf r0, r1, r2;
+    matrixRows(P, &r0, &r1, &r2);
+    zl::simd::v4sf term = di ? -r0 : r0;
+    term = dj ? term - r1 : term + r1;
+    term = dk ? term - r2 : term + r2;
+    *sum += term;
+}
+
+// Acceleration of node e from the forces of its eight cells and its edges,
+// the three components in lanes.
+inline ZVECTOR accelerationAt(const ZAState& s, int e) {
+    using namespace zl::simd;
+    const float m = s.mass[e];
+    // A node without mass cannot be accelerated.
+    if (m == 0.0f) return ZVECTOR{0.0f, 0.0f, 0.0f};
+    const ZMATRIX* cf = s.cellForce;
+    v4sf sum = {0.0f, 0.0f, 0.0f, 0.0f};
+    addCorner<false, false, false>(cf[s.cellCorner[0][e]].m, &sum);
+    addCorner<false, false, true>(cf[s.cellCorner[1][e]].m, &sum);
+    addCorner<false, true, false>(cf[s.cellCorner[2][e]].m, &sum);
+    addCorner<false, true, true>(cf[s.cellCorner[3][e]].m, &sum);
+    addCorner<true, false, false>(cf[s.cellCorner[4][e]].m, &sum);
+    addCorner<true, false, true>(cf[s.cellCorner[5][e]].m, &sum);
+    addCorner<true, true, false>(cf[s.cellCorner[6][e]].m, &sum);
+    addCorner<true, true, true>(cf[s.cellCorner[7][e]].m, &sum);
+    v4sf n0, n1, n2, i0, i1, i2, j0, j1, j2, k0, k1, k2;
+    matrixRows(s.edgeForce[e].m, &n0, &n1, &n2);
+    matrixRows(s.edgeForce[s.nbIm[e]].m, &i0, &i1, &i2);
+    matrixRows(s.edgeForce[s.nbJm[e]].m, &j0, &j1, &j2);
+    matrixRows(s.edgeForce[s.nbKm[e]].m, &k0, &k1, &k2);
+    const v4sf mm = splat(m);
+    v4sf a = sum / mm;
+    a += (((((n0 - i0) + n1) - j1) + n2) - k2) / mm;
+    return ZVECTOR{a[0], a[1], a[2]};
+}
+#else
 // One corner of the cell-force sum: the signs follow the corner's offsets.
 template <bool di, bool dj, bool dk>
 inline void addCorner(const float* __restrict P, float* __restrict sum) {
@@ -127,6 +233,7 @@ inline ZVECTOR accelerationAt(const ZAState& s, int e) {
     }
     return ZVECTOR{a[0], a[1], a[2]};
 }
+#endif
 
 // One node's terms of the least-squares rotation fit: mass, mean moment of
 // C about A, and the matrix K.
@@ -144,6 +251,33 @@ inline void accumulateFit(float m, const ZVECTOR& A, const ZVECTOR& B, const ZVE
         for (int c = 0; c < 3; ++c) K->m[3 * r + c] += (r == c ? ab : 0.0f) - m * b[r] * a[c];
 }
 
+#if ZL_SIMD
+// The sums of accumulateFit with the components of l and of a row of K in
+// lanes: the same terms, added in the same order.
+struct FitSums {
+    float M = 0.0f;
+    zl::simd::v4sf l = {}, K[3] = {};
+
+    void add(float m, const ZVECTOR& A, const ZVECTOR& B, const ZVECTOR& C) {
+        using namespace zl::simd;
+        M += m;
+        const v4sf a = {A.x, A.y, A.z, 0.0f}, c = {C.x, C.y, C.z, 0.0f};
+        const v4sf ca = lanes<1, 2, 0>(c) * lanes<2, 0, 1>(a) - lanes<2, 0, 1>(c) * lanes<1, 2, 0>(a);
+        l += splat(m) * ca;
+        const float ab = m * (A.x * B.x + A.y * B.y + A.z * B.z);
+        K[0] += v4sf{ab, 0.0f, 0.0f, 0.0f} - splat(m * B.x) * a;
+        K[1] += v4sf{0.0f, ab, 0.0f, 0.0f} - splat(m * B.y) * a;
+        K[2] += v4sf{0.0f, 0.0f, ab, 0.0f} - splat(m * B.z) * a;
+    }
+    void take(float* Mout, ZVECTOR* lout, ZMATRIX* Kout) const {
+        *Mout = M;
+        *lout = ZVECTOR{l[0], l[1], l[2]};
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) Kout->m[3 * r + c] = K[r][c];
+    }
+};
+#endif
+
 // Means over the mass, and K's inverse (a singular K, from one node or
 // collinear nodes, is used as it is).
 inline void finishFit(float M, ZVECTOR* l, ZMATRIX* K, ZMATRIX* Kp) {
@@ -159,13 +293,100 @@ inline void finishFit(float M, ZVECTOR* l, ZMATRIX* K, ZMATRIX* Kp) {
 // Cell strains and stresses of every node in one pass: a node's stresses
 // need only its own cell strain.
 inline void cellStrainsAndStresses(ZAState& s, float invDt) {
+#if ZL_SIMD
+    // Block by block: the cell strains of a block, then its stresses four
+    // nodes at a time (the strains are back in cache, their stores long done).
+    constexpr int kBlock = 32;
+    const int n = s.npts;
+    for (int first = 1; first <= n; first += kBlock) {
+        const int last = first + kBlock - 1 < n ? first + kBlock - 1 : n;
+        for (int e = first; e <= last; ++e) cellStrainAt(s, e, s.cellStrain[e].m);
+        int e = first;
+        for (; e + 3 <= last; e += 4) stressesAt4(s, e, invDt);
+        for (; e <= last; ++e) stressesAt(s, e, s.cellStrain[e].m, invDt);
+    }
+#else
     for (int e = 1; e <= s.npts; ++e) {
         float* A = s.cellStrain[e].m;
         cellStrainAt(s, e, A);
         stressesAt(s, e, A, invDt);
     }
+#endif
 }
 
+#if ZL_SIMD
+// Link deviations of node e (neighbour minus turned-on rest offset plus the
+// node, 0 for a missing link) into linkDev and dx, dy, dz, all seven links in
+// lanes; x, y, z receive the neighbours' positions for linkStrainsAt.
+inline void linkDeviationsAt(ZAState& s, int e, zl::simd::LinkRow* dx, zl::simd::LinkRow* dy,
+                             zl::simd::LinkRow* dz, zl::simd::LinkRow* x, zl::simd::LinkRow* y,
+                             zl::simd::LinkRow* z) {
+    using namespace zl::simd;
+    const int* row = s.links + 7 * e;
+    const ZVECTOR p = s.pos[e];
+    const int base = 7 * e;
+    gatherLinkPositions(s.pos, row, x, y, z);
+    const LinkMask present = presentLinks(row);
+    const LinkRow zero = {};
+    *dx = select(present, *x - (loadLinks(s.restOffsetX + base) + splat(p.x)), zero);
+    *dy = select(present, *y - (loadLinks(s.restOffsetY + base) + splat(p.y)), zero);
+    *dz = select(present, *z - (loadLinks(s.restOffsetZ + base) + splat(p.z)), zero);
+    storeLinks(s.linkDevX + base, *dx);
+    storeLinks(s.linkDevY + base, *dy);
+    storeLinks(s.linkDevZ + base, *dz);
+}
+
+// rotationVectorAt with x, y, z in lanes: one vector per link deviation, per
+// column of V and per column of E.
+inline ZVECTOR rotationVectorAt(const ZAState& s, int e, const zl::simd::LinkRow& dx, const zl::simd::LinkRow& dy,
+                                const zl::simd::LinkRow& dz, float half) {
+    using namespace zl::simd;
+    v4sf D[7];
+    linkVectors(dx, dy, dz, D);
+    const Rows3 R = loadRows(s.nodeFrameInv[e].m);
+    const float w[3] = {s.cdWeightI[e], s.cdWeightJ[e], s.cdWeightK[e]};
+    const int sel[3] = {s.selectorI[e], s.selectorJ[e], s.selectorK[e]};
+    const int fw[3] = {s.forwardI[e], s.forwardJ[e], s.forwardK[e]};
+    v4sf V[3];  // V[a], lane c
+    for (int a = 0; a < 3; ++a) {
+        const int minus = 1 + 2 * a, plus = 2 + 2 * a;
+        const int one = fw[a] == 1 ? plus : minus;
+        V[a] = splat(w[a]) * (D[plus] - D[minus]) + splat(static_cast<float>(sel[a])) * D[one];
+    }
+    const v4sf E0 = V[0] * broadcast<0>(R.r[0]) + V[1] * broadcast<0>(R.r[1]) + V[2] * broadcast<0>(R.r[2]);
+    const v4sf E1 = V[0] * broadcast<1>(R.r[0]) + V[1] * broadcast<1>(R.r[1]) + V[2] * broadcast<1>(R.r[2]);
+    const v4sf E2 = V[0] * broadcast<2>(R.r[0]) + V[1] * broadcast<2>(R.r[1]) + V[2] * broadcast<2>(R.r[2]);
+    return ZVECTOR{half * (E1[2] - E2[1]), half * (E2[0] - E0[2]), half * (E0[1] - E1[0])};
+}
+
+// New link strains of node e: deviations from the turned rest offsets in
+// the node's turned frame (rows R of its inverse); the old ones become the
+// previous strains. All seven links in lanes; x, y, z are the neighbours'
+// positions.
+inline void linkStrainsAt(ZAState& s, int e, const zl::simd::Rows3& R, const zl::simd::LinkRow& x,
+                          const zl::simd::LinkRow& y, const zl::simd::LinkRow& z) {
+    using namespace zl::simd;
+    const int* row = s.links + 7 * e;
+    const ZVECTOR p = s.pos[e];
+    const int base = 7 * e;
+    const LinkMask present = presentLinks(row);
+    const LinkRow zero = {};
+    const LinkRow dx = (x - splat(p.x)) - loadLinks(s.restOffsetX + base);
+    const LinkRow dy = (y - splat(p.y)) - loadLinks(s.restOffsetY + base);
+    const LinkRow dz = (z - splat(p.z)) - loadLinks(s.restOffsetZ + base);
+    float* const strain[3] = {s.linkStrainI + base, s.linkStrainJ + base, s.linkStrainK + base};
+    float* const prev[3] = {s.prevLinkStrainI + base, s.prevLinkStrainJ + base, s.prevLinkStrainK + base};
+    const LinkRow now[3] = {
+        broadcast<0>(R.r[0]) * dx + broadcast<1>(R.r[0]) * dy + broadcast<2>(R.r[0]) * dz,
+        broadcast<0>(R.r[1]) * dx + broadcast<1>(R.r[1]) * dy + broadcast<2>(R.r[1]) * dz,
+        broadcast<0>(R.r[2]) * dx + broadcast<1>(R.r[2]) * dy + broadcast<2>(R.r[2]) * dz};
+    for (int c = 0; c < 3; ++c) {
+        const LinkRow old = loadLinks(strain[c]);
+        storeLinks(prev[c], select(present, old, zero));
+        storeLinks(strain[c], select(present, now[c], zero));
+    }
+}
+#else
 // Rotation vector of node e: half the curl of its link deviations D[c][l]
 // in the node's frame; half = 0.5 / metric.
 inline ZVECTOR rotationVectorAt(const ZAState& s, int e, const float (*D)[7], float half) {
@@ -188,6 +409,36 @@ inline ZVECTOR rotationVectorAt(const ZAState& s, int e, const float (*D)[7], fl
     for (int c = 0; c < 3; ++c)
         for (int k = 0; k < 3; ++k) E[c][k] = V[c][0] * R[k] + V[c][1] * R[3 + k] + V[c][2] * R[6 + k];
     return ZVECTOR{half * (E[2][1] - E[1][2]), half * (E[0][2] - E[2][0]), half * (E[1][0] - E[0][1])};
+}
+
+// Link deviations of node e (neighbour minus turned-on rest offset plus the
+// node, 0 for a missing link) into linkDev and D.
+inline void linkDeviationsAt(ZAState& s, int e, float (*D)[7]) {
+    const int* row = s.links + 7 * e;
+    const ZVECTOR p = s.pos[e];
+    const ZVECTOR* pos = s.pos;
+    const int base = 7 * e;
+    const float* __restrict rx = s.restOffsetX + base;
+    const float* __restrict ry = s.restOffsetY + base;
+    const float* __restrict rz = s.restOffsetZ + base;
+    for (int l = 0; l < 7; ++l) {
+        const int m = row[l];
+        if (m != 0) {
+            D[0][l] = pos[m].x - (rx[l] + p.x);
+            D[1][l] = pos[m].y - (ry[l] + p.y);
+            D[2][l] = pos[m].z - (rz[l] + p.z);
+        } else {
+            D[0][l] = D[1][l] = D[2][l] = 0.0f;
+        }
+    }
+    float* __restrict dx = s.linkDevX + base;
+    float* __restrict dy = s.linkDevY + base;
+    float* __restrict dz = s.linkDevZ + base;
+    for (int l = 0; l < 7; ++l) {
+        dx[l] = D[0][l];
+        dy[l] = D[1][l];
+        dz[l] = D[2][l];
+    }
 }
 
 // New link strains of node e: deviations from the turned rest offsets in
@@ -227,6 +478,7 @@ inline void linkStrainsAt(ZAState& s, int e) {
         }
     }
 }
+#endif
 
 }  // namespace
 
@@ -312,6 +564,9 @@ void ZAState::stepForces() {
         float Mp = 0.0f;
         ZVECTOR l = {0.0f, 0.0f, 0.0f};
         ZMATRIX K = {};
+#if ZL_SIMD
+        FitSums sums;
+#endif
         for (int e = 1; e <= n; ++e) {
             const ZVECTOR r = {pos[e].x - centre.x, pos[e].y - centre.y, pos[e].z - centre.z};
             const ZVECTOR d = {dispX[e], dispY[e], dispZ[e]};
@@ -320,8 +575,15 @@ void ZAState::stepForces() {
             bodyPred[e] = p;
             bodyDisp[e] = d;
             if (bit == 0 || (motionMask[e] & bit) == 0) continue;
+#if ZL_SIMD
+            sums.add(mass[e], r, p, d);
+#else
             accumulateFit(mass[e], r, p, d, &Mp, &l, &K);
+#endif
         }
+#if ZL_SIMD
+        sums.take(&Mp, &l, &K);
+#endif
         ZMATRIX Kp;
         finishFit(Mp, &l, &K, &Kp);
         o = ZVECTOR{Kp.m[0] * l.x + Kp.m[1] * l.y + Kp.m[2] * l.z, Kp.m[3] * l.x + Kp.m[4] * l.y + Kp.m[5] * l.z,
@@ -472,32 +734,30 @@ void ZAState::stepIntegrate() {
     constexpr int kBlock = 32;
     for (int first = 1; first <= n; first += kBlock) {
         const int last = first + kBlock - 1 < n ? first + kBlock - 1 : n;
+#if ZL_SIMD
+        // The neighbours' positions gathered for the deviations, kept for the strains.
+        zl::simd::LinkRow gx[kBlock], gy[kBlock], gz[kBlock];
         for (int e = first; e <= last; ++e) {
-            const int* row = links + 7 * e;
-            const ZVECTOR p = pos[e];
-            const int base = 7 * e;
-            const float* __restrict rx = restOffsetX + base;
-            const float* __restrict ry = restOffsetY + base;
-            const float* __restrict rz = restOffsetZ + base;
+            zl::simd::LinkRow dx, dy, dz;
+            linkDeviationsAt(*this, e, &dx, &dy, &dz, &gx[e - first], &gy[e - first], &gz[e - first]);
+            rotVec[e] = rotationVectorAt(*this, e, dx, dy, dz, 0.5f * invH);
+        }
+        for (int e = first; e <= last; ++e) zl::kernels::rotateNodeOffsets(*this, e, rotVec[e]);
+        for (int e = first; e <= last; ++e) {
+            zl::simd::Rows3 inv;
+            if (frames) {
+                // The determinant is not needed.
+                inv = zl::kernels::invertNodeFrameRows(*this, e, zl::kernels::nodeFrameRowsAt(*this, e, invH),
+                                                       &frameWork[0][e]);
+            } else {
+                inv = zl::simd::loadRows(nodeFrameInv[e].m);
+            }
+            linkStrainsAt(*this, e, inv, gx[e - first], gy[e - first], gz[e - first]);
+        }
+#else
+        for (int e = first; e <= last; ++e) {
             float D[3][7];
-            for (int l = 0; l < 7; ++l) {
-                const int m = row[l];
-                if (m != 0) {
-                    D[0][l] = pos[m].x - (rx[l] + p.x);
-                    D[1][l] = pos[m].y - (ry[l] + p.y);
-                    D[2][l] = pos[m].z - (rz[l] + p.z);
-                } else {
-                    D[0][l] = D[1][l] = D[2][l] = 0.0f;
-                }
-            }
-            float* __restrict dx = linkDevX + base;
-            float* __restrict dy = linkDevY + base;
-            float* __restrict dz = linkDevZ + base;
-            for (int l = 0; l < 7; ++l) {
-                dx[l] = D[0][l];
-                dy[l] = D[1][l];
-                dz[l] = D[2][l];
-            }
+            linkDeviationsAt(*this, e, D);
             rotVec[e] = rotationVectorAt(*this, e, D, 0.5f * invH);
         }
         for (int e = first; e <= last; ++e) zl::kernels::rotateNodeOffsets(*this, e, rotVec[e]);
@@ -509,6 +769,7 @@ void ZAState::stepIntegrate() {
             }
             linkStrainsAt(*this, e);
         }
+#endif
     }
     if (frames) zl::kernels::edgeAndCellFrames(*this);
 

@@ -160,28 +160,7 @@ inline void edgeAndCellFrames(ZAState& a) {
 inline void invertNodeFrame(ZAState& a, int e, float* det) {
     float m[9];
     for (int i = 0; i < 9; ++i) m[i] = a.nodeFrame[e].m[i];
-    const float c00 = m[4] * m[8] - m[5] * m[7];
-    const float c01 = -(m[3] * m[8] - m[5] * m[6]);
-    const float c02 = m[3] * m[7] - m[4] * m[6];
-    const float c10 = -(m[1] * m[8] - m[2] * m[7]);
-    const float c11 = m[0] * m[8] - m[2] * m[6];
-    const float c12 = -(m[0] * m[7] - m[1] * m[6]);
-    const float c20 = m[1] * m[5] - m[2] * m[4];
-    const float c21 = -(m[0] * m[5] - m[2] * m[3]);
-    const float c22 = m[0] * m[4] - m[1] * m[3];
-    const float d = std::fabs(m[0] * c00 + m[1] * c01 + m[2] * c02);
-    *det = d;
-    const float f = d != 0.0f ? 1.0f / d : 0.0f;
-    float* __restrict o = a.nodeFrameInv[e].m;
-    o[0] = f * c00;
-    o[1] = f * c10;
-    o[2] = f * c20;
-    o[3] = f * c01;
-    o[4] = f * c11;
-    o[5] = f * c21;
-    o[6] = f * c02;
-    o[7] = f * c12;
-    o[8] = f * c22;
+    *det = ZInvertByMagnitude(m, a.nodeFrameInv[e].m);
 }
 
 #if ZL_SIMD

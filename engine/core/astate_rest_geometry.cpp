@@ -5,33 +5,7 @@
 #include "astate.h"
 
 void ZInvertMatrices(int count, const ZMATRIX* M, ZMATRIX* inv, float* det) {
-    for (int e = 1; e <= count; ++e) {
-        const float* m = M[e].m;
-        const float c00 = m[4] * m[8] - m[5] * m[7];
-        const float c01 = -(m[3] * m[8] - m[5] * m[6]);
-        const float c02 = m[3] * m[7] - m[4] * m[6];
-        const float c10 = -(m[1] * m[8] - m[2] * m[7]);
-        const float c11 = m[0] * m[8] - m[2] * m[6];
-        const float c12 = -(m[0] * m[7] - m[1] * m[6]);
-        const float c20 = m[1] * m[5] - m[2] * m[4];
-        const float c21 = -(m[0] * m[5] - m[2] * m[3]);
-        const float c22 = m[0] * m[4] - m[1] * m[3];
-        // Dividing by the magnitude keeps the sign of a negative determinant
-        // in the inverse.
-        const float d = std::fabs(m[0] * c00 + m[1] * c01 + m[2] * c02);
-        det[e] = d;
-        const float f = d != 0.0f ? 1.0f / d : 0.0f;
-        float* o = inv[e].m;
-        o[0] = f * c00;
-        o[1] = f * c10;
-        o[2] = f * c20;
-        o[3] = f * c01;
-        o[4] = f * c11;
-        o[5] = f * c21;
-        o[6] = f * c02;
-        o[7] = f * c12;
-        o[8] = f * c22;
-    }
+    for (int e = 1; e <= count; ++e) det[e] = ZInvertByMagnitude(M[e].m, inv[e].m);
 }
 
 namespace {

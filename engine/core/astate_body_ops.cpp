@@ -311,15 +311,7 @@ void ZAState::optimizeFR(int p, int s) {
     const uint32_t bit = motionBit(p);
     for (int i = 1; i <= npts; ++i) {
         if (!(motionMask[i] & bit)) continue;
-        float* m = matter[i].m;
-        const float r = static_cast<float>(static_cast<double>(m[0]) * m[1] * 30.0 /
-                                           (static_cast<double>(clock->fps) * metric));
-        float a = m[3] * r;
-        if (m[4] > 1.0f) a = a * 1.4142137f;
-        const float b = m[5] * r;
-        float fr = a > b ? a : b;
-        if (fr < 1.0f) fr = 1.0f;
-        m[2] = fr;
+        matter[i].m[2] = ZMatterSubFrames(clock->fps, metric, &matter[i]);
     }
 }
 

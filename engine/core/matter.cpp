@@ -92,8 +92,7 @@ void ZClampMatter(int mask, ZMATTER* m) {
     }
 }
 
-float ZGetOptimumFr(int fps, float metric, ZMATTER* m) {
-    if (metric < 0.01f || metric > 100.0f || fps == 0) return -1.0f;
+float ZMatterSubFrames(int fps, float metric, const ZMATTER* m) {
     const float r = static_cast<float>(30.0 * m->m[0] * m->m[1] / (static_cast<double>(fps) * metric));
     float a = m->m[3] * r;
     if (m->m[4] > 1.0f) a *= 1.4142137f;
@@ -101,6 +100,11 @@ float ZGetOptimumFr(int fps, float metric, ZMATTER* m) {
     const float b = m->m[5] * r;
     if (b > a) a = b;
     return a >= 1.0f ? a : 1.0f;
+}
+
+float ZGetOptimumFr(int fps, float metric, ZMATTER* m) {
+    if (metric < 0.01f || metric > 100.0f || fps == 0) return -1.0f;
+    return ZMatterSubFrames(fps, metric, m);
 }
 
 void ZGetStabilityLimits(int fps, int FR, float metric, float incompressibility, float scale0,

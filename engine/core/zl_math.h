@@ -30,6 +30,9 @@ void ZCopyMatterFields(int mask, ZMATTER* src, ZMATTER* dst);
 void ZClampMatter(int mask, ZMATTER* m);
 void ZSetMatterSearchStart(ZMATTER* m);
 void ZSetReferenceMatter(ZMATTER* m);
+/// Sub-frames per frame that one node's matter needs at fps and metric
+/// (at least 1, not rounded); the caller has checked fps >= 1 and the metric.
+float ZMatterSubFrames(int fps, float metric, const ZMATTER* m);
 /// Folds a node's scale factors into its matter (the absScMatter modes):
 /// mode 2 the first factor over the metric, 4 the second (and its square
 /// into gravity), any other non-zero mode both; afterwards field 0 holds the

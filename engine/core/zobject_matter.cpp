@@ -95,14 +95,7 @@ void ZObject::optimizeFR(int p, int s) {
     if (mat == nullptr || bit == 0) return;
     for (int i = 1; i <= npts; ++i) {
         if (!inMotionPart(bit, i)) continue;
-        float* m = mat[i].m;
-        const float r = m[0] * m[1] * 30.0f / (static_cast<float>(fps) * metric);
-        float a = m[3] * r;
-        if (m[4] > 1.0f) a = a * 1.4142137f;
-        const float b = m[5] * r;
-        float fr = a > b ? a : b;
-        if (fr < 1.0f) fr = 1.0f;
-        m[2] = fr;
+        mat[i].m[2] = ZMatterSubFrames(fps, metric, &mat[i]);
     }
 }
 

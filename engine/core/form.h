@@ -128,6 +128,8 @@ private:
     void classifySurface();
     void computePositions();
     int linkedNode(int i, int j, int k, int axis, int dir) const;
+    /// Copies layer from of a per-point mark array to layer to along axis.
+    void copyLayer(int* marks, int axis, int from, int to);
     void copyPointLayer(int axis, int from, int to);
     void copyCellLayer(int axis, int from, int to);
     void clearCellLayer(int axis, int layer);

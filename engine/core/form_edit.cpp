@@ -91,7 +91,7 @@ void ZForm::cubeFromObject(ZObject* gel, int axis, int d) {
 
 // Layers are indexed along one axis (0 i, 1 j, 2 k); every point or cell of
 // the box with that coordinate belongs to the layer.
-void ZForm::copyPointLayer(int axis, int from, int to) {
+void ZForm::copyLayer(int* marks, int axis, int from, int to) {
     for (int k = 1; k <= nk; ++k)
         for (int j = 1; j <= nj; ++j)
             for (int i = 1; i <= ni; ++i) {
@@ -99,21 +99,13 @@ void ZForm::copyPointLayer(int axis, int from, int to) {
                 if (c != to) continue;
                 const int src = cellIndex(axis == 0 ? from : i, axis == 1 ? from : j,
                                           axis == 2 ? from : k);
-                used[cellIndex(i, j, k)] = src != 0 ? used[src] : 0;
+                marks[cellIndex(i, j, k)] = src != 0 ? marks[src] : 0;
             }
 }
 
-void ZForm::copyCellLayer(int axis, int from, int to) {
-    for (int k = 1; k <= nk; ++k)
-        for (int j = 1; j <= nj; ++j)
-            for (int i = 1; i <= ni; ++i) {
-                const int c = axis == 0 ? i : axis == 1 ? j : k;
-                if (c != to) continue;
-                const int src = cellIndex(axis == 0 ? from : i, axis == 1 ? from : j,
-                                          axis == 2 ? from : k);
-                cell[cellIndex(i, j, k)] = src != 0 ? cell[src] : 0;
-            }
-}
+void ZForm::copyPointLayer(int axis, int from, int to) { copyLayer(used, axis, from, to); }
+
+void ZForm::copyCellLayer(int axis, int from, int to) { copyLayer(cell, axis, from, to); }
 
 void ZForm::clearCellLayer(int axis, int layer) {
     for (int k = 1; k <= nk; ++k)

@@ -4,7 +4,7 @@ DEPS_PACKAGES=(
     cmake ninja-build g++ clang libclang-rt-14-dev pkg-config binutils
     libgtest-dev libgmock-dev libbenchmark-dev
     freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri
-    libx11-dev libxft-dev xvfb xauth xdotool x11-utils
+    libx11-dev xvfb xauth xdotool x11-utils
 )
 
 install_deps() {
@@ -21,7 +21,10 @@ install_deps() {
     fi
 }
 
+# Starts Xvfb unless a usable display is set; XVFB_PID is then the server's
+# process, stopped by stop_xvfb or, failing that, by the exit trap.
 start_xvfb() {
+    XVFB_PID=
     if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
         return
     fi
@@ -29,9 +32,32 @@ start_xvfb() {
     while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
     Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
     XVFB_PID=$!
-    trap 'kill $XVFB_PID 2>/dev/null || true' EXIT
+    trap stop_xvfb EXIT
     export DISPLAY=":$n"
     for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && return; sleep 0.1; done
     echo "Xvfb did not start" >&2
     return 1
+}
+
+stop_xvfb() {
+    if [ -n "${XVFB_PID:-}" ]; then
+        kill "$XVFB_PID" 2>/dev/null || true
+        wait "$XVFB_PID" 2>/dev/null || true
+        XVFB_PID=
+        unset DISPLAY
+    fi
+}
+
+# A window program runs as a child, so that a virtual display started for it
+# is stopped when it ends (or fails to start).
+run_windowed() {  # run_windowed <dir> <program> <args...>
+    local dir=$1; shift
+    if [ -z "${DISPLAY:-}" ]; then
+        start_xvfb
+        echo "no display set: the window is on the virtual display $DISPLAY" >&2
+    fi
+    local rc=0
+    (cd "$dir" && "$@") || rc=$?
+    stop_xvfb
+    return $rc
 }

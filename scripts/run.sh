@@ -11,11 +11,9 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/release -j "$(nproc)"
 case "${1:-}" in
     --demo)
-        [ -n "${DISPLAY:-}" ] || start_xvfb
-        cd demo/data && exec ../../build/release/demo/torlume "${@:2}" ;;
+        run_windowed demo/data ../../build/release/demo/torlume "${@:2}" ;;
     --about)
-        [ -n "${DISPLAY:-}" ] || start_xvfb
-        exec build/release/examples/about_host "${@:2}" ;;
+        run_windowed . build/release/examples/about_host "${@:2}" ;;
     *)
         exec build/release/examples/zelloid_host "$@" ;;
 esac

@@ -4,8 +4,8 @@
 // node-substeps per second.
 #include <benchmark/benchmark.h>
 
-#include "form.h"
-#include "zobject.h"
+#include "form/form.h"
+#include "gel/zobject.h"
 
 namespace {
 

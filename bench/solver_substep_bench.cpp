@@ -2,9 +2,9 @@
 // gel of N x N x N lattice points, reported as node-substeps per second.
 #include <benchmark/benchmark.h>
 
-#include "astate.h"
-#include "form.h"
-#include "zobject.h"
+#include "form/form.h"
+#include "gel/zobject.h"
+#include "solver/astate.h"
 
 namespace {
 

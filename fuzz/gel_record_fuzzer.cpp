@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "zobject.h"
+#include "gel/zobject.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FILE* f = std::tmpfile();

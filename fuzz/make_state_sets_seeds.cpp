@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "state_sets.h"
+#include "states/state_sets.h"
 
 namespace {
 

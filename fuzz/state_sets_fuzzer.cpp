@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "state_sets.h"
+#include "states/state_sets.h"
 
 namespace {
 

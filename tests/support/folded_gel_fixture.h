@@ -68,4 +68,11 @@ struct FoldedGel : SolverGel {
     }
 };
 
+/// Pushes the upper arm's free nodes down through the lower arm in the
+/// sub-frame in progress, so that the next collision call has work to do.
+inline void driveThrough(FoldedGel& g) {
+    for (int e = 1; e <= g.n(); ++e)
+        if (g.freeUpper(e)) g.solver->dispZ[e] = -0.2f;
+}
+
 #endif  // ZELLOID_TESTS_FOLDED_GEL_FIXTURE_H

@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "form.h"
-#include "zobject.h"
+#include "form/form.h"
+#include "gel/zobject.h"
 
 namespace zltest {
 

@@ -14,12 +14,12 @@
 
 #include <cmath>
 
-#include "astate.h"
-#include "form.h"
+#include "base/zl_math.h"
+#include "form/form.h"
+#include "gel/zobject.h"
 #include "gel_drop_check.h"
-#include "state_sets.h"
-#include "zl_math.h"
-#include "zobject.h"
+#include "solver/astate.h"
+#include "states/state_sets.h"
 
 namespace geldrop {
 

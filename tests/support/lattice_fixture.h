@@ -23,8 +23,8 @@
 #include <memory>
 #include <vector>
 
-#include "zl_math.h"
-#include "zobject.h"
+#include "base/zl_math.h"
+#include "gel/zobject.h"
 
 namespace zltest {
 

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <functional>
 
-#include "astate.h"
-#include "form.h"
-#include "state_sets.h"
-#include "zobject.h"
+#include "form/form.h"
+#include "gel/zobject.h"
+#include "solver/astate.h"
+#include "states/state_sets.h"
 
 /// A gel of ni x nj x nk lattice points with the given cells filled (all by
 /// default) and its solver, owned by the gel.

@@ -1,0 +1,106 @@
+// Matrix functions, exported and internal.
+#include <cmath>
+
+#include "base/zl_math.h"
+
+void ZClearMatrix(ZMATRIX* M) { *M = ZMATRIX{}; }
+
+void ZInitialiseMatrix(ZMATRIX* M) { *M = ZMATRIX{{1, 0, 0, 0, 1, 0, 0, 0, 1}}; }
+
+void ZCopyMatrix(ZMATRIX* src, ZMATRIX* dst) { *dst = *src; }
+
+float ZInvertMatrix(ZMATRIX* M, ZMATRIX* out) {
+    const float* m = M->m;
+    // Signed cofactors C(r, c).
+    const float c00 = m[4] * m[8] - m[5] * m[7];
+    const float c01 = m[5] * m[6] - m[3] * m[8];
+    const float c02 = m[3] * m[7] - m[4] * m[6];
+    const float c10 = m[2] * m[7] - m[1] * m[8];
+    const float c11 = m[0] * m[8] - m[2] * m[6];
+    const float c12 = m[1] * m[6] - m[0] * m[7];
+    const float c20 = m[1] * m[5] - m[2] * m[4];
+    const float c21 = m[2] * m[3] - m[0] * m[5];
+    const float c22 = m[0] * m[4] - m[1] * m[3];
+    const float det = m[0] * c00 + m[1] * c01 + m[2] * c02;
+    const float f = det != 0.0f ? 1.0f / det : 0.0f;
+    // The adjugate (transposed cofactors) scaled by 1/det.
+    *out = ZMATRIX{{f * c00, f * c10, f * c20, f * c01, f * c11, f * c21, f * c02, f * c12, f * c22}};
+    return std::fabs(det);
+}
+
+float ZDeterminantMatrix(ZMATRIX* M) {
+    const float* m = M->m;
+    const float det = m[0] * (m[4] * m[8] - m[5] * m[7]) + m[1] * (m[5] * m[6] - m[3] * m[8]) +
+                      m[2] * (m[3] * m[7] - m[4] * m[6]);
+    return std::fabs(det);
+}
+
+void ZNormaliseMatrix(ZMATRIX* M, ZMATRIX* out) {
+    const float d = ZDeterminantMatrix(M);
+    const float f = d != 0.0f ? 1.0f / d : 0.0f;
+    const float s = std::pow(f, 1.0f / 3.0f);
+    ZScaleMatrixBy(s, M, out);
+}
+
+void ZTransposeMatrix(ZMATRIX* M, ZMATRIX* out) {
+    const float* m = M->m;
+    *out = ZMATRIX{{m[0], m[3], m[6], m[1], m[4], m[7], m[2], m[5], m[8]}};
+}
+
+void ZScaleMatrix(float s, ZMATRIX* M, ZMATRIX* out) { ZScaleMatrixBy(s, M, out); }
+
+void ZScaleMatrixBy(float s, ZMATRIX* M, ZMATRIX* out) {
+    ZMATRIX r;
+    for (int i = 0; i < 9; ++i) r.m[i] = s * M->m[i];
+    *out = r;
+}
+
+void ZRotateMatrix(ZMATRIX* A, ZMATRIX* B, ZMATRIX* out) { ZMatrixTimesMatrix(A, B, out); }
+
+void ZGetRotMtx2(ZMATRIX* A, ZMATRIX* B, ZMATRIX* out) {
+    ZMATRIX inv;
+    ZInvertMatrix(A, &inv);
+    ZMatrixTimesMatrix(&inv, B, out);
+}
+
+void ZMatrixTimesMatrix(ZMATRIX* A, ZMATRIX* B, ZMATRIX* out) {
+    const float* a = A->m;
+    const float* b = B->m;
+    ZMATRIX r;
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col)
+            r.m[3 * row + col] =
+                a[3 * row] * b[col] + a[3 * row + 1] * b[3 + col] + a[3 * row + 2] * b[6 + col];
+    *out = r;
+}
+
+void ZMatrixTimesTransposed(ZMATRIX* A, ZMATRIX* B, ZMATRIX* out) {
+    const float* a = A->m;
+    const float* b = B->m;
+    ZMATRIX r;
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col)
+            r.m[3 * row + col] = a[3 * row] * b[3 * col] + a[3 * row + 1] * b[3 * col + 1] +
+                                 a[3 * row + 2] * b[3 * col + 2];
+    *out = r;
+}
+
+void ZGetRotMat(ZVECTOR* v, ZMATRIX* M) {
+    const float a = ZLengthVector(v);
+    ZVECTOR n{0.0f, 0.0f, 0.0f};
+    if (a != 0.0f) n = ZVECTOR{v->x / a, v->y / a, v->z / a};
+    const float h = a / 2.0f;
+    const float s = std::sin(h);
+    const float c = std::cos(h);
+    const float qx = s * n.x, qy = s * n.y, qz = s * n.z;
+    float* m = M->m;
+    m[0] = 1.0f - 2.0f * (qy * qy + qz * qz);
+    m[4] = 1.0f - 2.0f * (qx * qx + qz * qz);
+    m[8] = 1.0f - 2.0f * (qx * qx + qy * qy);
+    m[1] = 2.0f * (qx * qy + qz * c);
+    m[3] = 2.0f * (qx * qy - qz * c);
+    m[2] = 2.0f * (qx * qz - qy * c);
+    m[6] = 2.0f * (qx * qz + qy * c);
+    m[5] = 2.0f * (qy * qz + qx * c);
+    m[7] = 2.0f * (qy * qz - qx * c);
+}

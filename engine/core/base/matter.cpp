@@ -1,0 +1,149 @@
+// Matter records: defaults, masked copies, clamping and material advice.
+#include "base/zl_math.h"
+
+const int kMatterFieldBit[12] = {0x2,  0x4,   0x8,   0x10,  0x20,  0x80,
+                                 0x40, 0x100, 0x200, 0x400, 0x800, 0x1000};
+
+namespace {
+
+void setFields(ZMATTER* m, const float (&values)[12]) {
+    for (int i = 0; i < 12; ++i) m->m[i] = values[i];
+}
+
+// Upper limit that follows a current value: twice the value above the
+// threshold, else the threshold; then capped.
+float followingLimit(float cur, float threshold, float cap) {
+    float hi = cur > threshold ? 2.0f * cur : threshold;
+    if (hi > cap) hi = cap;
+    return hi;
+}
+
+struct ClampRange {
+    int bit;
+    int field;
+    float lo;
+    float hi;
+};
+
+constexpr ClampRange kClampRanges[] = {
+    {0x8, 2, 1.0f, 100.0f},    {0x10, 3, 0.0f, 100.0f}, {0x20, 4, 0.0f, 2.0f},
+    {0x80, 5, 0.0f, 100.0f},   {0x40, 6, 0.01f, 1000.0f}, {0x100, 7, 0.0f, 1.0f},
+    {0x1000, 11, 0.0f, 1.0f},
+};
+
+bool stabilityGuardHolds(int FR, float metric, float scale0, float scale1) {
+    // scale1 is a divisor as well: below 0.01 it fails the guard like scale0.
+    return scale0 >= 0.01f && metric >= 0.01f && FR >= 1 && scale1 >= 0.01f;
+}
+
+}  // namespace
+
+void ZSetDefaultMatter(ZMATTER* m) { setFields(m, {1, 1, 1, 1, 0.35f, 1, 1, 1, 0, -1, 0, 1}); }
+
+void ZSetReferenceMatter(ZMATTER* m) { setFields(m, {1, 1, 1, 150, 0.38f, 3, 1, 1, 0, -1, 0, 1}); }
+
+void ZSetMatterSearchStart(ZMATTER* m) { setFields(m, {0, 0, 1, 0, 0, 0, 9e30f, 0, 0, 0, 0, 0}); }
+
+void ZSetDefaultCube(ZCUBE* c) { *c = ZCUBE{5, 5, 5, 1.0f, 1.0f, 1.0f, 1.0f}; }
+
+void ZSetWalls(ZWALLS* w, float s) { *w = ZWALLS{1, -s, s, -s, s, -s, s}; }
+
+void ZResetButtonInfo(ZBUTTONINFO* b) {
+    for (int i = 0; i < 5; ++i) b->word[i] = 0;
+}
+
+void ZAbsScaleMatter(int mode, float metric, ZMATTER* matter) {
+    const float k = metric >= 0.001f ? 1.0f / metric : 0.0f;
+    float* m = matter->m;
+    if (mode != 0) {
+        float f;
+        if (mode == 2)
+            f = m[0] * k;
+        else if (mode == 4)
+            f = m[1];
+        else
+            f = m[1] * m[0] * k;
+        m[3] = m[3] * f;
+        m[5] = m[5] * f;
+    }
+    if (mode & 4) {
+        const float g = m[1] * m[1];
+        m[8] = m[8] * g;
+        m[9] = m[9] * g;
+        m[10] = m[10] * g;
+    }
+    if (mode & 2) m[0] = metric;
+    if (mode & 4) m[1] = 1.0f;
+}
+
+void ZCopyMatterFields(int mask, ZMATTER* src, ZMATTER* dst) {
+    const ZMATTER s = *src;
+    for (int i = 0; i < 12; ++i)
+        if (mask & kMatterFieldBit[i]) dst->m[i] = s.m[i];
+}
+
+void ZClampMatter(int mask, ZMATTER* m) {
+    if (mask == 0 || m == nullptr) return;
+    for (const ClampRange& r : kClampRanges) {
+        if (!(mask & r.bit)) continue;
+        float& v = m->m[r.field];
+        if (v < r.lo) v = r.lo;
+        if (v > r.hi) v = r.hi;
+    }
+}
+
+float ZMatterSubFrames(int fps, float metric, const ZMATTER* m) {
+    const float r = static_cast<float>(30.0 * m->m[0] * m->m[1] / (static_cast<double>(fps) * metric));
+    float a = m->m[3] * r;
+    if (m->m[4] > 1.0f) a *= 1.4142137f;
+    if (a <= 1.0f) a = 1.0f;
+    const float b = m->m[5] * r;
+    if (b > a) a = b;
+    return a >= 1.0f ? a : 1.0f;
+}
+
+float ZGetOptimumFr(int fps, float metric, ZMATTER* m) {
+    if (metric < 0.01f || metric > 100.0f || fps == 0) return -1.0f;
+    return ZMatterSubFrames(fps, metric, m);
+}
+
+void ZGetStabilityLimits(int fps, int FR, float metric, float incompressibility, float scale0,
+                         float scale1, float* stiffMax, float* dampMax) {
+    if (!stabilityGuardHolds(FR, metric, scale0, scale1)) return;
+    const float x = (metric / scale0) * (1.0f / scale1) * static_cast<float>(fps) *
+                    static_cast<float>(FR) * 0.033333335f;
+    *dampMax = x;
+    *stiffMax = incompressibility > 1.0f ? 0.7071068f * x : x;
+}
+
+void ZGetMatRange(int fps, int FR, float metric, ZMATTER* lo, ZMATTER* cur, ZMATTER* hi) {
+    const ZMATTER c = *cur;
+    float stiffMax = 0.0f, dampMax = 0.0f;
+    ZGetStabilityLimits(fps, FR, metric, c.m[4], c.m[0], c.m[1], &stiffMax, &dampMax);
+    const bool guard = stabilityGuardHolds(FR, metric, c.m[0], c.m[1]);
+
+    lo->m[3] = 0.0f;
+    lo->m[5] = 0.0f;
+    if (!guard) return;
+    hi->m[3] = stiffMax;
+    hi->m[5] = dampMax;
+
+    lo->m[0] = 0.01f;
+    hi->m[0] = followingLimit(c.m[0], 10.0f, 100.0f);
+    lo->m[1] = 0.01f;
+    hi->m[1] = followingLimit(c.m[1], 10.0f, 100.0f);
+    lo->m[2] = 1.0f;
+    hi->m[2] = followingLimit(static_cast<float>(FR), 10.0f, 100.0f);
+    lo->m[4] = 0.0f;
+    hi->m[4] = 2.0f;
+    lo->m[6] = 0.01f;
+    hi->m[6] = followingLimit(c.m[6], 10.0f, 1000.0f);
+    lo->m[7] = 0.0f;
+    hi->m[7] = c.m[7] > 2.0f ? 2.0f * c.m[7] : 2.0f;
+    for (int k = 8; k <= 10; ++k) {
+        lo->m[k] = c.m[k] - 10.0f;
+        hi->m[k] = c.m[k] + 10.0f;
+    }
+    lo->m[11] = 0.0f;
+    hi->m[11] = 1.0f;
+}

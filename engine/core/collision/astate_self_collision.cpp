@@ -1,0 +1,145 @@
+// astate_self_collision.cpp - one gel colliding with itself: the points of
+// one collision part against the surface faces of another (or the same) part,
+// found through the octree of predicted face centres and resolved by
+// corrections of the step displacements.
+#include <cmath>
+
+#include "base/octree.h"
+#include "base/part_mask.h"
+#include "collision/collision_vector.h"
+#include "collision/contact_list.h"
+#include "solver/astate.h"
+
+using zcoll::add;
+using zcoll::dot;
+using zcoll::sub;
+
+namespace {
+
+constexpr int kSearchIterations = 4;
+constexpr int kRelaxIterations = 10;
+
+}  // namespace
+
+int ZAState::collision(int a, int b, int mode, float thickness, int symmetry) {
+    if (clock == nullptr || npts < 1 || pos == nullptr || dispX == nullptr) return 0;
+    const float S = static_cast<float>(clock->fps * clock->subFrameCount);
+    setCollideMasks(a, mode, 0, clock->subFrame, clock->subFrameCount);
+    if (b != a) setCollideMasks(b, mode, 0, clock->subFrame, clock->subFrameCount);
+    ZCList list;
+    findContacts(&list, a, b, thickness);
+    if (symmetry == 2 && b != a) findContacts(&list, b, a, thickness);
+    int result = 0;
+    if (list.count > 0) result = resolveContacts(&list, a, b, S != 0.0f ? 1.0f / S : 0.0f);
+    ZClearCList(&list);
+    return result;
+}
+
+void ZAState::findContacts(ZCList* list, int pp, int fp, float thickness) {
+    const uint32_t pointBit = ZPartBit(pp);
+    const uint32_t faceBit = ZPartBit(fp);
+    if (list == nullptr || pointBit == 0 || faceBit == 0 || clock == nullptr || faceList == nullptr)
+        return;
+    const float S = static_cast<float>(clock->fps * clock->subFrameCount);
+    const float dt = S != 0.0f ? 1.0f / S : 0.0f;
+    const float h = metric;
+    const bool flat = ZBody::isFlat() != 0;
+    const int flags = flat ? 2 + 8 : 0;
+    const int points = npts + (edgeList != nullptr ? edges : 0);
+    // Start outside the face, so that the widened test can accept a point that
+    // projects just beyond the edges of its faces before the first contact.
+    float sr = -1.0f;
+    float tr = -1.0f;
+
+    for (int q = 1; q <= points && list->full == 0; ++q) {
+        const int q1 = q <= npts ? q : edgeList[q - npts].node[0];
+        const int q2 = q <= npts ? 0 : edgeList[q - npts].node[1];
+        if ((collActive[q1] & pointBit) == 0 && (q2 == 0 || (collActive[q2] & pointBit) == 0))
+            continue;
+        ZVECTOR K;
+        getCollPointThickness(q1, q2, &K);
+        ZVECTOR Pp;
+        ZVECTOR P;
+        getCollPointPos(q1, q2, &Pp, &P);
+        float limit = 6.0f * h * dt;
+
+        int ci = -1, cj = -1, ck = -1;
+        const int* candidates = nullptr;
+        if (otree != nullptr) {
+            otree->locate(P.x, P.y, P.z, &ci, &cj, &ck);
+            candidates = otree->query(ci, cj, ck);
+        }
+        const int total = candidates != nullptr ? candidates[0] : faces;
+        for (int item = 1; item <= total; ++item) {
+            const int f = candidates != nullptr ? candidates[item] : item;
+            if (f < 1 || f > faces) continue;
+            ZFACE4 face = faceList[f];
+            const int a = face.node[0], b = face.node[1], c = face.node[2], d = face.node[3];
+            if ((collActive[a] & faceBit) == 0) continue;
+            if (isFaceNeighbour(q1, a, b, c, d) != 0 || (q2 != 0 && isFaceNeighbour(q2, a, b, c, d) != 0))
+                continue;
+            ZVECTOR centre;
+            faceCentre(&face, &centre);
+            const ZVECTOR toCentre = sub(P, centre);
+            if (!(dot(toCentre, toCentre) < h * h)) continue;
+            getCollPointPos(q1, q2, &Pp, &P);
+            ZVECTOR hit, F, n, O;
+            if (intersectFace(&P, &K, kSearchIterations, flags, thickness, thickness, a, b, c, d,
+                              &hit, &F, &n, &O) == 0)
+                continue;
+            const float s = hit.x;
+            const float t = hit.y;
+            const float R = maxFaceDispDiff(a, b, c, d, std::fabs(Pp.x - P.x),
+                                            std::fabs(Pp.y - P.y), std::fabs(Pp.z - P.z));
+            const float dist = std::fabs(hit.z);
+            const bool nearFace = dist < limit && dist < 2.0f * R;
+            const bool inside = nearFace && std::fabs(s - 0.5f) <= 0.5f && std::fabs(t - 0.5f) <= 0.5f;
+            const bool widened = nearFace && std::fabs(s - 0.5f) <= 2.0f * R + 0.5f &&
+                                 std::fabs(t - 0.5f) <= 2.0f * R + 0.5f &&
+                                 std::fabs(sr - 0.5f) > 0.5f && std::fabs(tr - 0.5f) > 0.5f;
+            if (!inside && !widened) continue;
+            ZVECTOR faceMove;
+            interpFaceDisp(a, b, c, d, s, t, &faceMove);
+            const ZVECTOR Ff = add(F, faceMove);
+            if (flat) Pp = add(Pp, O);
+            if (dot(sub(Ff, Pp), n) > 0.0f) {
+                ZAddOrMergeContact(list, q1, q2, f, 0, &n, &hit, &F, &O);
+                if (list->full != 0) break;  // out of memory: keep what was found
+                limit = dist;
+                sr = list->tail->hit.x;
+                tr = list->tail->hit.y;
+            }
+        }
+    }
+}
+
+int ZAState::resolveContacts(ZCList* list, int a, int b, float invS) {
+    if (list == nullptr) return 0;
+    int result = 0;
+    clearCollAccums(1);
+    for (int it = 0; it < kRelaxIterations; ++it) {
+        clearCollAccums(0);
+        for (const ZContact* c = list->head; c != nullptr; c = c->next)
+            if (applyContactStep(c) != 0) result = 1;
+        const float largest = commitCorrections();
+        if (largest < 0.0015f * invS) break;
+    }
+    applyCorrections(a);
+    if (b != a) applyCorrections(b);
+    return result;
+}
+
+int ZAState::isFaceNeighbour(int n, int a, int b, int c, int d) {
+    if (a == 0) return 1;
+    const int corner[4] = {a, b, c, d};
+    const int partner = gluePartner != nullptr ? gluePartner[n] : 0;
+    for (int m : corner) {
+        if (n == m) return 1;
+        if (partner != 0 && partner == m) return 1;
+        if (m == 0) continue;
+        if (nbIp[m] == n || nbIm[m] == n || nbJp[m] == n || nbJm[m] == n || nbKp[m] == n ||
+            nbKm[m] == n)
+            return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,105 @@
+// astate_constraints_walls.cpp - wall and plane constraints: predicted
+// positions of a part are kept inside an axis-aligned box or in front of a
+// plane, with Coulomb-like friction along the obstacle. Both act on the step
+// displacement of the sub-frame in progress.
+#include <cmath>
+
+#include "solver/astate.h"
+
+namespace {
+
+// Wall mask bits: lower and upper wall of x, y, z.
+constexpr int kLowerWallBit[3] = {2, 8, 32};
+constexpr int kUpperWallBit[3] = {4, 16, 64};
+// Tangential axes of each normal axis: (y, z) for x, (z, x) for y, (x, y) for z.
+constexpr int kTangent[3][2] = {{1, 2}, {2, 0}, {0, 1}};
+
+// The tangential correction whole when it is at most f long, else shortened
+// to length f: a node sticks while its slide is small against the push.
+inline void frictionLimit(float f, float* t, int count) {
+    float len2 = 0.0f;
+    for (int i = 0; i < count; ++i) len2 += t[i] * t[i];
+    const float len = std::sqrt(len2);
+    if (!(len > f) || !(len > 0.0f)) return;
+    const float s = f / len;
+    for (int i = 0; i < count; ++i) t[i] *= s;
+}
+
+}  // namespace
+
+bool ZAState::constraintClockReady() const {
+    return clock != nullptr && clock->fps > 0 && clock->subFrameCount > 0;
+}
+
+int ZAState::sustainWalls(int p, int mask, ZWALLS* walls) {
+    const uint32_t bit = motionBit(p);
+    if (walls == nullptr || !constraintClockReady() || bit == 0) return 0;
+    const float lower[3] = {walls->xmin, walls->ymin, walls->zmin};
+    const float upper[3] = {walls->xmax, walls->ymax, walls->zmax};
+    int result = 0;
+    for (int e = 1; e <= npts; ++e) {
+        if (!(motionMask[e] & bit)) continue;
+        float* d[3] = {&dispX[e], &dispY[e], &dispZ[e]};
+        const float x[3] = {pos[e].x, pos[e].y, pos[e].z};
+        const float friction = matter[e].m[7];
+        for (int a = 0; a < 3; ++a) {
+            float lim = lower[a] - x[a];
+            bool hit = false;
+            if ((mask & kLowerWallBit[a]) && *d[a] < lim) {
+                hit = true;
+                result |= kLowerWallBit[a];
+            }
+            if (!hit) {
+                lim = upper[a] - x[a];
+                if ((mask & kUpperWallBit[a]) && *d[a] > lim) {
+                    hit = true;
+                    result |= kUpperWallBit[a];
+                }
+            }
+            if (!hit) continue;
+            const float push = lim - *d[a];
+            *d[a] = lim;
+            float* u = d[kTangent[a][0]];
+            float* w = d[kTangent[a][1]];
+            float t[2] = {-*u, -*w};
+            frictionLimit(std::fabs(friction * push), t, 2);
+            *u += t[0];
+            *w += t[1];
+        }
+    }
+    return result;
+}
+
+int ZAState::sustainPlane(int p, ZVECTOR* P, ZVECTOR* N, int (*test)(int, ZVECTOR*)) {
+    const uint32_t bit = motionBit(p);
+    if (P == nullptr || N == nullptr || !constraintClockReady() || bit == 0) return 0;
+    const ZVECTOR pt = *P;
+    const ZVECTOR n = *N;
+    // Without a direction there is no plane.
+    if (n.x == 0.0f && n.y == 0.0f && n.z == 0.0f) return 0;
+    int result = 0;
+    for (int e = 1; e <= npts; ++e) {
+        if (!(motionMask[e] & bit)) continue;
+        const ZVECTOR x = pos[e];
+        const ZVECTOR X = {x.x + dispX[e], x.y + dispY[e], x.z + dispZ[e]};
+        const float s = (pt.x - X.x) * n.x + (pt.y - X.y) * n.y + (pt.z - X.z) * n.z;
+        if (!(s > 0.0f)) continue;
+        const float h = (pt.x - x.x) * n.x + (pt.y - x.y) * n.y + (pt.z - x.z) * n.z;
+        const ZVECTOR Q = {x.x + h * n.x, x.y + h * n.y, x.z + h * n.z};
+        const ZVECTOR c = {s * n.x, s * n.y, s * n.z};
+        float t[3] = {Q.x - (X.x + c.x), Q.y - (X.y + c.y), Q.z - (X.z + c.z)};
+        // A node behind the plane counts even when the host's test then
+        // leaves it alone.
+        result = 1;
+        frictionLimit(std::fabs(matter[e].m[7]) * s, t, 3);
+        if (test != nullptr) {
+            // The host sees a copy: what it writes there is ignored.
+            ZVECTOR foot = Q;
+            if (test(e, &foot) == 0) continue;
+        }
+        dispX[e] += c.x + t[0];
+        dispY[e] += c.y + t[1];
+        dispZ[e] += c.z + t[2];
+    }
+    return result;
+}

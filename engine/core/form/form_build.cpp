@@ -1,0 +1,162 @@
+// form_build.cpp - building a gel object from the form's used points.
+#include <cstring>
+
+#include "base/part_mask.h"
+#include "form/form.h"
+#include "gel/zobject.h"
+#include "states/state_sets.h"
+
+namespace {
+// Lattice axes and the two sides of a point along one of them.
+constexpr int kAxisI = 0, kAxisJ = 1, kAxisK = 2;
+
+// Motion parts 1 (every node), 2 (surface) and 3 (interior); collision part 1.
+const uint32_t kSurfaceMotionMask = ZPartBit(1) | ZPartBit(2);
+const uint32_t kInteriorMotionMask = ZPartBit(1) | ZPartBit(3);
+const uint32_t kSurfaceCollisionMask = ZPartBit(1);
+}  // namespace
+
+void ZForm::classifySurface() {
+    for (int k = 1; k <= nk; ++k)
+        for (int j = 1; j <= nj; ++j)
+            for (int i = 1; i <= ni; ++i) {
+                const int p = cellIndex(i, j, k);
+                int unbalanced = 0;
+                for (int axis = kAxisI; axis <= kAxisK; ++axis) {
+                    // The four cells below the point along the axis, then the four above.
+                    int lower = 0, upper = 0;
+                    for (int a = -1; a <= 0; ++a)
+                        for (int b = -1; b <= 0; ++b) {
+                            if (axis == kAxisI) {
+                                lower += cellMark(i - 1, j + a, k + b) == 1;
+                                upper += cellMark(i, j + a, k + b) == 1;
+                            } else if (axis == kAxisJ) {
+                                lower += cellMark(i + a, j - 1, k + b) == 1;
+                                upper += cellMark(i + a, j, k + b) == 1;
+                            } else {
+                                lower += cellMark(i + a, j + b, k - 1) == 1;
+                                upper += cellMark(i + a, j + b, k) == 1;
+                            }
+                        }
+                    work[2 * axis][p] = lower;
+                    work[2 * axis + 1][p] = upper;
+                    if (lower != upper) ++unbalanced;
+                }
+                surface[p] = used[p] ? unbalanced : 0;
+            }
+}
+
+void ZForm::computePositions() {
+    const float metric = cube->metric;
+    const float ci = static_cast<float>(ni - 1) / 2.0f;
+    const float cj = static_cast<float>(nj - 1) / 2.0f;
+    const float ck = static_cast<float>(nk - 1) / 2.0f;
+    for (int k = 1; k <= nk; ++k)
+        for (int j = 1; j <= nj; ++j)
+            for (int i = 1; i <= ni; ++i) {
+                const int p = cellIndex(i, j, k);
+                px[p] = (static_cast<float>(i - 1) - ci) * metric * cube->sx;
+                py[p] = (static_cast<float>(j - 1) - cj) * metric * cube->sy;
+                pz[p] = isFlat() ? 0.0f : (static_cast<float>(k - 1) - ck) * metric * cube->sz;
+            }
+}
+
+int ZForm::linkedNode(int i, int j, int k, int axis, int dir) const {
+    // The edge to the neighbour is shared by four cells; the lowest of the
+    // edge's two ends names them.
+    const int lo = dir > 0 ? 0 : -1;
+    int filled = 0;
+    for (int a = -1; a <= 0; ++a)
+        for (int b = -1; b <= 0; ++b) {
+            if (axis == kAxisI)
+                filled += cellMark(i + lo, j + a, k + b) != 0;
+            else if (axis == kAxisJ)
+                filled += cellMark(i + a, j + lo, k + b) != 0;
+            else
+                filled += cellMark(i + a, j + b, k + lo) != 0;
+        }
+    if (filled == 0) return 0;
+    const int ti = i + (axis == kAxisI ? dir : 0);
+    const int tj = j + (axis == kAxisJ ? dir : 0);
+    const int tk = k + (axis == kAxisK ? dir : 0);
+    return node[cellIndex(ti, tj, tk)];
+}
+
+ZObject* ZForm::createGel(int geln, int fps, int first, int last, ZMATTER* matter) {
+    if (!hasArrays()) return nullptr;
+    ZMATTER defaultMatter;
+    if (matter == nullptr) {
+        ZSetDefaultMatter(&defaultMatter);
+        matter = &defaultMatter;
+    }
+
+    // Number the used points, i fastest; points that are no node hold 0.
+    int npts = 0;
+    std::memset(coords, 0, (static_cast<size_t>(npoints) + 1) * sizeof(ZFORMCOORD));
+    for (int k = 1; k <= nk; ++k)
+        for (int j = 1; j <= nj; ++j)
+            for (int i = 1; i <= ni; ++i) {
+                const int p = cellIndex(i, j, k);
+                if (used[p]) {
+                    ++npts;
+                    coords[npts] = ZFORMCOORD{i, j, k};
+                    node[p] = npts;
+                } else {
+                    node[p] = 0;
+                }
+            }
+    node[0] = 0;
+    lastNodes = npts;
+
+    ZObject* gel = new ZObject(0, npts, geln, fps, first, last);
+    classifySurface();
+    computePositions();
+
+    ZTOPREC* top = ZStateElements<ZTOPREC>(gel->mainSet, ZSK_TOP, 0);
+    ZDYNREC* dyn = ZStateElements<ZDYNREC>(gel->mainSet, ZSK_DYN, 0);
+    ZMATTER* mat = ZStateElements<ZMATTER>(gel->mainSet, ZSK_MAT, 0);
+    const bool flat = isFlat();
+    for (int n = 1; n <= npts; ++n) {
+        const int i = coords[n].i, j = coords[n].j, k = coords[n].k;
+        const int p = cellIndex(i, j, k);
+        const bool surf = surface[p] != 0 || flat;
+        if (top != nullptr) {
+            ZTOPREC& t = top[n];
+            std::memset(&t, 0, sizeof t);
+            t.motionMask = static_cast<int32_t>(surf ? kSurfaceMotionMask : kInteriorMotionMask);
+            t.collisionMask = static_cast<int32_t>(surf ? kSurfaceCollisionMask : 0u);
+            t.cellFilled = cellMark(i, j, k);
+            t.i = i;
+            t.j = j;
+            t.k = k;
+            t.nb[0] = linkedNode(i, j, k, kAxisI, -1);
+            t.nb[1] = linkedNode(i, j, k, kAxisI, +1);
+            t.nb[2] = linkedNode(i, j, k, kAxisJ, -1);
+            t.nb[3] = linkedNode(i, j, k, kAxisJ, +1);
+            t.nb[4] = flat ? 0 : linkedNode(i, j, k, kAxisK, -1);
+            t.nb[5] = flat ? 0 : linkedNode(i, j, k, kAxisK, +1);
+            t.mirror[0] = node[cellIndex(ni + 1 - i, j, k)];
+            t.mirror[1] = node[cellIndex(i, nj + 1 - j, k)];
+            t.mirror[2] = node[cellIndex(i, j, nk + 1 - k)];
+        }
+        if (dyn != nullptr) {
+            ZDYNREC& d = dyn[n];
+            std::memset(&d, 0, sizeof d);
+            d.refPos = ZVECTOR{px[p], py[p], pz[p]};
+            d.pos = d.refPos;
+        }
+        if (gel->motionMask != nullptr)
+            gel->motionMask[n] = surf ? kSurfaceMotionMask : kInteriorMotionMask;
+        if (gel->collisionMask != nullptr)
+            gel->collisionMask[n] = surf ? kSurfaceCollisionMask : 0u;
+    }
+    // Entry 0 of the masks stands for no node.
+    if (gel->motionMask != nullptr) gel->motionMask[0] = 0;
+    if (gel->collisionMask != nullptr) gel->collisionMask[0] = 0;
+
+    gel->metric = cube->metric;
+    gel->buildFoundation();
+    if (mat != nullptr)
+        for (int n = 1; n <= npts; ++n) mat[n] = *matter;
+    return gel;
+}

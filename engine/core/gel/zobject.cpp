@@ -1,0 +1,87 @@
+// zobject.cpp - construction and destruction of the gel object, its name and
+// its per-node arrays.
+#include "gel/zobject.h"
+
+#include <cstring>
+
+#include "base/diagnostics.h"
+#include "base/le_stream.h"
+
+namespace {
+
+constexpr int kMainKinds = ZST_TOP | ZST_DYN | ZST_MAT;
+
+/// A set for npts nodes with the given kinds and states 0..states, each with
+/// its element array.
+ZSTAS* NewStateSet(int npts, int kinds, int states) {
+    ZSTAS* s = CreateStas(npts);
+    CreateAst(s, kinds, states);
+    for (int k = 0; k <= states; ++k) CreateSt(s, kinds, k);
+    return s;
+}
+
+}  // namespace
+
+ZObject::ZObject(int states, int n, int gel, int fps, int first, int last) : ZBody(n, gel) {
+    // A node count the engine could never hold gives an empty, invalid gel
+    // instead of a wild allocation.
+    if (n < 0 || int64_t{n} + 1 > zl::kMaxLoadElements || states > kGelMaxStates) {
+        ZDiag("ZObject: bad gel size\n");
+        npts = 0;
+        states = -1;
+        valid = false;
+    }
+    if (states >= 0) {
+        mainSet = NewStateSet(npts, kMainKinds, states);
+        for (ZSTAS*& s : refSets) s = NewStateSet(npts, ZST_V, states);
+        for (ZSTAS*& s : collSets) s = NewStateSet(npts, ZST_I, states);
+    }
+    // The form or the group file fills the masks; zero them so that nothing
+    // reads indeterminate bits before.
+    motionMask = new uint32_t[npts + 1]();
+    collisionMask = new uint32_t[npts + 1]();
+    allocFoundation(npts);
+    allocNodeArrays();
+    clock.init(fps, first, last);
+}
+
+ZObject::~ZObject() {
+    DestroyStas(mainSet);
+    for (ZSTAS* s : refSets) DestroyStas(s);
+    for (ZSTAS* s : collSets) DestroyStas(s);
+    DestroyStas(recSet);
+    delete[] motionMask;
+    delete[] collisionMask;
+    destroyFoundation();
+    delete[] pos;
+    delete[] vel;
+    delete[] dispX;
+    delete[] dispY;
+    delete[] dispZ;
+    for (float*& a : interp) delete[] a;
+    delete[] viewRecords;
+    destroySolver();
+}
+
+void ZObject::allocNodeArrays() {
+    const int n = npts + 1;
+    pos = new ZVECTOR[n]();
+    vel = new ZVECTOR[n]();
+    dispX = new float[n]();
+    dispY = new float[n]();
+    dispZ = new float[n]();
+    viewRecords = new ZVIEWREC[n]();
+    for (float*& a : interp) a = new float[n]();
+    drawMasks[0] = drawMasks[1] = drawMasks[2] = 0;
+}
+
+void ZObject::setName(const char* s) {
+    std::memset(name, 0, sizeof name);
+    if (s == nullptr) return;
+    std::strncpy(name, s, sizeof name - 1);
+}
+
+void ZObject::getName(char* out) {
+    if (out == nullptr) return;
+    std::memcpy(out, name, std::strlen(name) + 1);
+}

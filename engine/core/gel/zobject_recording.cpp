@@ -1,0 +1,106 @@
+// zobject_recording.cpp - the position recording: one stored state of node
+// positions per frame from the first frame, and the record mode that
+// switches between recording and playing back.
+//
+// A recording state gets its elements only when a frame is recorded into it,
+// so a state without elements is one that was never recorded and is never
+// played.
+#include "gel/zobject.h"
+
+namespace {
+
+/// Highest recording state index (1001 frames).
+constexpr int kMaxRecIndex = 1000;
+
+/// The recording's vector kind; null without one.
+ZSTKIND* recKind(ZSTAS* rec) {
+    if (rec == nullptr || rec->kind[ZSK_V].states == nullptr) return nullptr;
+    return &rec->kind[ZSK_V];
+}
+
+}  // namespace
+
+int ZObject::editRecMode(int mode) {
+    if (mode == 0 || mode == 2 || mode == 4)
+        clock.recMode = mode;
+    else if (mode == 8)
+        clock.recMode = clock.recMode != 0 ? 0 : 2;
+    if (mode == 16) {
+        clock.r3Frame = clock.currentFrame;
+        if (clock.currentFrame == clock.firstFrame) destroyR3Rec();
+        if (clock.recMode == 4) {
+            clock.recMode = 2;
+            rewindTo(clock.currentFrame);
+            clock.r3Frame = clock.currentFrame;
+        }
+        return clock.recMode;
+    }
+    if (clock.recMode != 0) {
+        clock.loopMode = 1;
+        clock.recMode = clock.r3Frame > clock.currentFrame ? 4 : 2;
+    }
+    if (clock.recMode == 2 && clock.r3Frame < clock.computedFrame) {
+        rewindTo(clock.r3Frame);
+        return clock.recMode;
+    }
+    if (clock.recMode != 4 && clock.currentFrame != clock.computedFrame) rewindTo(clock.currentFrame);
+    return clock.recMode;
+}
+
+int ZObject::getR3Length() {
+    ZSTKIND* v = recKind(recSet);
+    return v != nullptr ? v->count : 0;
+}
+
+void ZObject::checkR3Rec(int f, int len) {
+    if (len < 0) return;
+    int i = f < clock.firstFrame ? 0 : f - clock.firstFrame;
+    if (clock.lastFrame != 0 && f > clock.lastFrame) i = clock.lastFrame - clock.firstFrame;
+    if (i < 0 || i > kMaxRecIndex || len > kMaxRecIndex) return;
+    if (ZSTKIND* v = recKind(recSet)) {
+        if (i > v->count) ReallocAst(recSet, ZST_V, i);
+        return;
+    }
+    if (recSet == nullptr) recSet = CreateStas(npts);
+    // A new recording covers frame f too, so that f can be recorded.
+    CreateAst(recSet, ZST_V, len > i ? len : i);
+}
+
+void ZObject::destroyR3Rec() {
+    if (recSet == nullptr) return;
+    DestroyStas(recSet);
+    recSet = nullptr;
+    clock.r3Frame = 0;
+}
+
+void ZObject::recordR3Frame(int f) {
+    const int i = f - clock.firstFrame;
+    if (i < 0 || i > kMaxRecIndex) return;
+    if (clock.lastFrame != 0 && f > clock.lastFrame) return;
+    ZSTKIND* v = recKind(recSet);
+    if (v == nullptr || i > v->count || recSet->npts != npts || pos == nullptr) return;
+    if (v->states[i].elements == nullptr) CreateSt(recSet, ZST_V, i);
+    auto* out = static_cast<ZVECTOR*>(v->states[i].elements);
+    if (out == nullptr) return;
+    for (int e = 1; e <= npts; ++e) out[e] = pos[e];
+    v->states[i].frame = f;
+    clock.r3Frame = f;
+}
+
+void ZObject::playR3Frame(int f) {
+    clock.subFrame = clock.subFrameCount;
+    const int i = f - clock.firstFrame;
+    clock.currentFrame = f;
+    if (pos == nullptr) return;
+    if (i < 1 && solver != nullptr) {
+        if (const ZDYNREC* dyn = dynState(0))
+            for (int e = 1; e <= npts; ++e) pos[e] = dyn[e].pos;
+        return;
+    }
+    if (i < 0 || i > kMaxRecIndex || (clock.lastFrame != 0 && f > clock.lastFrame)) return;
+    ZSTKIND* v = recKind(recSet);
+    if (v == nullptr || i > v->count || recSet->npts != npts) return;
+    const auto* in = static_cast<const ZVECTOR*>(v->states[i].elements);
+    if (in == nullptr) return;
+    for (int e = 1; e <= npts; ++e) pos[e] = in[e];
+}

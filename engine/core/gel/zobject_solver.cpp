@@ -1,0 +1,67 @@
+// zobject_solver.cpp - the gel object's link to its solver: building and
+// deleting it, and the two state operations that reach it.
+#include "base/diagnostics.h"
+#include "gel/zobject.h"
+#include "solver/astate.h"
+
+ZBody* ZObject::solverBody() { return solver; }
+
+void ZObject::destroySolver() {
+    delete solver;
+    solver = nullptr;
+}
+
+void ZObject::createAState(int s) {
+    if (solver != nullptr) {
+        ZDiag("ZObject::createAState ..already exists:-\n");
+        ZDiag("ZObject::createAState ..replacing old:-\n");
+        destroySolver();
+    }
+    // The solver reads its lattice from the topology states; a set sized for
+    // another node count would be read past its end.
+    if (mainSet == nullptr || mainSet->npts == 0 || mainSet->npts != npts ||
+        mainSet->kind[ZSK_TOP].states == nullptr)
+        return;
+    solver = new ZAState(&clock, geln, groups, npts, metric, faces, edges, this);
+    solver->buildLinks();
+    solver->initRestGeometry();
+    solver->initialise(s);
+    solver->setState(0);
+}
+
+void ZObject::destroyAState() { destroySolver(); }
+
+void ZObject::initialise(int s) {
+    if (mainSet != nullptr && mainSet->kind[ZSK_DYN].states != nullptr)
+        mainSet->kind[ZSK_DYN].states[0].frame = clock.firstFrame;
+    if (solver != nullptr) solver->initialise(s);
+    preInterpolate();
+}
+
+void ZObject::setState(int s) {
+    if (s < -1 || mainSet == nullptr || mainSet->kind[ZSK_DYN].states == nullptr ||
+        s > mainSet->kind[ZSK_DYN].count)
+        return;
+    if (s <= 0) {
+        // Only snapshots after the current frame stay valid; slots are in
+        // frame order, so the earliest is always slot 1.
+        while (usedDStateSlots() >= 1 && mainSet->kind[ZSK_DYN].states[1].frame <= clock.currentFrame)
+            destroyDState(mainSet->kind[ZSK_DYN].states[1].frame);
+    }
+    if (s == -1) {
+        if (solver != nullptr) solver->setState(-1);
+        return;
+    }
+    if (s >= 1) {
+        clock.initialStatus = s;
+        clock.initialFrame = clock.currentFrame;
+        clock.initialFrame2 = clock.currentFrame;
+        clock.savedSubFrameCount = clock.subFrameCount;
+    } else {
+        clock.initialStatus = 0;
+        clock.initialFrame = clock.firstFrame;
+    }
+    clock.subFrameCount = 1;
+    clock.subFrame = 0;
+    if (solver != nullptr) solver->setState(s);
+}

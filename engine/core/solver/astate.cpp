@@ -1,0 +1,216 @@
+// astate.cpp - the solver's construction and destruction and its lattice
+// link tables.
+#include "solver/astate.h"
+
+#include <initializer_list>
+
+#include "base/diagnostics.h"
+#include "base/octree.h"
+
+namespace {
+
+template <typename T>
+T* alloc(int count) {
+    return new T[count];
+}
+
+// Corner of a face reached along two paths; they must agree.
+int pairCorner(int e, int a, int b, const char* format) {
+    if (a == 0) return b;
+    if (b == 0 || a == b) return a;
+    ZDiag(format, e, a, e, b);
+    return 0;
+}
+
+}  // namespace
+
+ZAState::ZAState(ZFrameClock* clk, int gel, uint32_t grp, int n, float h, int nfaces, int nedges,
+                 const ZBody* shared)
+    : ZBody(gel, n, h, grp, shared), clock(clk) {
+    faces = nfaces;
+    edges = nedges;
+    const int nodes = (n > 0 ? n : 0) + 1;
+    const int perLink = 7 * nodes;
+
+    for (int t = 0; t < 8; ++t) cellCorner[t] = alloc<int>(nodes);
+    links = alloc<int>(perLink);
+    invCellCount = alloc<ZVECTOR>(nodes);
+    cellMetric = alloc<ZMATRIX>(nodes);
+    edgeMetricI = alloc<ZMATRIX>(nodes);
+    edgeMetricJ = alloc<ZMATRIX>(nodes);
+    edgeMetricK = alloc<ZMATRIX>(nodes);
+    cellMetricInv = alloc<ZMATRIX>(nodes);
+    edgeMetricInvI = alloc<ZMATRIX>(nodes);
+    edgeMetricInvJ = alloc<ZMATRIX>(nodes);
+    edgeMetricInvK = alloc<ZMATRIX>(nodes);
+    cellMetricDet = alloc<float>(nodes);
+    edgeMetricDetI = alloc<float>(nodes);
+    edgeMetricDetJ = alloc<float>(nodes);
+    edgeMetricDetK = alloc<float>(nodes);
+    latticeI = alloc<int>(nodes);
+    latticeJ = alloc<int>(nodes);
+    latticeK = alloc<int>(nodes);
+    fixed = alloc<int>(nodes);
+    gluePartner = alloc<int>(nodes);
+    topWord16 = alloc<int>(nodes);
+    topWord17 = alloc<int>(nodes);
+    topWord18 = alloc<int>(nodes);
+    prevLinkStrainI = alloc<float>(perLink);
+    prevLinkStrainJ = alloc<float>(perLink);
+    prevLinkStrainK = alloc<float>(perLink);
+    linkStrainI = alloc<float>(perLink);
+    linkStrainJ = alloc<float>(perLink);
+    linkStrainK = alloc<float>(perLink);
+    restOffsetX = alloc<float>(perLink);
+    restOffsetY = alloc<float>(perLink);
+    restOffsetZ = alloc<float>(perLink);
+    matter = alloc<ZMATTER>(nodes);
+    matterCoefs = alloc<float>(10 * nodes);
+    mass = alloc<float>(nodes);
+    cellLambdaI = alloc<float>(nodes);
+    cellLambdaJ = alloc<float>(nodes);
+    cellLambdaK = alloc<float>(nodes);
+    cellMuI = alloc<float>(nodes);
+    cellMuJ = alloc<float>(nodes);
+    cellMuK = alloc<float>(nodes);
+    edgeAxialI = alloc<float>(nodes);
+    edgeAxialJ = alloc<float>(nodes);
+    edgeAxialK = alloc<float>(nodes);
+    edgeShearI = alloc<float>(nodes);
+    edgeShearJ = alloc<float>(nodes);
+    edgeShearK = alloc<float>(nodes);
+    edgeDampI = alloc<float>(nodes);
+    edgeDampJ = alloc<float>(nodes);
+    edgeDampK = alloc<float>(nodes);
+    areaWeights = alloc<float>(4 * nodes);
+    for (int w = 0; w < 9; ++w) frameWork[w] = alloc<float>(nodes);
+    bodyRel = alloc<ZVECTOR>(nodes);
+    bodyPred = alloc<ZVECTOR>(nodes);
+    bodyDisp = alloc<ZVECTOR>(nodes);
+    collAccumX = alloc<float>(nodes);
+    collAccumY = alloc<float>(nodes);
+    collAccumZ = alloc<float>(nodes);
+    collCorrX = alloc<float>(nodes);
+    collCorrY = alloc<float>(nodes);
+    collCorrZ = alloc<float>(nodes);
+    collMoved = alloc<int>(nodes);
+    nodeFrame = alloc<ZMATRIX>(nodes);
+    nodeFrameInv = alloc<ZMATRIX>(nodes);
+    edgeFrameI = alloc<ZMATRIX>(nodes);
+    edgeFrameJ = alloc<ZMATRIX>(nodes);
+    edgeFrameK = alloc<ZMATRIX>(nodes);
+    cellFrame = alloc<ZMATRIX>(nodes);
+    oriRef = alloc<ZVECTOR>(nodes);
+    rigRef = alloc<ZVECTOR>(nodes);
+    lfixRef = alloc<ZVECTOR>(nodes);
+    collActive = alloc<uint32_t>(nodes);
+    collHit = alloc<uint32_t>(nodes);
+    collHistory = alloc<uint32_t>(nodes);
+    collExclude = alloc<uint32_t>(nodes);
+    otree = new ZOTree();
+    prevEdgeStrain = alloc<ZMATRIX>(nodes);
+    edgeStrain = alloc<ZMATRIX>(nodes);
+    cellStrain = alloc<ZMATRIX>(nodes);
+    cellStress = alloc<ZMATRIX>(nodes);
+    edgeStress = alloc<ZMATRIX>(nodes);
+    cellForce = alloc<ZMATRIX>(nodes);
+    edgeForce = alloc<ZMATRIX>(nodes);
+    accel = alloc<ZVECTOR>(nodes);
+    rotVec = alloc<ZVECTOR>(nodes);
+    linkDevX = alloc<float>(perLink);
+    linkDevY = alloc<float>(perLink);
+    linkDevZ = alloc<float>(perLink);
+    frameStartPos = alloc<ZVECTOR>(nodes);
+
+    // The zero sentinels of node 0.
+    if (pos != nullptr) pos[0] = ZVECTOR{0.0f, 0.0f, 0.0f};
+    const ZMATRIX zero = {};
+    for (ZMATRIX* m : {prevEdgeStrain, edgeStrain, cellStrain, cellForce, edgeForce, nodeFrame,
+                       edgeFrameI, edgeFrameJ, edgeFrameK})
+        m[0] = zero;
+    for (float* a : {prevLinkStrainI, prevLinkStrainJ, prevLinkStrainK, linkStrainI, linkStrainJ,
+                     linkStrainK, restOffsetX, restOffsetY, restOffsetZ, linkDevX, linkDevY, linkDevZ})
+        for (int l = 0; l < 7; ++l) a[l] = 0.0f;
+}
+
+ZAState::~ZAState() {
+    for (int t = 0; t < 8; ++t) delete[] cellCorner[t];
+    for (int w = 0; w < 9; ++w) delete[] frameWork[w];
+    for (int* a : {links, latticeI, latticeJ, latticeK, fixed, gluePartner, topWord16, topWord17,
+                   topWord18, collMoved})
+        delete[] a;
+    for (ZVECTOR* a : {invCellCount, bodyRel, bodyPred, bodyDisp, oriRef, rigRef, lfixRef, accel,
+                       rotVec, frameStartPos})
+        delete[] a;
+    for (ZMATRIX* a : {cellMetric, edgeMetricI, edgeMetricJ, edgeMetricK, cellMetricInv,
+                       edgeMetricInvI, edgeMetricInvJ, edgeMetricInvK, nodeFrame, nodeFrameInv,
+                       edgeFrameI, edgeFrameJ, edgeFrameK, cellFrame, prevEdgeStrain, edgeStrain,
+                       cellStrain, cellStress, edgeStress, cellForce, edgeForce})
+        delete[] a;
+    for (float* a : {cellMetricDet, edgeMetricDetI, edgeMetricDetJ, edgeMetricDetK,
+                     prevLinkStrainI, prevLinkStrainJ, prevLinkStrainK, linkStrainI, linkStrainJ,
+                     linkStrainK, restOffsetX, restOffsetY, restOffsetZ, matterCoefs, mass,
+                     cellLambdaI, cellLambdaJ, cellLambdaK, cellMuI, cellMuJ, cellMuK, edgeAxialI,
+                     edgeAxialJ, edgeAxialK, edgeShearI, edgeShearJ, edgeShearK, edgeDampI,
+                     edgeDampJ, edgeDampK, areaWeights, collAccumX, collAccumY, collAccumZ,
+                     collCorrX, collCorrY, collCorrZ, linkDevX, linkDevY, linkDevZ})
+        delete[] a;
+    for (uint32_t* a : {collActive, collHit, collHistory, collExclude}) delete[] a;
+    delete[] matter;
+    delete otree;
+}
+
+void ZAState::clearLinks() {
+    if (cellFill == nullptr) return;
+    for (int e = 0; e <= npts; ++e) {
+        for (int t = 0; t < 8; ++t) cellCorner[t][e] = 0;
+        rotVec[e] = ZVECTOR{0.0f, 0.0f, 0.0f};
+        for (int l = 0; l < 7; ++l) {
+            const int k = 7 * e + l;
+            links[k] = 0;
+            prevLinkStrainI[k] = prevLinkStrainJ[k] = prevLinkStrainK[k] = 0.0f;
+            linkStrainI[k] = linkStrainJ[k] = linkStrainK[k] = 0.0f;
+            linkDevX[k] = linkDevY[k] = linkDevZ[k] = 0.0f;
+        }
+    }
+}
+
+void ZAState::buildLinks() {
+    clearLinks();
+    if (cellFill == nullptr || nbIm == nullptr) return;
+    const int* im = nbIm;
+    const int* jm = nbJm;
+    const int* km = nbKm;
+    for (int e = 1; e <= npts; ++e) {
+        cellCorner[0][e] = e;
+        cellCorner[4][e] = im[e];
+        cellCorner[2][e] = jm[e];
+        cellCorner[1][e] = km[e];
+        cellCorner[6][e] = pairCorner(e, im[jm[e]], jm[im[e]], "ijm1[%d] = %d, jim1[%d] = %d\n");
+        cellCorner[5][e] = pairCorner(e, im[km[e]], km[im[e]], "ikm1[%d] = %d, kim1[%d] = %d\n");
+        cellCorner[3][e] = pairCorner(e, jm[km[e]], km[jm[e]], "jkm1[%d] = %d, kjm1[%d] = %d\n");
+        const int x = im[cellCorner[3][e]];
+        const int y = jm[cellCorner[5][e]];
+        const int z = km[cellCorner[6][e]];
+        const int chosen = x != 0 ? x : (y != 0 ? y : z);
+        if ((x != 0 && x != chosen) || (y != 0 && y != chosen) || (z != 0 && z != chosen))
+            ZDiag("mmi = %d, mmj = %d, mmk = %d\n", x, y, z);
+        cellCorner[7][e] = chosen;
+    }
+    for (int e = 1; e <= npts; ++e) {
+        int* row = links + 7 * e;
+        row[0] = e;
+        row[1] = im[e];
+        row[2] = nbIp[e];
+        row[3] = jm[e];
+        row[4] = nbJp[e];
+        row[5] = km[e];
+        row[6] = nbKp[e];
+    }
+    for (int e = 1; e <= npts; ++e) {
+        const int ni = plusCellsI[e], nj = plusCellsJ[e], nk = plusCellsK[e];
+        invCellCount[e].x = ni != 0 ? 1.0f / static_cast<float>(ni) : 0.0f;
+        invCellCount[e].y = nj != 0 ? 1.0f / static_cast<float>(nj) : 0.0f;
+        invCellCount[e].z = nk != 0 ? 1.0f / static_cast<float>(nk) : 0.0f;
+    }
+}

@@ -1,0 +1,399 @@
+// astate.h - the solver of one physical gel: the working set on which the
+// explicit elastic solver steps the lattice in sub-frames.
+//
+// The solver shares its gel object's base arrays by pointer (the ZBody part:
+// state-array sets, part masks, foundation tables, faces, edges, positions,
+// velocities, step displacement) and owns the per-node working arrays below.
+// Per-node arrays hold npts + 1 entries, entry 0 standing for "no node"; per-
+// link arrays hold 7 entries per node (links 0 self, 1 i-1, 2 i+1, 3 j-1,
+// 4 j+1, 5 k-1, 6 k+1), entry 7e + k for link k of node e. Entry 0 of every
+// array read through a neighbour or corner index is zero, so stencils that
+// meet a missing node add nothing. Everything is allocated when the solver is
+// built; the sub-frame phases allocate nothing.
+#ifndef ZELLOID_ASTATE_H
+#define ZELLOID_ASTATE_H
+
+#include <cmath>
+#include <cstdint>
+
+#include "base/frame_clock.h"
+#include "body/zbody.h"
+
+class ZOTree;
+
+/// Inverse of one 3 x 3 matrix m into o by transposed cofactors over the
+/// magnitude of the determinant (a negative determinant gives the negated
+/// inverse, a singular matrix the zero matrix); returns that magnitude.
+/// o must not alias m.
+inline float ZInvertByMagnitude(const float* m, float* o) {
+    const float c00 = m[4] * m[8] - m[5] * m[7];
+    const float c01 = -(m[3] * m[8] - m[5] * m[6]);
+    const float c02 = m[3] * m[7] - m[4] * m[6];
+    const float c10 = -(m[1] * m[8] - m[2] * m[7]);
+    const float c11 = m[0] * m[8] - m[2] * m[6];
+    const float c12 = -(m[0] * m[7] - m[1] * m[6]);
+    const float c20 = m[1] * m[5] - m[2] * m[4];
+    const float c21 = -(m[0] * m[5] - m[2] * m[3]);
+    const float c22 = m[0] * m[4] - m[1] * m[3];
+    const float d = std::fabs(m[0] * c00 + m[1] * c01 + m[2] * c02);
+    const float f = d != 0.0f ? 1.0f / d : 0.0f;
+    o[0] = f * c00;
+    o[1] = f * c10;
+    o[2] = f * c20;
+    o[3] = f * c01;
+    o[4] = f * c11;
+    o[5] = f * c21;
+    o[6] = f * c02;
+    o[7] = f * c12;
+    o[8] = f * c22;
+    return d;
+}
+
+/// Batched inversion of M[1..count] into inv[1..count] (transposed cofactors
+/// over the magnitude of the determinant: a negative determinant gives the
+/// negated inverse, a singular matrix the zero matrix); det[e] = |det M[e]|.
+void ZInvertMatrices(int count, const ZMATRIX* M, ZMATRIX* inv, float* det);
+
+/// Copies entries 1..n; nothing when either array is null or n < 1.
+void ZCopyIntArray(int n, const int32_t* src, int32_t* dst);
+/// Copies entries 1..n; nothing when either array is null or n < 1.
+void ZCopyVectorArray(int n, const ZVECTOR* src, ZVECTOR* dst);
+/// Copies entries 1..n; nothing when either array is null or n < 1.
+void ZCopyMatterArray(int n, const ZMATTER* src, ZMATTER* dst);
+
+/// Poisson's ratio of an incompressibility value (clamped to 0..2 first).
+float ZPoissonRatio(float incompressibility);
+
+class ZAState : public ZBody {
+public:
+    /// Builds the solver of the gel `shared` (the 37 shared pointers are taken
+    /// from it); geln, groups, npts, metric, faces and edges are copied values.
+    ZAState(ZFrameClock* clock, int geln, uint32_t groups, int npts, float metric, int faces,
+            int edges, const ZBody* shared);
+    /// Frees every owned array and the octree, never a shared array.
+    ~ZAState() override;
+
+    // --- Body operations (the working state: -2 current, -3 predicted, -4 step) ---
+    void initialise(int state) override;
+    void setState(int state) override;
+    void sumMass(int part, int state, float* mass) override;
+    void sumMomentRef(int part, int state, int axes, ZVECTOR* sum) override;
+    void sumMomentPos(int part, int state, int axes, ZVECTOR* sum) override;
+    void sumMomentum(int part, int state, int axes, ZVECTOR* sum) override;
+    void addRefPos(int part, int state, int axes, ZVECTOR* delta) override;
+    void addPos(int part, int state, int axes, ZVECTOR* delta) override;
+    void addVel(int part, int state, int axes, ZVECTOR* delta) override;
+    void setVelAll(int part, int state, int axes, ZVECTOR* vel) override;
+    void sumAngular(int part, int state, int axes, ZVECTOR* centre, ZVECTOR* momentum,
+                    ZMATRIX* inertia) override;
+    void addSpin(int part, int state, int axes, ZVECTOR* centre, ZVECTOR* angVel) override;
+    void maxMatter(int part, int state, int mask, ZMATTER* summary) override;
+    void setMatterFields(int part, int state, int mask, ZMATTER* matter) override;
+    void getPosElt(int node, int state, int axes, ZVECTOR* out) override;
+    void setPosElt(int node, int state, int axes, ZVECTOR* pos) override;
+    void getPos(int part, int state, int axes, ZVECTOR* out, ZVECTOR* origin, ZMATRIX* frame) override;
+    void setPos(int part, int state, int axes, ZVECTOR* pos, ZVECTOR* origin, ZMATRIX* frame) override;
+    void setPosO(int part, int state, int axes, ZVECTOR* pos, ZVECTOR* origin, ZMATRIX* frame) override;
+    void getVel(int part, int state, int axes, ZVECTOR* out) override;
+    void setVel(int part, int state, int axes, ZVECTOR* vel) override;
+    void setVelU(int part, int state, int axes, ZVECTOR* vel) override;
+    void getAngVel(int part, int state, int axes, ZVECTOR* out) override;
+    void getMatterElt(int node, int state, int mask, ZMATTER* out) override;
+    void setMatterElt(int node, int state, int mask, ZMATTER* matter) override;
+    void getMatter(int part, int state, int mask, ZMATTER* out) override;
+    void setMatter(int part, int state, int mask, ZMATTER* matter) override;
+    void optimizeFR(int part, int state) override;
+    void absScMatter(int part, int state, int mode) override;
+
+    // --- Lattice links ---
+    /// Zeroes the corner tables, link rows, rotation vectors and link strains
+    /// and deviations; nothing when the gel has no cell-fill table.
+    void clearLinks();
+    /// Builds cellCorner, links and invCellCount from the foundation tables.
+    void buildLinks();
+
+    // --- Rest geometry ---
+    /// initRestMetrics, then invertRestMetrics.
+    void initRestGeometry();
+    /// Forward-difference Jacobian of the rest shape at node e.
+    void forwardJacobian(int e, ZMATRIX* out);
+    /// Rest metric tensors of every cell and lattice edge.
+    void initRestMetrics();
+    /// Inverses and determinant magnitudes of the rest metrics.
+    void invertRestMetrics();
+
+    // --- Material model ---
+    /// Masses and elastic and damping coefficients of every node.
+    void initMatterCoefs();
+
+    // --- Deformation measures ---
+    /// Rest frames of nodes, edges and cells from the current rest offsets.
+    void updateDeformation();
+
+    // --- State transfer ---
+    /// Copies the working state into stored state n.
+    void saveState(int n);
+    /// Copies stored state n into the working state.
+    void loadState(int n);
+    /// Writes the topology records (lattice tables, flags, extra words).
+    void saveTopology(ZTOPREC* elements);
+    /// Reads topology records into the lattice tables; refuses (returns false,
+    /// nothing loaded) a record with a node index outside 0..N or a flag
+    /// other than 0/1.
+    bool loadTopology(const ZTOPREC* elements);
+    /// Writes positions, velocities, link strains and rest offsets.
+    void saveDynamics(ZDYNREC* elements);
+    /// Reads them back; step displacement = velocity x factor; rest frames
+    /// are recomputed.
+    void loadDynamics(const ZDYNREC* elements, float factor);
+    /// Writes the matter records.
+    void saveMatter(ZMATTER* elements);
+    /// Reads the matter records.
+    void loadMatter(const ZMATTER* elements);
+
+    // --- Initialisation ---
+    /// Resets the solver to the rest shape of stored state 0.
+    void initNState();
+    /// Makes the current positions the rest shape.
+    void resetRestShape();
+
+    // --- Sub-frame phases ---
+    /// Sub-frames per frame that the matter needs (at least 1).
+    int getCurMatFR();
+    /// First phase: accelerations, step displacement, rigid-motion removal,
+    /// gravity and velocity term.
+    void stepForces();
+    /// Second phase: commit, link deviations, rotation, rest frames, strains.
+    void stepIntegrate();
+    /// Fills accel from the link strains (1/dt for the damping term).
+    void computeForces(float invDt);
+    void computeEdgeStrains();
+    void computeCellStrains();
+    void computeStresses(float invDt);
+    void computeAccelerations();
+    /// Removes the net translation and rotation of the internal step.
+    void rotationPass();
+    /// Least-squares rotation of part p: mean moment L and matrix K'.
+    void fitRotation(int p, const ZVECTOR* A, const ZVECTOR* B, const ZVECTOR* C, ZVECTOR* L,
+                     ZMATRIX* Kp);
+    /// Turns every node's rest offsets by its rotation vector.
+    void rotateFrames(const ZVECTOR* rot);
+
+    /// dt and 1/dt of a sub-frame from the clock; false when no time step can
+    /// be given (fps x sub-frame count below 1 with no fixed interval).
+    bool subFrameTiming(float* dt, float* invDt) const;
+    /// False when the computed frame lies outside first..last.
+    bool frameInRange() const;
+
+    // --- Collision masks, octree and contacts ---
+    // Collision points: nodes a (b = 0) and edge midpoints (a, b). Parts are
+    // collision parts 1..31; any other part number selects nothing.
+    /// Prepares bit p of the collision masks for one collision call.
+    void setCollideMasks(int p, int mode, int flag, int sub, int count);
+    /// Frame-end merge of the hits into the history (last sub-frame only).
+    void mergeCollideMasks();
+    /// Self contact: overwrites the list's tail when it has the same point, else
+    /// appends; returns |hit distance|.
+    float ZAddOrMergeContact(struct ZCList* list, int n1, int n2, int face, int reserved,
+                             const ZVECTOR* normal, const ZVECTOR* hit, const ZVECTOR* facePoint,
+                             const ZVECTOR* offset);
+    /// Builds the octree over the surface faces at their predicted centres.
+    void createOTree();
+    /// The same as createOTree.
+    void updateOTree();
+    /// Empties the octree, after which every face is a search candidate.
+    void destroyOTree();
+    /// Current and predicted position of a collision point.
+    void getCollPointPos(int a, int b, ZVECTOR* predicted, ZVECTOR* current);
+    /// Position + displacement + correction of a collision point.
+    void getCollPointCorrPos(int a, int b, ZVECTOR* out);
+    /// Thickness direction of a collision point (the k+1 rest offset, or its edge mean).
+    void getCollPointThickness(int a, int b, ZVECTOR* out);
+    /// Step displacements of the corners interpolated at (s, t).
+    void interpFaceDisp(int a, int b, int c, int d, float s, float t, ZVECTOR* out);
+    /// Displacement + correction of face f's corners interpolated at (s, t).
+    void interpFaceCorrDisp(int f, float s, float t, ZVECTOR* out);
+    /// Zeroes the accumulators; flag non-zero: also corrections and moved flags.
+    void clearCollAccums(int flag);
+    /// Mass centre (current positions) and total mass of the corners.
+    void faceMassCentre(int a, int b, int c, int d, ZVECTOR* centre, float* total);
+    /// Moment about C of the correction V given to a collision point.
+    void collPointMoment(int a, int b, const ZVECTOR* V, const ZVECTOR* C, ZVECTOR* out);
+    /// Angular correction W of a face that balances moment H (H is divided by the face mass).
+    void faceAngularCorr(int a, int b, int c, int d, const ZVECTOR* C, ZVECTOR* H, ZVECTOR* W);
+    /// Accumulates the point's share of V; L = the face's linear reaction.
+    void applyPointCorr(int a, int b, const ZVECTOR* V, float M, ZVECTOR* L);
+    /// Accumulates L + W x (x_n - C) at each corner n.
+    void applyFaceCorr(int a, int b, int c, int d, const ZVECTOR* C, const ZVECTOR* L,
+                       const ZVECTOR* W);
+    /// Adds the accumulators to the corrections; returns the largest accumulator component.
+    float commitCorrections();
+    /// Moves the surface nodes' corrections into their step displacements; marks hits of part p.
+    void applyCorrections(int p);
+    /// Zeroes the corrections of the surface nodes.
+    void clearSurfaceCorrections();
+    /// Adds the surface nodes' corrections to their step displacements (they stay).
+    void addSurfaceCorrections();
+    /// Largest |disp_k(n) - v_k| over the corners and components, at least 0.
+    float maxFaceDispDiff(int a, int b, int c, int d, float vx, float vy, float vz);
+    /// Correction size below which a correction is numerical noise, not a hit.
+    float collThreshold() const;
+    /// One contact correction step between the contact's point and face bodies;
+    /// returns 1 when it applied a correction.
+    static int applyContactStep(const struct ZContact* contact);
+    /// One self-collision call: points of part a against faces of part b; 1 when corrected.
+    int collision(int a, int b, int mode, float thickness, int symmetry);
+    /// Appends the contacts of one search pass (points of part pp, faces of part fp).
+    void findContacts(struct ZCList* list, int pp, int fp, float thickness);
+    /// Relaxation iterations and application; 1 when any step applied a correction.
+    int resolveContacts(struct ZCList* list, int a, int b, float invS);
+    /// 1 when node n must not be tested against the face a, b, c, d.
+    int isFaceNeighbour(int n, int a, int b, int c, int d);
+    /// Projects P onto face a, b, c, d; returns 0 (nothing written) for a null
+    /// output or a corner outside 1..N, else 1.
+    int intersectFace(const ZVECTOR* P, const ZVECTOR* K, int count, int flags, float fa, float fb,
+                      int a, int b, int c, int d, ZVECTOR* hit, ZVECTOR* facePoint,
+                      ZVECTOR* normal, ZVECTOR* offset);
+
+    // --- Constraints ---
+    // Part p names motion part 1..31; any other number selects no node. The
+    // sustain operations, walls, plane and cursor rewrite step displacements
+    // only, so they belong inside the sub-frame callback.
+    /// Records part p's orientation reference: positions times M's inverse
+    /// (M null: none), minus the part's predicted mass centre; a singular M
+    /// keeps the old reference.
+    void setOri(int p, ZMATRIX* M);
+    /// Turns part p's predicted shape toward the reference turned by M.
+    void sustainOri(int p, ZMATRIX* M);
+    /// Records part p's rigidity reference from the current positions.
+    void setRig(int p);
+    /// Makes part p's predicted shape its rigid reference, carried to the
+    /// predicted centre and turned, and moves the reference with it.
+    void sustainRig(int p);
+    /// Records part p's local-fix reference: (position - v) times M's inverse
+    /// (either may be null); a singular M keeps the old reference.
+    void setLFix(int p, ZVECTOR* v, ZMATRIX* M);
+    /// Sets part p's predicted positions to the reference placed by M, then v.
+    void sustainLFix(int p, ZVECTOR* v, ZMATRIX* M);
+    /// out[n] = in[n] + v for the nodes of part p (in may be out).
+    void addVectorPart(int p, const ZVECTOR* in, const ZVECTOR* v, ZVECTOR* out);
+    /// out[n] = in[n] - v for the nodes of part p.
+    void subVectorPart(int p, const ZVECTOR* in, const ZVECTOR* v, ZVECTOR* out);
+    /// out[n] = in[n] M for the nodes of part p.
+    void rotateVectorPart(int p, const ZVECTOR* in, const ZMATRIX* M, ZVECTOR* out);
+    /// out[n] = in[n] for the nodes of part p.
+    void copyVectorPart(int p, const ZVECTOR* in, ZVECTOR* out);
+    /// Keeps part p inside the walls that mask enables (bits 2/4 x, 8/16 y,
+    /// 32/64 z, lower/upper), with friction; returns the bits of walls hit.
+    int sustainWalls(int p, int mask, ZWALLS* walls);
+    /// Keeps part p in front of the plane through P with normal N, with
+    /// friction, for the nodes the test accepts; 1 when a node was behind it.
+    int sustainPlane(int p, ZVECTOR* P, ZVECTOR* N, int (*test)(int, ZVECTOR*));
+    /// Drags the node or part of the host's drag record toward its target.
+    void sustainCursor(ZBUTTONINFO* b);
+    /// Moves part q's predicted centre to its sub-frame i of n point on the
+    /// line from its frame-start centre to T.
+    void dragPart(int q, int i, int n, ZVECTOR* T);
+    /// True when the clock gives frames per second and sub-frames to work in.
+    bool constraintClockReady() const;
+
+    ZFrameClock* clock = nullptr;  ///< the owning gel object's clock; not owned
+
+    // --- Owned arrays ---
+    int* cellCorner[8] = {};          ///< corner t = 4di + 2dj + dk of the cell below the node
+    int* links = nullptr;             ///< 7 per node: self, i-1, i+1, j-1, j+1, k-1, k+1
+    ZVECTOR* invCellCount = nullptr;  ///< 1 / filled cells on the + side along i, j, k (0: none)
+    ZMATRIX* cellMetric = nullptr;    ///< rest metric of the cell whose lowest corner is the node
+    ZMATRIX* edgeMetricI = nullptr;   ///< rest metrics of the node's i, j, k edges
+    ZMATRIX* edgeMetricJ = nullptr;
+    ZMATRIX* edgeMetricK = nullptr;
+    ZMATRIX* cellMetricInv = nullptr;   ///< inverses of the rest metrics
+    ZMATRIX* edgeMetricInvI = nullptr;
+    ZMATRIX* edgeMetricInvJ = nullptr;
+    ZMATRIX* edgeMetricInvK = nullptr;
+    float* cellMetricDet = nullptr;     ///< determinant magnitudes of the rest metrics
+    float* edgeMetricDetI = nullptr;
+    float* edgeMetricDetJ = nullptr;
+    float* edgeMetricDetK = nullptr;
+    int* latticeI = nullptr;            ///< lattice coordinates, carried between stored states
+    int* latticeJ = nullptr;
+    int* latticeK = nullptr;
+    int* fixed = nullptr;               ///< 1: contact corrections and glue leave the node alone
+    int* gluePartner = nullptr;         ///< glue partner (0 none)
+    int* topWord16 = nullptr;           ///< topology words 16..18, carried between stored states
+    int* topWord17 = nullptr;
+    int* topWord18 = nullptr;
+    float* prevLinkStrainI = nullptr;   ///< per link: link strains of the previous sub-frame
+    float* prevLinkStrainJ = nullptr;
+    float* prevLinkStrainK = nullptr;
+    float* linkStrainI = nullptr;       ///< per link: deviation from the rest offset, node's frame
+    float* linkStrainJ = nullptr;
+    float* linkStrainK = nullptr;
+    float* restOffsetX = nullptr;       ///< per link: rest offset, turned with the node
+    float* restOffsetY = nullptr;
+    float* restOffsetZ = nullptr;
+    ZMATTER* matter = nullptr;          ///< the node's material
+    float* matterCoefs = nullptr;       ///< 10 per node: intermediate coefficients c0..c9
+    float* mass = nullptr;              ///< node mass
+    float* cellLambdaI = nullptr;       ///< cell lambda coefficients
+    float* cellLambdaJ = nullptr;
+    float* cellLambdaK = nullptr;
+    float* cellMuI = nullptr;           ///< cell shear coefficients
+    float* cellMuJ = nullptr;
+    float* cellMuK = nullptr;
+    float* edgeAxialI = nullptr;        ///< axial coefficients of the i, j, k edges
+    float* edgeAxialJ = nullptr;
+    float* edgeAxialK = nullptr;
+    float* edgeShearI = nullptr;        ///< shear coefficients of the edges
+    float* edgeShearJ = nullptr;
+    float* edgeShearK = nullptr;
+    float* edgeDampI = nullptr;         ///< damping coefficients of the edges
+    float* edgeDampJ = nullptr;
+    float* edgeDampK = nullptr;
+    float* areaWeights = nullptr;       ///< 4 per node: cell, edges i, j, k
+    float* frameWork[9] = {};           ///< work space of the rest-frame update
+    ZVECTOR* bodyRel = nullptr;         ///< work vectors of the whole-body rotation pass
+    ZVECTOR* bodyPred = nullptr;
+    ZVECTOR* bodyDisp = nullptr;
+    float* collAccumX = nullptr;        ///< collision accumulators
+    float* collAccumY = nullptr;
+    float* collAccumZ = nullptr;
+    float* collCorrX = nullptr;         ///< collision corrections
+    float* collCorrY = nullptr;
+    float* collCorrZ = nullptr;
+    int* collMoved = nullptr;           ///< moved flags of the collision response
+    ZMATRIX* nodeFrame = nullptr;       ///< rest frame at the node
+    ZMATRIX* nodeFrameInv = nullptr;    ///< its inverse
+    ZMATRIX* edgeFrameI = nullptr;      ///< rest frames of the node's i, j, k edges
+    ZMATRIX* edgeFrameJ = nullptr;
+    ZMATRIX* edgeFrameK = nullptr;
+    ZMATRIX* cellFrame = nullptr;       ///< rest frame of the cell whose lowest corner is the node
+    ZVECTOR* oriRef = nullptr;          ///< reference shapes of setOri, setRig, setLFix
+    ZVECTOR* rigRef = nullptr;
+    ZVECTOR* lfixRef = nullptr;
+    uint32_t* collActive = nullptr;     ///< collision masks: active, hit, history, exclusion
+    uint32_t* collHit = nullptr;
+    uint32_t* collHistory = nullptr;
+    uint32_t* collExclude = nullptr;
+    ZMATRIX* prevEdgeStrain = nullptr;  ///< edge strains of the previous link strains
+    ZMATRIX* edgeStrain = nullptr;      ///< edge strains of the current link strains
+    ZMATRIX* cellStrain = nullptr;      ///< cell average of the current edge strains
+    ZMATRIX* cellStress = nullptr;      ///< stresses and their products with the rest frames
+    ZMATRIX* edgeStress = nullptr;
+    ZMATRIX* cellForce = nullptr;
+    ZMATRIX* edgeForce = nullptr;
+    ZVECTOR* accel = nullptr;           ///< acceleration of the sub-frame
+    ZVECTOR* rotVec = nullptr;          ///< rotation vector of the sub-frame
+    float* linkDevX = nullptr;          ///< per link: link deviations of the second phase
+    float* linkDevY = nullptr;
+    float* linkDevZ = nullptr;
+    ZVECTOR* frameStartPos = nullptr;   ///< positions at the start of the frame
+
+    ZOTree* otree = nullptr;            ///< octree over the surface faces (built on request)
+
+private:
+    bool isFlat(int e) const { return nbKm[e] == 0 && nbKp[e] == 0; }
+    bool topologyValid(const ZTOPREC* elements) const;
+};
+
+#endif  // ZELLOID_ASTATE_H

@@ -1,0 +1,321 @@
+// astate_body_ops.cpp - the body operations on the solver's working state:
+// -2 the current positions and velocities, -3 the positions predicted by the
+// sub-frame in progress (velocity = step / dt), -4 the step itself.
+#include <cmath>
+
+#include "base/part_mask.h"
+#include "base/zl_math.h"
+#include "solver/astate.h"
+
+namespace {
+
+inline bool working(int s) { return s == -2 || s == -3 || s == -4; }
+
+inline void addSelected(int axes, float m, float x, float y, float z, ZVECTOR* sum) {
+    if (axes & ZAXIS_X) sum->x += m * x;
+    if (axes & ZAXIS_Y) sum->y += m * y;
+    if (axes & ZAXIS_Z) sum->z += m * z;
+}
+
+// dt and 1/dt of the body operations; both 0 when the clock gives no time
+// step, so a step never turns into an infinite velocity.
+void bodyTiming(const ZAState* a, float* dt, float* invDt) {
+    if (!a->subFrameTiming(dt, invDt)) *dt = *invDt = 0.0f;
+}
+
+}  // namespace
+
+void ZAState::sumMass(int p, int s, float* m) {
+    if (!working(s)) return;
+    const uint32_t bit = motionBit(p);
+    for (int i = 1; i <= npts; ++i)
+        if (motionMask[i] & bit) *m += mass[i];
+}
+
+void ZAState::sumMomentRef(int, int, int, ZVECTOR*) {}  // the solver keeps no reference positions
+
+void ZAState::sumMomentPos(int p, int s, int axes, ZVECTOR* sum) {
+    if (!working(s)) return;
+    const uint32_t bit = motionBit(p);
+    for (int i = 1; i <= npts; ++i) {
+        if (!(motionMask[i] & bit)) continue;
+        if (s == -2)
+            addSelected(axes, mass[i], pos[i].x, pos[i].y, pos[i].z, sum);
+        else if (s == -3)
+            addSelected(axes, mass[i], pos[i].x + dispX[i], pos[i].y + dispY[i], pos[i].z + dispZ[i], sum);
+        else
+            addSelected(axes, mass[i], dispX[i], dispY[i], dispZ[i], sum);
+    }
+}
+
+void ZAState::sumMomentum(int p, int s, int axes, ZVECTOR* sum) {
+    if (!working(s)) return;
+    float dt = 0.0f, invDt = 0.0f;
+    bodyTiming(this, &dt, &invDt);
+    const uint32_t bit = motionBit(p);
+    for (int i = 1; i <= npts; ++i) {
+        if (!(motionMask[i] & bit)) continue;
+        if (s == -2)
+            addSelected(axes, mass[i], vel[i].x, vel[i].y, vel[i].z, sum);
+        else
+            addSelected(axes, mass[i], dispX[i] * invDt, dispY[i] * invDt, dispZ[i] * invDt, sum);
+    }
+}
+
+void ZAState::addRefPos(int, int, int, ZVECTOR*) {}  // the solver keeps no reference positions
+
+void ZAState::addPos(int p, int s, int axes, ZVECTOR* d) {
+    if (!working(s)) return;
+    const uint32_t bit = motionBit(p);
+    for (int i = 1; i <= npts; ++i) {
+        if (!(motionMask[i] & bit)) continue;
+        if (s == -2) {
+            addSelected(axes, 1.0f, d->x, d->y, d->z, &pos[i]);
+        } else {
+            if (axes & ZAXIS_X) dispX[i] += d->x;
+            if (axes & ZAXIS_Y) dispY[i] += d->y;
+            if (axes & ZAXIS_Z) dispZ[i] += d->z;
+        }
+    }
+}
+
+void ZAState::addVel(int p, int s, int axes, ZVECTOR* d) {
+    if (!working(s)) return;
+    float dt = 0.0f, invDt = 0.0f;
+    bodyTiming(this, &dt, &invDt);
+    const uint32_t bit = motionBit(p);
+    for (int i = 1; i <= npts; ++i) {
+        if (!(motionMask[i] & bit)) continue;
+        if (s == -2) {
+            addSelected(axes, 1.0f, d->x, d->y, d->z, &vel[i]);
+        } else {
+            if (axes & ZAXIS_X) dispX[i] += d->x * dt;
+            if (axes & ZAXIS_Y) dispY[i] += d->y * dt;
+            if (axes & ZAXIS_Z) dispZ[i] += d->z * dt;
+        }
+    }
+}
+
+void ZAState::setVelAll(int p, int s, int axes, ZVECTOR* v) {
+    if (s != -2 && s != -3) return;
+    float dt = 0.0f, invDt = 0.0f;
+    bodyTiming(this, &dt, &invDt);
+    const uint32_t bit = motionBit(p);
+    for (int i = 1; i <= npts; ++i) {
+        if (!(motionMask[i] & bit)) continue;
+        if (s == -2) {
+            if (axes & ZAXIS_X) vel[i].x = v->x;
+            if (axes & ZAXIS_Y) vel[i].y = v->y;
+            if (axes & ZAXIS_Z) vel[i].z = v->z;
+        } else {
+            if (axes & ZAXIS_X) dispX[i] = v->x * dt;
+            if (axes & ZAXIS_Y) dispY[i] = v->y * dt;
+            if (axes & ZAXIS_Z) dispZ[i] = v->z * dt;
+        }
+    }
+}
+
+void ZAState::sumAngular(int p, int s, int, ZVECTOR* c, ZVECTOR* L, ZMATRIX* I) {
+    if (s != -2 && s != -3) return;
+    float dt = 0.0f, invDt = 0.0f;
+    bodyTiming(this, &dt, &invDt);
+    const uint32_t bit = motionBit(p);
+    float* J = I->m;
+    for (int i = 1; i <= npts; ++i) {
+        if (!(motionMask[i] & bit)) continue;
+        ZVECTOR r, v;
+        if (s == -2) {
+            r = ZVECTOR{pos[i].x - c->x, pos[i].y - c->y, pos[i].z - c->z};
+            v = vel[i];
+        } else {
+            r = ZVECTOR{pos[i].x + dispX[i] - c->x, pos[i].y + dispY[i] - c->y, pos[i].z + dispZ[i] - c->z};
+            v = ZVECTOR{dispX[i] * invDt, dispY[i] * invDt, dispZ[i] * invDt};
+        }
+        const float m = mass[i];
+        L->x += m * (r.y * v.z - r.z * v.y);
+        L->y += m * (r.z * v.x - r.x * v.z);
+        L->z += m * (r.x * v.y - r.y * v.x);
+        const float rr = r.x * r.x + r.y * r.y + r.z * r.z;
+        J[0] += m * (rr - r.x * r.x);
+        J[4] += m * (rr - r.y * r.y);
+        J[8] += m * (rr - r.z * r.z);
+        J[1] += m * (-r.x * r.y);
+        J[5] += m * (-r.y * r.z);
+        J[6] += m * (-r.z * r.x);
+    }
+    J[3] = J[1];
+    J[7] = J[5];
+    J[2] = J[6];
+}
+
+void ZAState::addSpin(int p, int s, int axes, ZVECTOR* c, ZVECTOR* w) {
+    if (s != -2 && s != -3) return;
+    float dt = 0.0f, invDt = 0.0f;
+    bodyTiming(this, &dt, &invDt);
+    const uint32_t bit = motionBit(p);
+    for (int i = 1; i <= npts; ++i) {
+        if (!(motionMask[i] & bit)) continue;
+        if (s == -2) {
+            const ZVECTOR r = {pos[i].x - c->x, pos[i].y - c->y, pos[i].z - c->z};
+            addSelected(axes, 1.0f, w->y * r.z - w->z * r.y, w->z * r.x - w->x * r.z, w->x * r.y - w->y * r.x,
+                        &vel[i]);
+        } else {
+            const ZVECTOR r = {pos[i].x + dispX[i] - c->x, pos[i].y + dispY[i] - c->y, pos[i].z + dispZ[i] - c->z};
+            if (axes & ZAXIS_X) dispX[i] += (w->y * r.z - w->z * r.y) * dt;
+            if (axes & ZAXIS_Y) dispY[i] += (w->z * r.x - w->x * r.z) * dt;
+            if (axes & ZAXIS_Z) dispZ[i] += (w->x * r.y - w->y * r.x) * dt;
+        }
+    }
+}
+
+void ZAState::maxMatter(int p, int s, int mask, ZMATTER* summary) {
+    if (s >= -1) return;
+    const uint32_t bit = motionBit(p);
+    for (int i = 1; i <= npts; ++i) {
+        if (!(motionMask[i] & bit)) continue;
+        for (int f = 0; f < 12; ++f) {
+            if (!(mask & kMatterFieldBit[f])) continue;
+            const float v = matter[i].m[f];
+            if (f == 6 ? v < summary->m[f] : v > summary->m[f]) summary->m[f] = v;
+        }
+    }
+}
+
+void ZAState::setMatterFields(int p, int s, int mask, ZMATTER* m) {
+    if (s >= -1) return;
+    ZClampMatter(mask, m);
+    const uint32_t bit = motionBit(p);
+    for (int i = 1; i <= npts; ++i)
+        if (motionMask[i] & bit) ZCopyMatterFields(mask, m, &matter[i]);
+    if (mask & 0xF6) initMatterCoefs();
+}
+
+void ZAState::getPosElt(int e, int s, int axes, ZVECTOR* out) {
+    if (s != -2 && s != -3) return;
+    const float u[3] = {s == -3 ? dispX[e] : 0.0f, s == -3 ? dispY[e] : 0.0f, s == -3 ? dispZ[e] : 0.0f};
+    if (axes & ZAXIS_X) out->x = pos[e].x + u[0];
+    if (axes & ZAXIS_Y) out->y = pos[e].y + u[1];
+    if (axes & ZAXIS_Z) out->z = pos[e].z + u[2];
+}
+
+void ZAState::setPosElt(int e, int s, int axes, ZVECTOR* p) {
+    if (s != -3) return;
+    if (axes & ZAXIS_X) dispX[e] = p->x - pos[e].x;
+    if (axes & ZAXIS_Y) dispY[e] = p->y - pos[e].y;
+    if (axes & ZAXIS_Z) dispZ[e] = p->z - pos[e].z;
+}
+
+void ZAState::getPos(int p, int s, int axes, ZVECTOR* out, ZVECTOR* origin, ZMATRIX* frame) {
+    float m = 0.0f;
+    ZVECTOR c = {0.0f, 0.0f, 0.0f};
+    sumMass(p, s, &m);
+    sumMomentPos(p, s, axes, &c);
+    c = m != 0.0f ? ZVECTOR{c.x / m, c.y / m, c.z / m} : ZVECTOR{0.0f, 0.0f, 0.0f};
+    if (origin == nullptr && frame == nullptr) {
+        *out = c;
+        return;
+    }
+    if (origin != nullptr) c = ZVECTOR{c.x - origin->x, c.y - origin->y, c.z - origin->z};
+    if (frame != nullptr) {
+        ZMATRIX inv;
+        ZInvertMatrix(frame, &inv);
+        ZVectorTimesMatrix(&c, &inv, &c);
+    }
+    if (axes & ZAXIS_X) out->x = c.x;
+    if (axes & ZAXIS_Y) out->y = c.y;
+    if (axes & ZAXIS_Z) out->z = c.z;
+}
+
+void ZAState::setPos(int p, int s, int axes, ZVECTOR* target, ZVECTOR* origin, ZMATRIX* frame) {
+    ZVECTOR c = {0.0f, 0.0f, 0.0f};
+    getPos(p, s, ZAXIS_ALL, &c, origin, frame);
+    ZVECTOR d = {(axes & ZAXIS_X) ? target->x - c.x : 0.0f, (axes & ZAXIS_Y) ? target->y - c.y : 0.0f,
+                 (axes & ZAXIS_Z) ? target->z - c.z : 0.0f};
+    if (frame != nullptr) ZVectorTimesMatrix(&d, frame, &d);
+    addPos(p, s, axes, &d);
+}
+
+void ZAState::setPosO(int p, int s, int axes, ZVECTOR* target, ZVECTOR* origin, ZMATRIX* frame) {
+    ZVECTOR c = {0.0f, 0.0f, 0.0f};
+    getPos(p, s, ZAXIS_ALL, &c, origin, frame);
+    ZVECTOR d = {(axes & ZAXIS_X) ? target->x - c.x : 0.0f, (axes & ZAXIS_Y) ? target->y - c.y : 0.0f,
+                 (axes & ZAXIS_Z) ? target->z - c.z : 0.0f};
+    addPos(1, s, axes, &d);
+}
+
+void ZAState::getVel(int p, int s, int axes, ZVECTOR* out) {
+    float m = 0.0f;
+    ZVECTOR q = {0.0f, 0.0f, 0.0f};
+    sumMass(p, s, &m);
+    sumMomentum(p, s, axes, &q);
+    if (m != 0.0f) m = 1.0f / m;
+    if (axes & ZAXIS_X) out->x = m * q.x;
+    if (axes & ZAXIS_Y) out->y = m * q.y;
+    if (axes & ZAXIS_Z) out->z = m * q.z;
+}
+
+void ZAState::setVel(int p, int s, int axes, ZVECTOR* target) {
+    ZVECTOR v = {0.0f, 0.0f, 0.0f};
+    getVel(p, s, axes, &v);
+    ZVECTOR d = {(axes & ZAXIS_X) ? target->x - v.x : 0.0f, (axes & ZAXIS_Y) ? target->y - v.y : 0.0f,
+                 (axes & ZAXIS_Z) ? target->z - v.z : 0.0f};
+    addVel(p, s, axes, &d);
+}
+
+void ZAState::setVelU(int p, int s, int axes, ZVECTOR* v) { setVelAll(p, s, axes, v); }
+
+void ZAState::getAngVel(int p, int s, int axes, ZVECTOR* out) {
+    ZVECTOR c = {0.0f, 0.0f, 0.0f};
+    getPos(p, s, ZAXIS_ALL, &c, nullptr, nullptr);
+    float m = 0.0f;
+    ZVECTOR L = {0.0f, 0.0f, 0.0f};
+    ZMATRIX I = {};
+    sumMass(p, s, &m);
+    sumAngular(p, s, axes, &c, &L, &I);
+    if (m != 0.0f) m = 1.0f / m;
+    ZScaleMatrixBy(m, &I, &I);
+    ZMATRIX J;
+    ZInvertMatrix(&I, &J);
+    L = ZVECTOR{m * L.x, m * L.y, m * L.z};
+    ZVECTOR w;
+    ZMatrixTimesVector(&J, &L, &w);
+    if (axes & ZAXIS_X) out->x = w.x;
+    if (axes & ZAXIS_Y) out->y = w.y;
+    if (axes & ZAXIS_Z) out->z = w.z;
+}
+
+void ZAState::getMatterElt(int e, int s, int mask, ZMATTER* out) {
+    if (s == -2 || s == -3) ZCopyMatterFields(mask, &matter[e], out);
+}
+
+void ZAState::setMatterElt(int e, int s, int mask, ZMATTER* m) {
+    if (s == -2 || s == -3) ZCopyMatterFields(mask, m, &matter[e]);
+}
+
+void ZAState::getMatter(int p, int s, int mask, ZMATTER* out) {
+    if (s != -2 && s != -3) return;
+    ZMATTER summary;
+    ZSetMatterSearchStart(&summary);
+    maxMatter(p, s, mask, &summary);
+    const float t = static_cast<float>(static_cast<int>(summary.m[2]));
+    if (summary.m[2] > t) summary.m[2] = t;
+    ZCopyMatterFields(mask, &summary, out);
+}
+
+void ZAState::setMatter(int p, int s, int mask, ZMATTER* m) {
+    if (s == -2 || s == -3) setMatterFields(p, s, mask, m);
+}
+
+void ZAState::optimizeFR(int p, int s) {
+    if (clock == nullptr || clock->fps < 1 || !(metric >= 0.01f && metric <= 100.0f) || s >= 0) return;
+    const uint32_t bit = motionBit(p);
+    for (int i = 1; i <= npts; ++i) {
+        if (!(motionMask[i] & bit)) continue;
+        matter[i].m[2] = ZMatterSubFrames(clock->fps, metric, &matter[i]);
+    }
+}
+
+void ZAState::absScMatter(int, int s, int mode) {
+    if (s >= 0 || mainSet == nullptr) return;
+    for (int i = 1; i <= npts; ++i) ZAbsScaleMatter(mode, metric, &matter[i]);
+}

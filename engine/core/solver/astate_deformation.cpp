@@ -1,0 +1,14 @@
+// astate_deformation.cpp - rest frames of nodes, edges and cells, derived
+// from the rest offsets that turn with the material.
+#include "solver/astate.h"
+#include "solver/astate_node_kernels.h"
+
+void ZAState::updateDeformation() {
+    if (nbIm == nullptr) return;
+    const int n = npts;
+    const float s = zl::kernels::inverseMetric(metric);
+    for (int e = 1; e <= n; ++e) zl::kernels::nodeFrameAt(*this, e, s);
+    // The determinants are not needed.
+    ZInvertMatrices(n, nodeFrame, nodeFrameInv, frameWork[0]);
+    zl::kernels::edgeAndCellFrames(*this);
+}

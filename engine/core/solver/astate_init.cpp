@@ -1,0 +1,106 @@
+// astate_init.cpp - preparing the solver from a stored state, and storing
+// its state back (initialise, setState, the rest-shape reset).
+#include "base/diagnostics.h"
+#include "solver/astate.h"
+
+void ZAState::initialise(int s) {
+    if (clock != nullptr) {
+        clock->subFrameCount = 1;
+        clock->subFrame = 0;
+        const ZSTKIND* dyn = mainSet != nullptr ? &mainSet->kind[ZSK_DYN] : nullptr;
+        if (s == -1 || s == 0) {
+            clock->initialFrame = clock->firstFrame;
+            clock->currentFrame = clock->computedFrame = clock->initialFrame;
+        } else if (s >= 1 && dyn != nullptr && dyn->states != nullptr && s <= dyn->count) {
+            clock->initialFrame = clock->currentFrame = clock->computedFrame = dyn->states[s].frame;
+        }
+    }
+    if (s == -1 || s == 0)
+        loadState(0);
+    else if (s >= 1)
+        loadState(s);
+    if (s == -1) initNState();
+    initMatterCoefs();
+    updateDeformation();
+    if (s == 0) {
+        // The part-1 orientation, rigidity and local-fix references are taken
+        // again here by the constraints, which are not part of this solver yet.
+        for (int e = 1; e <= npts; ++e) collActive[e] = collHit[e] = collHistory[e] = collExclude[e] = 0;
+    }
+}
+
+void ZAState::initNState() {
+    const ZDYNREC* dyn = dynState(0);
+    if (mainSet == nullptr || dyn == nullptr) {
+        ZDiag("initNState bad dyn\n");
+        return;
+    }
+    const int n = npts;
+    for (int e = 1; e <= n; ++e) {
+        pos[e] = dyn[e].refPos;
+        vel[e] = ZVECTOR{0.0f, 0.0f, 0.0f};
+        collActive[e] = collHit[e] = collHistory[e] = collExclude[e] = 0;
+    }
+    for (int e = 1; e <= n; ++e) {
+        const int* row = links + 7 * e;
+        for (int l = 0; l < 7; ++l) {
+            const int k = 7 * e + l;
+            const int m = row[l];
+            linkStrainI[k] = linkStrainJ[k] = linkStrainK[k] = 0.0f;
+            prevLinkStrainI[k] = prevLinkStrainJ[k] = prevLinkStrainK[k] = 0.0f;
+            restOffsetX[k] = m != 0 ? pos[m].x - pos[e].x : 0.0f;
+            restOffsetY[k] = m != 0 ? pos[m].y - pos[e].y : 0.0f;
+            restOffsetZ[k] = m != 0 ? pos[m].z - pos[e].z : 0.0f;
+        }
+    }
+    // A flat node's virtual k links: nothing below, the thickness above.
+    for (int e = 1; e <= n; ++e) {
+        if (!isFlat(e)) continue;
+        const int k5 = 7 * e + 5, k6 = 7 * e + 6;
+        restOffsetX[k5] = restOffsetY[k5] = restOffsetZ[k5] = 0.0f;
+        restOffsetX[k6] = restOffsetY[k6] = 0.0f;
+        restOffsetZ[k6] = metric;
+    }
+}
+
+void ZAState::resetRestShape() {
+    const int n = npts;
+    if (n > 0) {
+        ZDYNREC* dyn = dynState(0);
+        if (dyn != nullptr)
+            for (int e = 1; e <= n; ++e) dyn[e].refPos = pos[e];
+        for (int e = 1; e <= n; ++e) {
+            const int* row = links + 7 * e;
+            for (int l = 0; l < 7; ++l) {
+                const int m = row[l];
+                if (m == 0) continue;  // a flat node keeps its virtual k offsets
+                const int k = 7 * e + l;
+                restOffsetX[k] = pos[m].x - pos[e].x;
+                restOffsetY[k] = pos[m].y - pos[e].y;
+                restOffsetZ[k] = pos[m].z - pos[e].z;
+            }
+        }
+    }
+    initRestGeometry();
+    initMatterCoefs();
+    updateDeformation();
+}
+
+void ZAState::setState(int s) {
+    if (s == -1) {
+        resetRestShape();
+        saveState(0);
+        // The new rest shape is unstrained in stored state 0.
+        ZDYNREC* dyn = dynState(0);
+        if (dyn == nullptr) return;
+        for (int e = 1; e <= npts; ++e) {
+            const int* row = links + 7 * e;
+            for (int l = 0; l < 7; ++l) {
+                if (row[l] == 0) continue;
+                for (int c = 0; c < 3; ++c) dyn[e].prevStrain[c][l] = dyn[e].curStrain[c][l] = 0.0f;
+            }
+        }
+    } else if (s >= 0) {
+        saveState(s);
+    }
+}

@@ -1,0 +1,69 @@
+// gel_form_handle.cpp - CZLGelForm: the exported handle of a gel form. Every
+// method forwards to the form; a handle without form does nothing.
+#include "form/form.h"
+#include "gel/zobject.h"
+#include "handles/gel_object_access.h"
+#include "zelloid.h"
+
+CZLGelForm::CZLGelForm(ZCUBE* cube) : m_pForm(new ZForm(cube)) { m_pForm->owner = this; }
+
+CZLGelForm::CZLGelForm() : m_pForm(nullptr) {}
+
+CZLGelForm::CZLGelForm(const CZLGelForm& other) : m_pForm(other.m_pForm) {}
+
+CZLGelForm::~CZLGelForm() {
+    delete m_pForm;
+    m_pForm = nullptr;
+}
+
+CZLGelForm& CZLGelForm::operator=(const CZLGelForm& other) {
+    m_pForm = other.m_pForm;
+    return *this;
+}
+
+void CZLGelForm::reCreate() {
+    if (m_pForm != nullptr) m_pForm->reCreate();
+}
+
+int CZLGelForm::autoFill() { return m_pForm != nullptr ? m_pForm->autoFill() : 0; }
+
+void CZLGelForm::fill() {
+    if (m_pForm != nullptr) m_pForm->fill();
+}
+
+void CZLGelForm::empty() {
+    if (m_pForm != nullptr) m_pForm->empty();
+}
+
+void CZLGelForm::fillElement(int i, int j, int k) {
+    if (m_pForm != nullptr) m_pForm->fillElement(i, j, k);
+}
+
+void CZLGelForm::emptyElement(int i, int j, int k) {
+    if (m_pForm != nullptr) m_pForm->emptyElement(i, j, k);
+}
+
+void CZLGelForm::fillCube(int i0, int j0, int k0, int di, int dj, int dk) {
+    if (m_pForm != nullptr) m_pForm->fillCube(i0, j0, k0, di, dj, dk);
+}
+
+void CZLGelForm::reCreateObject(CZLGelObject* gel) {
+    if (m_pForm != nullptr && gel != nullptr) m_pForm->reCreateObject(ZGelObjectAccess::get(gel));
+}
+
+void CZLGelForm::createMAssoc(float x, float y, float z, ZMVECTOR* mv) {
+    if (m_pForm != nullptr) m_pForm->createMAssoc(x, y, z, mv);
+}
+
+void CZLGelForm::castMAssoc(int geln, ZMVECTOR* mv) {
+    if (m_pForm != nullptr) m_pForm->castMAssoc(geln, mv);
+}
+
+CZLGelObject* CZLGelForm::createGel(int geln, int fps, int first, int last, ZMATTER* matter) {
+    if (m_pForm == nullptr) return nullptr;
+    ZObject* gel = m_pForm->createGel(geln, fps, first, last, matter);
+    if (gel == nullptr) return nullptr;
+    CZLGelObject* handle = new CZLGelObject();
+    ZGelObjectAccess::attach(handle, gel);
+    return handle;
+}

@@ -1,0 +1,35 @@
+// The library's entry routine and its exported global.
+//
+// On Windows the loader calls DllMain. Elsewhere the library's load and unload
+// (ELF constructor and destructor functions) deliver process attach and detach.
+#include "platform/win32_stand_in.h"
+#include "zelloid.h"
+
+CZelloid* g_pZL = nullptr;
+
+extern "C" BOOL DllMain(HINSTANCE /*module*/, DWORD reason, LPVOID /*reserved*/) {
+    switch (reason) {
+    case DLL_PROCESS_ATTACH:
+        g_pZL = new CZelloid();
+        break;
+    case DLL_PROCESS_DETACH:
+        if (g_pZL != nullptr) {
+            delete g_pZL;
+            g_pZL = nullptr;
+        }
+        break;
+    default:
+        break;
+    }
+    return TRUE;
+}
+
+#if !defined(_WIN32)
+namespace {
+
+__attribute__((constructor)) void onLibraryLoad() { DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr); }
+
+__attribute__((destructor)) void onLibraryUnload() { DllMain(nullptr, DLL_PROCESS_DETACH, nullptr); }
+
+}  // namespace
+#endif

@@ -1,0 +1,155 @@
+// Vector and matrix functions: exact values, aliasing, singular inputs.
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <cmath>
+
+#include "base/zl_math.h"
+
+namespace {
+
+void expectMatrixNear(const ZMATRIX& a, const ZMATRIX& b, float tol) {
+    for (int i = 0; i < 9; ++i) EXPECT_NEAR(a.m[i], b.m[i], tol) << "element " << i;
+}
+
+const ZMATRIX kIdentity{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+const ZMATRIX kZero{};
+
+TEST(Matrix, InverseOfSingularIsZeroAndReturnsZero) {
+    ZMATRIX singular{{1, 2, 3, 2, 4, 6, 0, 1, 1}};
+    ZMATRIX out;
+    EXPECT_EQ(ZInvertMatrix(&singular, &out), 0.0f);
+    expectMatrixNear(out, kZero, 0.0f);
+    ZMATRIX b = kIdentity;
+    ZGetRotMtx2(&singular, &b, &out);
+    expectMatrixNear(out, kZero, 0.0f);
+}
+
+TEST(Matrix, InverseTimesMatrixIsIdentityAndDeterminantIsAbsolute) {
+    // det = -6: the absolute value is returned.
+    ZMATRIX m{{0, 2, 0, 1, 0, 0, 0, 0, 3}};
+    ZMATRIX inv, prod;
+    EXPECT_FLOAT_EQ(ZInvertMatrix(&m, &inv), 6.0f);
+    EXPECT_FLOAT_EQ(ZDeterminantMatrix(&m), 6.0f);
+    ZMatrixTimesMatrix(&m, &inv, &prod);
+    expectMatrixNear(prod, kIdentity, 1e-6f);
+    // In place.
+    ZInvertMatrix(&m, &m);
+    expectMatrixNear(m, inv, 0.0f);
+}
+
+TEST(Matrix, NormaliseScalesToUnitDeterminant) {
+    ZMATRIX eight{{8, 0, 0, 0, 8, 0, 0, 0, 8}};
+    ZMATRIX out;
+    ZNormaliseMatrix(&eight, &out);
+    expectMatrixNear(out, kIdentity, 1e-6f);
+    ZMATRIX singular{};
+    singular.m[0] = 5;
+    ZNormaliseMatrix(&singular, &out);
+    expectMatrixNear(out, kZero, 0.0f);
+}
+
+TEST(Matrix, ProductsFollowRowVectorConvention) {
+    ZMATRIX a{{1, 2, 3, 4, 5, 6, 7, 8, 10}};
+    ZMATRIX b{{2, 0, 1, 1, 3, 0, 0, 1, 4}};
+    ZMATRIX ab, abT;
+    ZRotateMatrix(&a, &b, &ab);
+    const ZMATRIX expectAB{{4, 9, 13, 13, 21, 28, 22, 34, 47}};
+    expectMatrixNear(ab, expectAB, 0.0f);
+    ZMatrixTimesTransposed(&a, &b, &abT);
+    const ZMATRIX expectABT{{5, 7, 14, 14, 19, 29, 24, 31, 48}};
+    expectMatrixNear(abT, expectABT, 0.0f);
+    // Applying A then B to a row vector equals applying A B.
+    ZVECTOR v{1, -2, 0.5f}, va, vab, direct;
+    ZVectorTimesMatrix(&v, &a, &va);
+    ZVectorTimesMatrix(&va, &b, &vab);
+    ZRotateVector(&v, &direct, &ab);
+    EXPECT_NEAR(vab.x, direct.x, 1e-5f);
+    EXPECT_NEAR(vab.y, direct.y, 1e-5f);
+    EXPECT_NEAR(vab.z, direct.z, 1e-5f);
+    // Output aliasing the first input.
+    ZRotateMatrix(&a, &b, &a);
+    expectMatrixNear(a, expectAB, 0.0f);
+}
+
+TEST(Matrix, MatrixTimesVectorUsesColumns) {
+    ZMATRIX m{{1, 2, 3, 4, 5, 6, 7, 8, 9}};
+    ZVECTOR v{1, 0, -1};
+    ZMatrixTimesVector(&m, &v, &v);
+    EXPECT_EQ(v.x, -2.0f);
+    EXPECT_EQ(v.y, -2.0f);
+    EXPECT_EQ(v.z, -2.0f);
+    ZMATRIX t;
+    ZTransposeMatrix(&m, &t);
+    const ZMATRIX expect{{1, 4, 7, 2, 5, 8, 3, 6, 9}};
+    expectMatrixNear(t, expect, 0.0f);
+    ZTransposeMatrix(&m, &m);
+    expectMatrixNear(m, expect, 0.0f);
+}
+
+struct RotationCase {
+    ZVECTOR axisAngle;
+    ZVECTOR in;
+    ZVECTOR expected;
+};
+
+void PrintTo(const RotationCase& c, std::ostream* os) { *os << c.axisAngle.x << "," << c.axisAngle.y << "," << c.axisAngle.z; }
+
+
+class RotationTable : public ::testing::TestWithParam<RotationCase> {};
+
+TEST_P(RotationTable, TurnsRowVectorsRightHanded) {
+    RotationCase c = GetParam();
+    ZMATRIX m;
+    ZGetRotMat(&c.axisAngle, &m);
+    ZVECTOR out;
+    ZRotateVector(&c.in, &out, &m);
+    EXPECT_NEAR(out.x, c.expected.x, 1e-6f);
+    EXPECT_NEAR(out.y, c.expected.y, 1e-6f);
+    EXPECT_NEAR(out.z, c.expected.z, 1e-6f);
+}
+
+const float kHalfPi = 1.5707964f;
+INSTANTIATE_TEST_SUITE_P(
+    Rotations, RotationTable,
+    ::testing::Values(RotationCase{{0, 0, kHalfPi}, {1, 0, 0}, {0, 1, 0}},
+                      RotationCase{{kHalfPi, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+                      RotationCase{{0, kHalfPi, 0}, {0, 0, 1}, {1, 0, 0}},
+                      RotationCase{{0, 0, 2 * kHalfPi}, {1, 2, 3}, {-1, -2, 3}},
+                      RotationCase{{0, 0, 0}, {1, 2, 3}, {1, 2, 3}}));
+
+TEST(Rotation, ZeroVectorGivesIdentity) {
+    ZVECTOR zero{0, 0, 0};
+    ZMATRIX m;
+    ZGetRotMat(&zero, &m);
+    expectMatrixNear(m, kIdentity, 0.0f);
+}
+
+TEST(Vector, NormaliseAndLength) {
+    ZVECTOR v{3, 0, 4}, out;
+    EXPECT_EQ(ZLengthVector(&v), 5.0f);
+    ZNormaliseVector(&v, &v);
+    EXPECT_FLOAT_EQ(v.x, 0.6f);
+    EXPECT_FLOAT_EQ(v.z, 0.8f);
+    ZVECTOR zero{0, 0, 0};
+    out = ZVECTOR{7, 7, 7};
+    ZNormaliseVector(&zero, &out);
+    EXPECT_EQ(out.x, 0.0f);
+    EXPECT_EQ(out.y, 0.0f);
+    EXPECT_EQ(out.z, 0.0f);
+}
+
+TEST(Vector, TranslateTakesTheOutputSecondAddThird) {
+    ZVECTOR a{1, 2, 3}, b{10, 20, 30}, out{0, 0, 0};
+    ZTranslateVector(&a, &out, &b);
+    EXPECT_EQ(out.y, 22.0f);
+    ZAddVector(&a, &b, &out);
+    EXPECT_EQ(out.z, 33.0f);
+    ZSubVector(&b, &a, &b);
+    EXPECT_EQ(b.x, 9.0f);
+    ZScaleVector(2.0f, &a, &a);
+    EXPECT_EQ(a.z, 6.0f);
+}
+
+}  // namespace

@@ -1,0 +1,454 @@
+// Body operations of the gel object on stored states (-1, n >= 0) and on the
+// current arrays (-2): which states each answers, sums, moves, spins and the
+// matter operations.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "base/zl_math.h"
+#include "gel/zobject.h"
+#include "lattice_fixture.h"
+
+using zltest::AllCells;
+using zltest::LatticeSpec;
+using zltest::MakeLatticeGel;
+
+namespace {
+
+constexpr float kSentinel = -777.0f;
+
+// A unit cube of 8 nodes (volume share 1/8 and density 1 each: mass 1 in all) with
+// stored states 0..1: state 0 at the lattice positions, state 1 moved by
+// (10, 0, 0) and moving at (1, 2, 3); the current positions moved by (0, 20, 0);
+// the rest shape moved by (0, 0, 30). State 2 does not exist.
+std::unique_ptr<ZObject> Cube() {
+    LatticeSpec s;
+    s.cells = AllCells(2, 2, 2);
+    s.states = 1;
+    auto g = MakeLatticeGel(s);
+    auto* d0 = ZStateElements<ZDYNREC>(g->mainSet, ZSK_DYN, 0);
+    auto* d1 = ZStateElements<ZDYNREC>(g->mainSet, ZSK_DYN, 1);
+    for (int n = 1; n <= 8; ++n) {
+        d0[n].refPos.z += 30.0f;
+        d1[n].pos.x += 10.0f;
+        d1[n].vel = ZVECTOR{1, 2, 3};
+        g->pos[n].y += 20.0f;
+    }
+    return g;
+}
+
+ZVECTOR Sentinel() { return ZVECTOR{kSentinel, kSentinel, kSentinel}; }
+
+void ExpectVec(const ZVECTOR& v, float x, float y, float z, const std::string& ctx) {
+    EXPECT_NEAR(v.x, x, 1e-4f) << ctx;
+    EXPECT_NEAR(v.y, y, 1e-4f) << ctx;
+    EXPECT_NEAR(v.z, z, 1e-4f) << ctx;
+}
+
+struct StateCase {
+    int state;
+    bool answered;
+    float x, y, z;  // expected when answered
+};
+
+// getPos of part 1 (every node): the centres of the cube in each state.
+const StateCase kGetPosCases[] = {
+    {-1, true, 0, 0, 30}, {0, true, 0, 0, 0}, {1, true, 10, 0, 0}, {-2, true, 0, 20, 0},
+    {-3, true, 0, 0, 0},  // no moment for the solver's states: the zero vector
+    {2, true, 0, 0, 0},   // a missing state has no mass: the zero vector
+    {-5, false, 0, 0, 0},
+};
+
+class GetPosStates : public testing::TestWithParam<StateCase> {};
+
+TEST_P(GetPosStates, CentreOrUntouched) {
+    auto g = Cube();
+    const StateCase& c = GetParam();
+    ZVECTOR out = Sentinel();
+    g->getPos(1, c.state, 14, &out, nullptr, nullptr);
+    if (c.answered)
+        ExpectVec(out, c.x, c.y, c.z, "state " + std::to_string(c.state));
+    else
+        ExpectVec(out, kSentinel, kSentinel, kSentinel, "state " + std::to_string(c.state));
+}
+
+INSTANTIATE_TEST_SUITE_P(States, GetPosStates, testing::ValuesIn(kGetPosCases));
+
+// Velocity queries: getVel answers every state (zero where no velocity is
+// kept); getAngVel leaves out untouched below -1 and for missing states.
+struct VelCase {
+    int state;
+    bool velWritten;
+    float vx, vy, vz;
+    bool angWritten;
+};
+
+const VelCase kVelCases[] = {
+    {-1, true, 0, 0, 0, true}, {0, true, 0, 0, 0, true}, {1, true, 1, 2, 3, true},
+    {-2, true, 0, 0, 0, false}, {-3, true, 0, 0, 0, false}, {2, true, 0, 0, 0, false},
+};
+
+class VelocityStates : public testing::TestWithParam<VelCase> {};
+
+TEST_P(VelocityStates, AnswersAsListed) {
+    auto g = Cube();
+    const VelCase& c = GetParam();
+    const std::string ctx = "state " + std::to_string(c.state);
+    ZVECTOR v = Sentinel();
+    g->getVel(1, c.state, 14, &v);
+    ExpectVec(v, c.vx, c.vy, c.vz, ctx);
+    ZVECTOR w = Sentinel();
+    g->getAngVel(1, c.state, 14, &w);
+    if (c.angWritten)
+        ExpectVec(w, 0, 0, 0, ctx);  // translation only: no spin
+    else
+        ExpectVec(w, kSentinel, kSentinel, kSentinel, ctx);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, VelocityStates, testing::ValuesIn(kVelCases));
+
+// getPosElt of node 8 (lattice (2,2,2), at (0.5, 0.5, 0.5) in state 0).
+const StateCase kPosEltCases[] = {
+    {-1, true, 0.5f, 0.5f, 30.5f}, {0, true, 0.5f, 0.5f, 0.5f}, {1, true, 10.5f, 0.5f, 0.5f},
+    {-2, true, 0.5f, 20.5f, 0.5f}, {-3, false, 0, 0, 0},  // no solver
+    {-4, false, 0, 0, 0},          {2, false, 0, 0, 0},
+};
+
+class PosEltStates : public testing::TestWithParam<StateCase> {};
+
+TEST_P(PosEltStates, NodePositionOrUntouched) {
+    auto g = Cube();
+    const StateCase& c = GetParam();
+    ZVECTOR out = Sentinel();
+    g->getPosElt(8, c.state, 14, &out);
+    const std::string ctx = "state " + std::to_string(c.state);
+    if (c.answered)
+        ExpectVec(out, c.x, c.y, c.z, ctx);
+    else
+        ExpectVec(out, kSentinel, kSentinel, kSentinel, ctx);
+    // Only the selected components are written, and only nodes 1..N exist.
+    ZVECTOR y = Sentinel();
+    g->getPosElt(8, c.state, 4, &y);
+    EXPECT_EQ(y.x, kSentinel);
+    EXPECT_EQ(y.z, kSentinel);
+    for (int e : {0, 9, -1}) {
+        ZVECTOR none = Sentinel();
+        g->getPosElt(e, c.state, 14, &none);
+        ExpectVec(none, kSentinel, kSentinel, kSentinel, ctx + " node " + std::to_string(e));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(States, PosEltStates, testing::ValuesIn(kPosEltCases));
+
+TEST(BodyOps, SetPosEltEditsOnlyTheSolversPredictedState) {
+    auto g = Cube();
+    ZVECTOR p{1, 2, 3};
+    for (int s : {-1, 0, 1, -2, -3, -4}) g->setPosElt(1, s, 14, &p);
+    ZVECTOR out = Sentinel();
+    g->getPosElt(1, 0, 14, &out);
+    ExpectVec(out, -0.5f, -0.5f, -0.5f, "state 0");
+    g->getPosElt(1, -2, 14, &out);
+    ExpectVec(out, -0.5f, 19.5f, -0.5f, "current");
+}
+
+TEST(BodyOps, GetPosWithOriginAndFrameWritesOnlySelectedAxes) {
+    auto g = Cube();
+    ZVECTOR origin{10, 0, 0};
+    ZMATRIX frame;
+    ZVECTOR axis{0, 0, 1.5707964f};  // a quarter turn about z
+    ZGetRotMat(&axis, &frame);
+    ZVECTOR out = Sentinel();
+    g->getPos(1, 1, 2 | 8, &out, &origin, &frame);
+    ExpectVec(out, 0, kSentinel, 0, "centre of state 1 at the origin");
+    // Without origin and frame all three components are written.
+    ZVECTOR all = Sentinel();
+    g->getPos(1, 1, 2, &all, nullptr, nullptr);
+    ExpectVec(all, 10, 0, 0, "x only");
+}
+
+TEST(BodyOps, SetPosThenGetPosRoundTripsThroughOriginAndFrame) {
+    for (int s : {-1, 0, 1, -2}) {
+        auto g = Cube();
+        ZVECTOR origin{1, -2, 3};
+        ZMATRIX frame;
+        ZVECTOR axis{0.3f, -0.4f, 0.8f};
+        ZGetRotMat(&axis, &frame);
+        ZVECTOR target{4, 5, -6};
+        g->setPos(1, s, 14, &target, &origin, &frame);
+        ZVECTOR out = Sentinel();
+        g->getPos(1, s, 14, &out, &origin, &frame);
+        ExpectVec(out, 4, 5, -6, "state " + std::to_string(s));
+    }
+}
+
+TEST(BodyOps, SetPosMovesOnlyThroughPartOneOnStoredStates) {
+    auto g = Cube();
+    ZVECTOR target{100, 100, 100};
+    g->setPos(2, 0, 14, &target, nullptr, nullptr);  // refused: part 2 of a stored state
+    ZVECTOR c = Sentinel();
+    g->getPos(1, 0, 14, &c, nullptr, nullptr);
+    ExpectVec(c, 0, 0, 0, "state 0 unmoved");
+    g->setPos(2, -2, 2, &target, nullptr, nullptr);  // current: the whole gel by part 1's centre
+    g->getPos(1, -2, 14, &c, nullptr, nullptr);
+    ExpectVec(c, 100, 20, 0, "current moved along x");
+    g->setPosO(1, -2, 14, &target, nullptr, nullptr);  // setPosO leaves the current state alone
+    g->getPos(1, -2, 14, &c, nullptr, nullptr);
+    ExpectVec(c, 100, 20, 0, "setPosO on current");
+}
+
+TEST(BodyOps, SetPosOIgnoresTheFrameForTheDifference) {
+    auto g = Cube();
+    ZMATRIX frame;
+    ZVECTOR axis{0, 0, 1.5707964f};
+    ZGetRotMat(&axis, &frame);
+    ZVECTOR target{1, 0, 0};
+    g->setPosO(1, 0, 14, &target, nullptr, &frame);
+    ZVECTOR c = Sentinel();
+    g->getPos(1, 0, 14, &c, nullptr, nullptr);
+    ExpectVec(c, 1, 0, 0, "moved by the unturned difference");
+}
+
+TEST(BodyOps, SetVelAndSetVelU) {
+    auto g = Cube();
+    auto* d1 = ZStateElements<ZDYNREC>(g->mainSet, ZSK_DYN, 1);
+    d1[1].vel = ZVECTOR{9, 2, 3};  // mean x velocity now 2
+    ZVECTOR want{-1, 7, 0};
+    g->setVel(1, 1, 2 | 4, &want);
+    ZVECTOR v = Sentinel();
+    g->getVel(1, 1, 14, &v);
+    ExpectVec(v, -1, 7, 3, "mean velocity");
+    EXPECT_NEAR(d1[1].vel.x, 9.0f - 3.0f, 1e-5f);  // shifted, not flattened
+    g->setVelU(1, 1, 8, &want);
+    for (int n = 1; n <= 8; ++n) EXPECT_EQ(d1[n].vel.z, 0.0f);
+    ZVECTOR untouched{5, 5, 5};
+    g->setVel(1, -2, 14, &untouched);  // not answered below 0
+    g->setVelU(1, 2, 14, &untouched);  // missing state
+    g->getVel(1, 1, 14, &v);
+    ExpectVec(v, -1, 7, 0, "after refused edits");
+}
+
+TEST(BodyOps, SetAngVelThenGetAngVelRoundTrips) {
+    auto g = Cube();
+    ZVECTOR w{0.5f, -1.0f, 2.0f};
+    g->setAngVel(1, 0, 14, &w);
+    ZVECTOR out = Sentinel();
+    g->getAngVel(1, 0, 14, &out);
+    ExpectVec(out, 0.5f, -1.0f, 2.0f, "round trip");
+    // Only the selected components are set.
+    ZVECTOR z{0, 0, -3};
+    g->setAngVel(1, 0, 8, &z);
+    g->getAngVel(1, 0, 14, &out);
+    ExpectVec(out, 0.5f, -1.0f, -3.0f, "z only");
+}
+
+TEST(BodyOps, AddSpinAboutTheCentreKeepsTheMomentum) {
+    auto g = Cube();
+    ZVECTOR before{0, 0, 0}, after{0, 0, 0}, centre{10, 0, 0};
+    g->sumMomentum(1, 1, 14, &before);
+    ZVECTOR w{1, 2, 3};
+    g->addSpin(1, 1, 14, &centre, &w);
+    g->sumMomentum(1, 1, 14, &after);
+    ExpectVec(after, before.x, before.y, before.z, "momentum");
+    ZVECTOR L{0, 0, 0};
+    ZMATRIX I{};
+    g->sumAngular(1, 1, 2, &centre, &L, &I);  // all axes whatever the mask
+    EXPECT_NE(L.z, 0.0f);
+    EXPECT_FLOAT_EQ(I.m[3], I.m[1]);
+    EXPECT_FLOAT_EQ(I.m[7], I.m[5]);
+    EXPECT_FLOAT_EQ(I.m[2], I.m[6]);
+    EXPECT_NEAR(I.m[0], 0.5f, 1e-4f);  // mass 1 in all, every node at distance^2 0.5 from the x axis
+}
+
+TEST(BodyOps, SumsAddToTheCallersAccumulators) {
+    auto g = Cube();
+    float m = 1.0f;
+    g->sumMass(1, 0, &m);
+    EXPECT_FLOAT_EQ(m, 2.0f);
+    g->sumMass(1, -3, &m);  // not answered
+    g->sumMass(1, 2, &m);   // missing state
+    EXPECT_FLOAT_EQ(m, 2.0f);
+    g->sumMass(2, -1, &m);  // part 2: the surface, every node of a single cell
+    EXPECT_FLOAT_EQ(m, 3.0f);
+    ZVECTOR sum{1, 1, 1};
+    g->sumMomentRef(1, -1, 8, &sum);
+    ExpectVec(sum, 1, 1, 31, "reference moment, z only");
+}
+
+TEST(BodyOps, PartNumbersOutsideOneTo31SelectNothing) {
+    auto g = Cube();
+    for (int p : {0, 32, 33, -1, 64}) {
+        float m = 0.0f;
+        g->sumMass(p, 0, &m);
+        EXPECT_EQ(m, 0.0f) << p;
+        ZVECTOR d{1, 1, 1};
+        g->addPos(p, -2, 14, &d);
+    }
+    ZVECTOR c = Sentinel();
+    g->getPos(1, -2, 14, &c, nullptr, nullptr);
+    ExpectVec(c, 0, 20, 0, "nothing moved");
+}
+
+TEST(BodyOps, BoundsOfAPart) {
+    auto g = Cube();
+    ZWALLS box{42, 1, 2, 3, 4, 5, 6};
+    g->getBoundsPart(1, 0, &box);
+    EXPECT_EQ(box.xmin, 1.0f);  // stored states leave the record untouched
+    g->getBoundsPart(1, -2, &box);
+    EXPECT_EQ(box.flag, 42);
+    EXPECT_FLOAT_EQ(box.ymin, 19.5f);
+    EXPECT_FLOAT_EQ(box.ymax, 20.5f);
+    g->dispX[8] = 3.0f;
+    g->getBoundsPart(1, -3, &box);
+    EXPECT_FLOAT_EQ(box.xmax, 3.5f);
+    g->getBoundsPart(9, -2, &box);  // an empty part
+    EXPECT_EQ(box.xmin, 9e30f);
+    EXPECT_EQ(box.zmax, -9e30f);
+}
+
+// --- Matter ---
+
+TEST(BodyMatter, SetMatterClampsTheCallersRecordToo) {
+    auto g = Cube();
+    ZMATTER m;
+    ZSetDefaultMatter(&m);
+    m.m[3] = 150.0f;
+    g->setMatter(1, 0, 0x10, &m);
+    EXPECT_FLOAT_EQ(m.m[3], 100.0f);
+    ZMATTER out;
+    ZSetDefaultMatter(&out);
+    g->getMatterElt(4, 0, 0x10, &out);
+    EXPECT_FLOAT_EQ(out.m[3], 100.0f);
+    ZMATTER far = m;
+    far.m[3] = 7.0f;
+    g->setMatter(1, 2, 0x10, &far);  // missing state: nothing, not even the clamp
+    g->setMatter(1, -1, 0x10, &far);  // the solver's, and there is none
+    g->getMatterElt(4, 0, 0x10, &out);
+    EXPECT_FLOAT_EQ(out.m[3], 100.0f);
+}
+
+TEST(BodyMatter, SummaryTruncatesSubFramesAndReportsNegativeFields) {
+    auto g = Cube();
+    auto* mat = ZStateElements<ZMATTER>(g->mainSet, ZSK_MAT, 0);
+    mat[2].m[2] = 2.5f;
+    mat[5].m[2] = 3.7f;
+    for (int n = 1; n <= 8; ++n) mat[n].m[9] = -1.0f - 0.25f * static_cast<float>(n);
+    mat[6].m[6] = 0.5f;
+    ZMATTER out;
+    ZSetDefaultMatter(&out);
+    g->getMatter(1, 0, 0x8 | 0x40 | 0x400, &out);
+    EXPECT_FLOAT_EQ(out.m[2], 3.0f);
+    EXPECT_FLOAT_EQ(out.m[6], 0.5f);     // the smallest density
+    EXPECT_FLOAT_EQ(out.m[9], -1.25f);   // the largest gravity, though below zero
+    EXPECT_FLOAT_EQ(out.m[3], 1.0f);     // not selected
+    ZMATTER rest;
+    ZSetDefaultMatter(&rest);
+    g->getMatter(1, -1, 0x400, &rest);  // -1 is stored state 0
+    EXPECT_FLOAT_EQ(rest.m[9], -1.25f);
+}
+
+TEST(BodyMatter, SummaryOfAnEmptyPartOrWithoutSolverGivesTheStartValues) {
+    auto g = Cube();
+    for (int s : {0, -2}) {
+        const int part = s == 0 ? 9 : 1;
+        ZMATTER out;
+        ZSetDefaultMatter(&out);
+        g->getMatter(part, s, 0x8 | 0x10 | 0x40 | 0x400, &out);
+        EXPECT_FLOAT_EQ(out.m[2], 1.0f) << s;
+        EXPECT_FLOAT_EQ(out.m[3], 0.0f) << s;
+        EXPECT_FLOAT_EQ(out.m[6], 9e30f) << s;
+        EXPECT_FLOAT_EQ(out.m[9], 0.0f) << s;
+    }
+}
+
+TEST(BodyMatter, OneNodeEditsNeedAFilledCellAndAnExistingNode) {
+    auto g = Cube();
+    ZMATTER m;
+    ZSetDefaultMatter(&m);
+    m.m[7] = 0.25f;
+    g->setMatterElt(8, 0, 0x100, &m);  // node 8's cell is empty
+    g->setMatterElt(1, 0, 0x100, &m);  // node 1's is the filled one
+    g->setMatterElt(9, 0, 0x100, &m);
+    g->setMatterElt(1, 2, 0x100, &m);
+    ZMATTER out;
+    ZSetDefaultMatter(&out);
+    out.m[7] = kSentinel;
+    g->getMatterElt(8, 0, 0x100, &out);
+    EXPECT_FLOAT_EQ(out.m[7], 1.0f);
+    g->getMatterElt(1, 0, 0x100, &out);
+    EXPECT_FLOAT_EQ(out.m[7], 0.25f);
+    out.m[7] = kSentinel;
+    for (int e : {0, 9}) g->getMatterElt(e, 0, 0x100, &out);
+    g->getMatterElt(1, 2, 0x100, &out);
+    g->getMatterElt(1, -1, 0x100, &out);
+    EXPECT_EQ(out.m[7], kSentinel);
+}
+
+struct OptimizeCase {
+    float stiffness, incompressibility, damping;
+    int fps;
+    float metric;
+    float expected;  // field 2 afterwards; the start value 5 when refused
+};
+
+const OptimizeCase kOptimizeCases[] = {
+    {1.0f, 0.35f, 1.0f, 30, 1.0f, 1.0f},
+    {2.0f, 1.5f, 1.0f, 30, 1.0f, 2.0f * 1.4142137f},
+    {1.0f, 0.35f, 4.0f, 30, 1.0f, 4.0f},
+    {1.0f, 0.35f, 1.0f, 15, 1.0f, 2.0f},
+    {1.0f, 0.35f, 1.0f, 30, 0.005f, 5.0f},
+    {1.0f, 0.35f, 1.0f, 30, 101.0f, 5.0f},
+    {1.0f, 0.35f, 1.0f, 0, 1.0f, 5.0f},
+};
+
+class OptimizeFR : public testing::TestWithParam<OptimizeCase> {};
+
+TEST_P(OptimizeFR, SetsSubFramesFromStiffnessAndDamping) {
+    const OptimizeCase& c = GetParam();
+    auto g = Cube();
+    g->metric = c.metric;
+    g->clock.fps = c.fps;
+    auto* mat = ZStateElements<ZMATTER>(g->mainSet, ZSK_MAT, 1);
+    for (int n = 1; n <= 8; ++n) {
+        mat[n].m[0] = 1.0f;
+        mat[n].m[1] = c.metric;  // keeps m0 m1 / metric at 1
+        mat[n].m[2] = 5.0f;
+        mat[n].m[3] = c.stiffness;
+        mat[n].m[4] = c.incompressibility;
+        mat[n].m[5] = c.damping;
+    }
+    g->optimizeFR(1, 1);
+    EXPECT_FLOAT_EQ(mat[3].m[2], c.expected);
+    g->optimizeFR(1, -1);
+    g->optimizeFR(1, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OptimizeFR, testing::ValuesIn(kOptimizeCases));
+
+TEST(BodyMatter, AbsScMatterFoldsTheScaleFactors) {
+    auto g = Cube();
+    g->metric = 2.0f;
+    auto* mat = ZStateElements<ZMATTER>(g->mainSet, ZSK_MAT, 0);
+    for (int n = 1; n <= 8; ++n) {
+        mat[n].m[0] = 3.0f;
+        mat[n].m[1] = 0.5f;
+        mat[n].m[3] = 4.0f;
+        mat[n].m[5] = 8.0f;
+        mat[n].m[9] = -1.0f;
+    }
+    const ZMATTER before = mat[1];
+    g->absScMatter(2, 0, 0);  // mode 0 changes nothing; the part is not used
+    EXPECT_EQ(std::memcmp(&mat[1], &before, sizeof before), 0);
+    g->absScMatter(9, 0, 6);
+    EXPECT_FLOAT_EQ(mat[1].m[3], 4.0f * 3.0f * 0.5f / 2.0f);
+    EXPECT_FLOAT_EQ(mat[1].m[5], 8.0f * 3.0f * 0.5f / 2.0f);
+    EXPECT_FLOAT_EQ(mat[1].m[9], -0.25f);
+    EXPECT_FLOAT_EQ(mat[1].m[0], 2.0f);
+    EXPECT_FLOAT_EQ(mat[1].m[1], 1.0f);
+    g->absScMatter(1, 3, 6);  // missing state
+    g->absScMatter(1, -1, 6);
+    EXPECT_FLOAT_EQ(mat[8].m[0], 2.0f);
+}
+
+}  // namespace

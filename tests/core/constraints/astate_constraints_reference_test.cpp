@@ -1,0 +1,382 @@
+// astate_constraints_reference_test.cpp - orientation, rigidity and local-fix
+// constraints on a falling or spinning gel, driven through the two solver
+// phases with the constraint applied between them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/zl_math.h"
+#include "solver/astate.h"
+#include "solver_fixture.h"
+
+namespace {
+
+constexpr int kTop = 4;  // the gel's top layer (j = 3) as motion part 4
+
+ZMATRIX identity() { return ZMATRIX{{1, 0, 0, 0, 1, 0, 0, 0, 1}}; }
+
+ZMATRIX rotationZ(float angle) {
+    ZVECTOR o = {0.0f, 0.0f, angle};
+    ZMATRIX R;
+    ZGetRotMat(&o, &R);
+    return R;
+}
+
+// A 3 x 3 x 3 gel at 30 fps, 2 sub-frames per frame, with the top layer in part 4.
+struct ConstraintGel : SolverGel {
+    ConstraintGel() : SolverGel(3, 3, 3) {
+        gel->clock.subFrameCount = 2;
+        for (int k = 1; k <= 3; ++k)
+            for (int i = 1; i <= 3; ++i) gel->editPart(kTop, 2, latticeNode(3, 3, i, 3, k), 1);
+    }
+
+    bool inPart(int p, int e) const { return (solver->motionMask[e] & (1u << p)) != 0; }
+
+    // Runs sub-frames with `between` called between the two phases.
+    void run(int count, const std::function<void()>& between) {
+        for (int s = 0; s < count; ++s) {
+            gel->clock.subFrame = s % gel->clock.subFrameCount + 1;
+            solver->stepForces();
+            between();
+            solver->stepIntegrate();
+        }
+    }
+
+    // Sets every velocity to the spin w about the gel's mass centre.
+    void spin(const ZVECTOR& w) {
+        ZVECTOR c = {0, 0, 0};
+        solver->getPos(1, ZSTATE_CURRENT, ZAXIS_ALL, &c, nullptr, nullptr);
+        for (int e = 1; e <= n(); ++e) {
+            const ZVECTOR r = {solver->pos[e].x - c.x, solver->pos[e].y - c.y, solver->pos[e].z - c.z};
+            solver->vel[e] = ZVECTOR{w.y * r.z - w.z * r.y, w.z * r.x - w.x * r.z, w.x * r.y - w.y * r.x};
+        }
+    }
+
+    std::vector<ZVECTOR> positions() const { return std::vector<ZVECTOR>(solver->pos, solver->pos + n() + 1); }
+
+    // Mass-weighted turn of part p about z since `from`, in radians.
+    float turnZ(int p, const std::vector<ZVECTOR>& from) const {
+        ZVECTOR c0 = {0, 0, 0}, c1 = {0, 0, 0};
+        double M = 0;
+        for (int e = 1; e <= n(); ++e) {
+            if (!inPart(p, e)) continue;
+            const float m = solver->mass[e];
+            M += m;
+            c0 = ZVECTOR{c0.x + m * from[e].x, c0.y + m * from[e].y, 0};
+            c1 = ZVECTOR{c1.x + m * solver->pos[e].x, c1.y + m * solver->pos[e].y, 0};
+        }
+        double crossSum = 0, dotSum = 0;
+        for (int e = 1; e <= n(); ++e) {
+            if (!inPart(p, e)) continue;
+            const double ax = from[e].x - c0.x / M, ay = from[e].y - c0.y / M;
+            const double bx = solver->pos[e].x - c1.x / M, by = solver->pos[e].y - c1.y / M;
+            crossSum += solver->mass[e] * (ax * by - ay * bx);
+            dotSum += solver->mass[e] * (ax * bx + ay * by);
+        }
+        return static_cast<float>(std::atan2(crossSum, dotSum));
+    }
+};
+
+double distance(const ZVECTOR& a, const ZVECTOR& b) {
+    const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+// ---------------------------------------------------------------------------
+// Local fix
+
+struct LFixFrameCase {
+    const char* name;
+    bool withVector, withMatrix;
+};
+
+class LocalFixFrames : public testing::TestWithParam<LFixFrameCase> {};
+
+TEST_P(LocalFixFrames, HoldsThePartExactlyUnderGravity) {
+    const LFixFrameCase c = GetParam();
+    ConstraintGel g;
+    ZVECTOR zero = {0, 0, 0};
+    ZMATRIX I = identity();
+    ZVECTOR* v = c.withVector ? &zero : nullptr;
+    ZMATRIX* M = c.withMatrix ? &I : nullptr;
+    const std::vector<ZVECTOR> start = g.positions();
+    g.solver->setLFix(kTop, v, M);
+    g.run(40, [&] { g.solver->sustainLFix(kTop, v, M); });
+    int moved = 0;
+    for (int e = 1; e <= g.n(); ++e) {
+        if (g.inPart(kTop, e)) {
+            EXPECT_EQ(g.solver->pos[e].x, start[e].x) << e;
+            EXPECT_EQ(g.solver->pos[e].y, start[e].y) << e;
+            EXPECT_EQ(g.solver->pos[e].z, start[e].z) << e;
+        } else if (g.solver->pos[e].y < start[e].y - 1e-3f) {
+            ++moved;
+        }
+    }
+    EXPECT_EQ(moved, 18) << "the unfixed nodes sag under gravity";
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, LocalFixFrames,
+                         testing::Values(LFixFrameCase{"none", false, false},
+                                         LFixFrameCase{"vectorAndIdentity", true, true},
+                                         LFixFrameCase{"vectorOnly", true, false},
+                                         LFixFrameCase{"identityOnly", false, true}),
+                         [](const testing::TestParamInfo<LFixFrameCase>& i) { return std::string(i.param.name); });
+
+TEST(LocalFix, ChangedFrameCarriesAndTurnsThePart) {
+    ConstraintGel g;
+    ZVECTOR a = {0.5f, -0.25f, 0.0f};
+    ZVECTOR b = {1.5f, 0.0f, 0.75f};
+    ZMATRIX I = identity();
+    g.solver->setLFix(kTop, &a, &I);
+    g.solver->sustainLFix(kTop, &b, &I);
+    for (int e = 1; e <= g.n(); ++e) {
+        ZVECTOR X = {0, 0, 0};
+        g.solver->getPosElt(e, ZSTATE_PREDICTED, ZAXIS_ALL, &X);
+        const ZVECTOR& x = g.solver->pos[e];
+        if (g.inPart(kTop, e)) {
+            EXPECT_FLOAT_EQ(X.x, x.x + 1.0f);
+            EXPECT_FLOAT_EQ(X.y, x.y + 0.25f);
+            EXPECT_FLOAT_EQ(X.z, x.z + 0.75f);
+        } else {
+            EXPECT_EQ(g.solver->dispX[e], 0.0f) << "nodes outside the part keep their step";
+        }
+    }
+
+    // Recorded in a turned frame, placed in a frame turned further by 90 degrees.
+    ZMATRIX R = rotationZ(0.5f), R2 = rotationZ(0.5f + 1.5707964f);
+    g.solver->setLFix(kTop, &a, &R);
+    g.solver->sustainLFix(kTop, &a, &R2);
+    for (int e = 1; e <= g.n(); ++e) {
+        if (!g.inPart(kTop, e)) continue;
+        ZVECTOR X = {0, 0, 0};
+        g.solver->getPosElt(e, ZSTATE_PREDICTED, ZAXIS_ALL, &X);
+        const ZVECTOR r = {g.solver->pos[e].x - a.x, g.solver->pos[e].y - a.y, g.solver->pos[e].z - a.z};
+        // A row vector turned by +90 degrees about z: (x, y) -> (-y, x).
+        EXPECT_NEAR(X.x, a.x - r.y, 1e-5f);
+        EXPECT_NEAR(X.y, a.y + r.x, 1e-5f);
+        EXPECT_NEAR(X.z, a.z + r.z, 1e-5f);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Singular frames keep the old reference
+
+struct SingularCase {
+    const char* routine;
+    std::function<void(ZAState*, ZMATRIX*)> set;
+    ZVECTOR* (*ref)(ZAState*);
+};
+
+class SingularFrame : public testing::TestWithParam<SingularCase> {};
+
+TEST_P(SingularFrame, KeepsTheOldReferenceAndSaysSo) {
+    const SingularCase& c = GetParam();
+    ConstraintGel g;
+    ZMATRIX I = identity();
+    c.set(g.solver, &I);
+    const std::vector<ZVECTOR> before(c.ref(g.solver), c.ref(g.solver) + g.n() + 1);
+    ZMATRIX flat = {{1, 0, 0, 0, 1, 0, 0, 0, 0}};
+    ZVECTOR move = {0.5f, 0.25f, -0.125f};
+    g.solver->addPos(1, ZSTATE_CURRENT, ZAXIS_ALL, &move);  // the gel moves, the reference must not
+    testing::internal::CaptureStderr();
+    c.set(g.solver, &flat);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(c.routine) + ": singular matrix\n");
+    for (int e = 1; e <= g.n(); ++e) {
+        EXPECT_EQ(c.ref(g.solver)[e].x, before[e].x) << e;
+        EXPECT_EQ(c.ref(g.solver)[e].y, before[e].y) << e;
+        EXPECT_EQ(c.ref(g.solver)[e].z, before[e].z) << e;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Routines, SingularFrame,
+    testing::Values(SingularCase{"setLFix", [](ZAState* s, ZMATRIX* M) { s->setLFix(1, nullptr, M); },
+                                 [](ZAState* s) { return s->lfixRef; }},
+                    SingularCase{"setOri", [](ZAState* s, ZMATRIX* M) { s->setOri(1, M); },
+                                 [](ZAState* s) { return s->oriRef; }}),
+    [](const testing::TestParamInfo<SingularCase>& i) { return std::string(i.param.routine); });
+
+// ---------------------------------------------------------------------------
+// Rigidity
+
+TEST(Rigidity, KeepsTheShapeWhileFallingAndSpinning) {
+    ConstraintGel g;
+    // Soft, so that without the constraint the top layer would deform.
+    g.setField(3, 0.05f);
+    g.solver->initMatterCoefs();
+    g.spin(ZVECTOR{0.0f, 0.0f, 1.0f});
+    // A shearing start velocity that would bend a free part out of shape.
+    for (int e = 1; e <= g.n(); ++e) g.solver->vel[e].z += 0.5f * g.solver->pos[e].x;
+    const std::vector<ZVECTOR> start = g.positions();
+    g.solver->setRig(kTop);
+    ZVECTOR c0 = {0, 0, 0};
+    g.solver->getPos(kTop, ZSTATE_CURRENT, ZAXIS_ALL, &c0, nullptr, nullptr);
+    g.run(60, [&] { g.solver->sustainRig(kTop); });
+
+    double worst = 0;
+    for (int a = 1; a <= g.n(); ++a)
+        for (int b = a + 1; b <= g.n(); ++b)
+            if (g.inPart(kTop, a) && g.inPart(kTop, b))
+                worst = std::fmax(worst, std::fabs(distance(g.solver->pos[a], g.solver->pos[b]) -
+                                                   distance(start[a], start[b])));
+    EXPECT_LT(worst, 1e-3);
+    ZVECTOR c1 = {0, 0, 0};
+    g.solver->getPos(kTop, ZSTATE_CURRENT, ZAXIS_ALL, &c1, nullptr, nullptr);
+    EXPECT_LT(c1.y, c0.y - 0.1f) << "the part falls";
+    // One second at 1 rad/s: the part keeps turning with its spin.
+    EXPECT_NEAR(g.turnZ(kTop, start), 1.0f, 0.1f);
+}
+
+TEST(Rigidity, TinyTotalMassGivesTheSameMotion) {
+    ConstraintGel a, b;
+    for (ConstraintGel* g : {&a, &b}) {
+        g->spin(ZVECTOR{0.0f, 0.0f, 1.0f});
+        g->solver->setRig(kTop);
+        g->solver->stepForces();
+    }
+    // Masses too small for a test against 1e-5 but still a valid part.
+    for (int e = 1; e <= b.n(); ++e) b.solver->mass[e] *= 1e-7f;
+    a.solver->sustainRig(kTop);
+    b.solver->sustainRig(kTop);
+    for (int e = 1; e <= a.n(); ++e) {
+        EXPECT_NEAR(b.solver->dispX[e], a.solver->dispX[e], 1e-6f) << e;
+        EXPECT_NEAR(b.solver->dispY[e], a.solver->dispY[e], 1e-6f) << e;
+        EXPECT_NEAR(b.solver->rigRef[e].y, a.solver->rigRef[e].y, 1e-6f) << e;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Orientation
+
+TEST(Orientation, UniformMoveLeavesTheStepUnchanged) {
+    ConstraintGel g;
+    ZMATRIX I = identity();
+    g.solver->setOri(1, &I);
+    ZVECTOR move = {0.5f, -0.25f, 1.0f};
+    g.solver->addPos(1, ZSTATE_CURRENT, ZAXIS_ALL, &move);
+    for (int e = 1; e <= g.n(); ++e) {
+        g.solver->dispX[e] = 0.01f;
+        g.solver->dispY[e] = -0.02f;
+        g.solver->dispZ[e] = 0.03f;
+    }
+    g.solver->sustainOri(1, &I);
+    for (int e = 1; e <= g.n(); ++e) {
+        EXPECT_NEAR(g.solver->dispX[e], 0.01f, 1e-6f) << e;
+        EXPECT_NEAR(g.solver->dispY[e], -0.02f, 1e-6f) << e;
+        EXPECT_NEAR(g.solver->dispZ[e], 0.03f, 1e-6f) << e;
+    }
+}
+
+struct OriCase {
+    const char* name;
+    float targetAngle;  // the matrix handed to sustainOri turns by this about z
+};
+
+class OrientationHold : public testing::TestWithParam<OriCase> {};
+
+TEST_P(OrientationHold, SpinningGelTurnsToTheTargetWithoutMovingItsCentre) {
+    const OriCase c = GetParam();
+    ConstraintGel g;
+    g.gel->clock.subFrameCount = 4;
+    g.spin(ZVECTOR{0.0f, 0.0f, 0.5f});
+    const std::vector<ZVECTOR> start = g.positions();
+    g.solver->setOri(1, nullptr);
+    ZMATRIX R = rotationZ(c.targetAngle);
+    g.run(480, [&] {
+        ZVECTOR before = {0, 0, 0}, after = {0, 0, 0};
+        g.solver->getPos(1, ZSTATE_PREDICTED, ZAXIS_ALL, &before, nullptr, nullptr);
+        g.solver->sustainOri(1, &R);
+        g.solver->getPos(1, ZSTATE_PREDICTED, ZAXIS_ALL, &after, nullptr, nullptr);
+        ASSERT_NEAR(after.x, before.x, 1e-5f);
+        ASSERT_NEAR(after.y, before.y, 1e-5f);
+        ASSERT_NEAR(after.z, before.z, 1e-5f);
+    });
+    // Four seconds of a free 0.5 rad/s spin would have turned it by 2 radians.
+    EXPECT_NEAR(g.turnZ(1, start), c.targetAngle, 0.05f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, OrientationHold,
+                         testing::Values(OriCase{"recorded", 0.0f}, OriCase{"turned", 0.3f}),
+                         [](const testing::TestParamInfo<OriCase>& i) { return std::string(i.param.name); });
+
+// ---------------------------------------------------------------------------
+// Parts the host names wrongly
+
+TEST(ReferenceConstraints, PartsOutsideOneTo31AndEmptyPartsChangeNothing) {
+    ConstraintGel g;
+    g.solver->setOri(1, nullptr);
+    g.solver->setRig(1);
+    g.solver->setLFix(1, nullptr, nullptr);
+    g.solver->stepForces();
+    const std::vector<float> disp(g.solver->dispY, g.solver->dispY + g.n() + 1);
+    const std::vector<ZVECTOR> rig(g.solver->rigRef, g.solver->rigRef + g.n() + 1);
+    ZVECTOR v = {1, 2, 3};
+    ZMATRIX I = identity();
+    for (int p : {0, 32, 33, -1, 64, 5}) {
+        g.solver->setOri(p, &I);
+        g.solver->sustainOri(p, &I);
+        g.solver->setRig(p);
+        g.solver->sustainRig(p);
+        g.solver->setLFix(p, &v, &I);
+        g.solver->sustainLFix(p, &v, &I);
+    }
+    for (int e = 1; e <= g.n(); ++e) {
+        EXPECT_EQ(g.solver->dispY[e], disp[e]) << e;
+        EXPECT_EQ(g.solver->rigRef[e].x, rig[e].x) << e;
+    }
+}
+
+TEST(ReferenceConstraints, ZeroMassPartChangesNothing) {
+    ConstraintGel g;
+    g.solver->setOri(kTop, nullptr);
+    g.solver->setRig(kTop);
+    g.solver->stepForces();
+    for (int e = 1; e <= g.n(); ++e)
+        if (g.inPart(kTop, e)) g.solver->mass[e] = 0.0f;
+    const std::vector<float> disp(g.solver->dispX, g.solver->dispX + g.n() + 1);
+    const std::vector<ZVECTOR> rig(g.solver->rigRef, g.solver->rigRef + g.n() + 1);
+    ZMATRIX I = identity();
+    g.solver->sustainOri(kTop, &I);
+    g.solver->sustainRig(kTop);
+    for (int e = 1; e <= g.n(); ++e) {
+        EXPECT_EQ(g.solver->dispX[e], disp[e]) << e;
+        EXPECT_EQ(g.solver->rigRef[e].y, rig[e].y) << e;
+        EXPECT_FALSE(std::isnan(g.solver->dispY[e])) << e;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Array helpers
+
+TEST(PartArrays, TouchOnlyThePartsNodesAndAcceptTheSameArray) {
+    ConstraintGel g;
+    std::vector<ZVECTOR> a(g.n() + 1, ZVECTOR{1, 2, 3});
+    std::vector<ZVECTOR> out(g.n() + 1, ZVECTOR{-7, -7, -7});
+    ZVECTOR v = {0.5f, 0.25f, -1.0f};
+    ZMATRIX swapXY = {{0, 1, 0, 1, 0, 0, 0, 0, 1}};
+    g.solver->addVectorPart(kTop, a.data(), &v, a.data());
+    g.solver->rotateVectorPart(kTop, a.data(), &swapXY, out.data());
+    g.solver->subVectorPart(kTop, out.data(), &v, out.data());
+    for (int e = 0; e <= g.n(); ++e) {
+        if (e > 0 && g.inPart(kTop, e)) {
+            EXPECT_EQ(out[e].x, 2.25f - 0.5f);
+            EXPECT_EQ(out[e].y, 1.5f - 0.25f);
+            EXPECT_EQ(out[e].z, 2.0f + 1.0f);
+        } else {
+            EXPECT_EQ(a[e].x, 1.0f);
+            EXPECT_EQ(out[e].x, -7.0f);
+        }
+    }
+    g.solver->copyVectorPart(kTop, a.data(), out.data());
+    for (int e = 1; e <= g.n(); ++e) EXPECT_EQ(out[e].y, g.inPart(kTop, e) ? 2.25f : -7.0f);
+    // Null arrays, vectors or matrices are no request.
+    g.solver->addVectorPart(kTop, a.data(), nullptr, out.data());
+    g.solver->rotateVectorPart(kTop, a.data(), nullptr, out.data());
+    g.solver->copyVectorPart(kTop, nullptr, out.data());
+    for (int e = 1; e <= g.n(); ++e) EXPECT_EQ(out[e].y, g.inPart(kTop, e) ? 2.25f : -7.0f);
+}
+
+}  // namespace

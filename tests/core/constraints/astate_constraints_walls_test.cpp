@@ -1,0 +1,437 @@
+// astate_constraints_walls_test.cpp - walls, plane and cursor constraints on the
+// step displacement of the sub-frame in progress.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "solver/astate.h"
+#include "solver_fixture.h"
+
+namespace {
+
+// A 2 x 2 x 2 gel (nodes at +-0.5) at 30 fps, one sub-frame, zero steps.
+struct WallGel : SolverGel {
+    WallGel() : SolverGel(2, 2, 2) { gel->clock.subFrameCount = 1; }
+
+    void setDisp(int e, float x, float y, float z) {
+        solver->dispX[e] = x;
+        solver->dispY[e] = y;
+        solver->dispZ[e] = z;
+    }
+    ZVECTOR disp(int e) const { return ZVECTOR{solver->dispX[e], solver->dispY[e], solver->dispZ[e]}; }
+    ZVECTOR predicted(int e) const {
+        return ZVECTOR{solver->pos[e].x + solver->dispX[e], solver->pos[e].y + solver->dispY[e],
+                       solver->pos[e].z + solver->dispZ[e]};
+    }
+    std::vector<ZVECTOR> allDisp() const {
+        std::vector<ZVECTOR> d;
+        for (int e = 0; e <= n(); ++e) d.push_back(disp(e));
+        return d;
+    }
+};
+
+float component(const ZVECTOR& v, int a) { return a == 0 ? v.x : a == 1 ? v.y : v.z; }
+void setComponent(float* d[3], int a, float v) { *d[a] = v; }
+
+void expectSameDisp(const WallGel& g, const std::vector<ZVECTOR>& before) {
+    for (int e = 1; e <= g.n(); ++e) {
+        EXPECT_EQ(g.disp(e).x, before[e].x) << e;
+        EXPECT_EQ(g.disp(e).y, before[e].y) << e;
+        EXPECT_EQ(g.disp(e).z, before[e].z) << e;
+    }
+}
+
+ZWALLS unitWalls() {
+    // The flag word is 0 on purpose: the walls do not read it.
+    return ZWALLS{0, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f};
+}
+
+// ---------------------------------------------------------------------------
+// Walls
+
+enum class MaskKind { None, Single, Both, OtherAxis };
+
+struct WallCase {
+    int axis;
+    bool upper;
+    float friction;
+    MaskKind mask;
+};
+
+std::string wallCaseName(const testing::TestParamInfo<WallCase>& i) {
+    const WallCase& c = i.param;
+    const char* masks[] = {"mask0", "single", "both", "otherAxis"};
+    return std::string("xyz").substr(c.axis, 1) + (c.upper ? "Upper" : "Lower") + "_friction" +
+           std::to_string(static_cast<int>(c.friction * 10)) + "_" + masks[static_cast<int>(c.mask)];
+}
+
+class Walls : public testing::TestWithParam<WallCase> {};
+
+// Node 1 at (-0.5, -0.5, -0.5) is predicted 0.375 past one wall and slides
+// 0.1875 and 0.25 along the two tangential axes (a slide of 0.3125).
+TEST_P(Walls, StopsThePredictedNodeOnTheWallWithFriction) {
+    const WallCase c = GetParam();
+    WallGel g;
+    g.setField(7, c.friction);
+    const int a = c.axis;
+    const int t1 = (a + 1) % 3, t2 = (a + 2) % 3;
+    float* d[3] = {&g.solver->dispX[1], &g.solver->dispY[1], &g.solver->dispZ[1]};
+    setComponent(d, a, c.upper ? 1.875f : -0.875f);
+    setComponent(d, t1, 0.1875f);
+    setComponent(d, t2, 0.25f);
+    const std::vector<ZVECTOR> before = g.allDisp();
+
+    const int lowerBit = 2 << (2 * a), upperBit = 4 << (2 * a);
+    const int wallBit = c.upper ? upperBit : lowerBit;
+    int mask = 0;
+    if (c.mask == MaskKind::Single) mask = wallBit;
+    if (c.mask == MaskKind::Both) mask = lowerBit | upperBit;
+    if (c.mask == MaskKind::OtherAxis) mask = (2 | 4) << (2 * t1);
+    ZWALLS walls = unitWalls();
+    const int result = g.solver->sustainWalls(1, mask, &walls);
+
+    const bool hit = c.mask == MaskKind::Single || c.mask == MaskKind::Both;
+    if (!hit) {
+        EXPECT_EQ(result, 0);
+        expectSameDisp(g, before);
+        return;
+    }
+    EXPECT_EQ(result, wallBit);
+    EXPECT_EQ(component(g.predicted(1), a), c.upper ? 1.0f : -1.0f) << "exactly on the wall";
+    // Friction limit |friction x 0.375| against the 0.3125 slide.
+    const float keep = c.friction == 0.0f ? 1.0f : c.friction == 0.5f ? 0.4f : 0.0f;
+    EXPECT_NEAR(component(g.disp(1), t1), 0.1875f * keep, 1e-6f);
+    EXPECT_NEAR(component(g.disp(1), t2), 0.25f * keep, 1e-6f);
+    for (int e = 2; e <= g.n(); ++e) EXPECT_EQ(g.disp(e).x, 0.0f) << "nodes inside the box stay";
+}
+
+std::vector<WallCase> wallCases() {
+    std::vector<WallCase> cases;
+    for (int axis = 0; axis < 3; ++axis)
+        for (bool upper : {false, true})
+            for (float friction : {0.0f, 0.5f, 1.0f})
+                for (MaskKind mask : {MaskKind::None, MaskKind::Single, MaskKind::Both, MaskKind::OtherAxis})
+                    cases.push_back({axis, upper, friction, mask});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Walls, testing::ValuesIn(wallCases()), wallCaseName);
+
+TEST(WallsOrder, LowerWallWinsAndAxesFollowEachOther) {
+    WallGel g;
+    // Crossed x walls: node 8 at x = 0.5 breaks both; the lower is tested first.
+    ZWALLS crossed = {1, 0.75f, 0.25f, -1.0f, 1.0f, -1.0f, 1.0f};
+    EXPECT_EQ(g.solver->sustainWalls(1, 2 | 4, &crossed), 2);
+    EXPECT_EQ(g.predicted(8).x, 0.75f);
+    g.setDisp(8, 0, 0, 0);
+    EXPECT_EQ(g.solver->sustainWalls(1, 4, &crossed), 4);
+    EXPECT_EQ(g.predicted(8).x, 0.25f);
+
+    // A corner: x is corrected first, y then starts from what x left.
+    WallGel h;
+    h.setField(7, 0.0f);
+    h.setDisp(1, -0.875f, -0.875f, 0.25f);
+    ZWALLS walls = unitWalls();
+    EXPECT_EQ(h.solver->sustainWalls(1, 0x7E, &walls), 2 | 8);
+    EXPECT_EQ(h.predicted(1).x, -1.0f);
+    EXPECT_EQ(h.predicted(1).y, -1.0f);
+    EXPECT_EQ(h.disp(1).z, 0.25f);
+}
+
+struct WallGuardCase {
+    const char* name;
+    int fps, count, part;
+    bool nullWalls;
+};
+
+class WallGuards : public testing::TestWithParam<WallGuardCase> {};
+
+TEST_P(WallGuards, ReturnZeroAndChangeNothing) {
+    const WallGuardCase c = GetParam();
+    WallGel g;
+    g.gel->clock.fps = c.fps;
+    g.gel->clock.subFrameCount = c.count;
+    g.setDisp(1, -2.0f, 3.0f, -4.0f);
+    const std::vector<ZVECTOR> before = g.allDisp();
+    ZWALLS walls = unitWalls();
+    EXPECT_EQ(g.solver->sustainWalls(c.part, 0x7E, c.nullWalls ? nullptr : &walls), 0);
+    expectSameDisp(g, before);
+    ZVECTOR P = {0, 0, 0}, N = {1, 0, 0};
+    EXPECT_EQ(g.solver->sustainPlane(c.part, c.nullWalls ? nullptr : &P, &N, nullptr), 0);
+    EXPECT_EQ(g.solver->sustainPlane(c.part, &P, c.nullWalls ? nullptr : &N, nullptr), 0);
+    expectSameDisp(g, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WallGuards,
+                         testing::Values(WallGuardCase{"fps0", 0, 1, 1, false},
+                                         WallGuardCase{"subFrames0", 30, 0, 1, false},
+                                         WallGuardCase{"nullRecords", 30, 1, 1, true},
+                                         WallGuardCase{"part0", 30, 1, 0, false},
+                                         WallGuardCase{"part32", 30, 1, 32, false},
+                                         WallGuardCase{"partMinus1", 30, 1, -1, false}),
+                         [](const testing::TestParamInfo<WallGuardCase>& i) { return std::string(i.param.name); });
+
+// ---------------------------------------------------------------------------
+// Plane y = -1, normal +y
+
+int g_testCalls = 0;
+int g_testNode = 0;
+ZVECTOR g_testPoint = {};
+
+int rejectAll(int e, ZVECTOR* q) {
+    ++g_testCalls;
+    g_testNode = e;
+    g_testPoint = *q;
+    q->x = 100.0f;  // ignored by the engine
+    return 0;
+}
+
+int acceptAll(int e, ZVECTOR* q) {
+    rejectAll(e, q);
+    return 1;
+}
+
+struct PlaneCase {
+    const char* name;
+    ZVECTOR step;  // step displacement of node 1 at (-0.5, -0.5, -0.5)
+    float friction;
+    int (*test)(int, ZVECTOR*);
+    int result;
+    bool moved;
+    ZVECTOR expected;  // predicted position of node 1 after the call when moved
+};
+
+class Plane : public testing::TestWithParam<PlaneCase> {};
+
+TEST_P(Plane, PutsNodesBehindItOnItsFrontSide) {
+    const PlaneCase c = GetParam();
+    WallGel g;
+    g.setField(7, c.friction);
+    g.setDisp(1, c.step.x, c.step.y, c.step.z);
+    const std::vector<ZVECTOR> before = g.allDisp();
+    g_testCalls = 0;
+    ZVECTOR P = {3.0f, -1.0f, 7.0f}, N = {0.0f, 1.0f, 0.0f};
+    EXPECT_EQ(g.solver->sustainPlane(1, &P, &N, c.test), c.result);
+    if (c.moved) {
+        EXPECT_EQ(g.predicted(1).x, c.expected.x);
+        EXPECT_EQ(g.predicted(1).y, c.expected.y);
+        EXPECT_EQ(g.predicted(1).z, c.expected.z);
+    } else {
+        expectSameDisp(g, before);
+    }
+    for (int e = 2; e <= g.n(); ++e) EXPECT_EQ(g.disp(e).y, 0.0f) << "nodes in front stay";
+    if (c.test != nullptr && c.result == 1) {
+        EXPECT_EQ(g_testCalls, 1);
+        EXPECT_EQ(g_testNode, 1);
+        // The foot of the current position on the plane.
+        EXPECT_EQ(g_testPoint.x, -0.5f);
+        EXPECT_EQ(g_testPoint.y, -1.0f);
+        EXPECT_EQ(g_testPoint.z, -0.5f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Plane,
+    testing::Values(PlaneCase{"behindFriction1Sticks", {0.25f, -0.75f, 0}, 1.0f, nullptr, 1, true, {-0.5f, -1.0f, -0.5f}},
+                    PlaneCase{"behindFriction05Slides", {0.25f, -0.75f, 0}, 0.5f, nullptr, 1, true, {-0.375f, -1.0f, -0.5f}},
+                    PlaneCase{"behindFriction0Slides", {0.25f, -0.75f, 0}, 0.0f, nullptr, 1, true, {-0.25f, -1.0f, -0.5f}},
+                    PlaneCase{"alongNormalFriction0", {0, -0.75f, 0}, 0.0f, nullptr, 1, true, {-0.5f, -1.0f, -0.5f}},
+                    PlaneCase{"inFront", {0.25f, -0.25f, 0}, 1.0f, nullptr, 0, false, {}},
+                    PlaneCase{"onThePlane", {0.25f, -0.5f, 0}, 1.0f, nullptr, 0, false, {}},
+                    PlaneCase{"testRejects", {0.25f, -0.75f, 0}, 1.0f, rejectAll, 1, false, {}},
+                    PlaneCase{"testAccepts", {0.25f, -0.75f, 0}, 1.0f, acceptAll, 1, true, {-0.5f, -1.0f, -0.5f}}),
+    [](const testing::TestParamInfo<PlaneCase>& i) { return std::string(i.param.name); });
+
+TEST(PlaneGuards, ZeroNormalIsNoPlane) {
+    WallGel g;
+    g.setDisp(1, 0.0f, -5.0f, 0.0f);
+    const std::vector<ZVECTOR> before = g.allDisp();
+    ZVECTOR P = {0, 0, 0}, N = {0, 0, 0};
+    EXPECT_EQ(g.solver->sustainPlane(1, &P, &N, acceptAll), 0);
+    expectSameDisp(g, before);
+    g.gel->clock.subFrameCount = 0;
+    N = ZVECTOR{0, 1, 0};
+    EXPECT_EQ(g.solver->sustainPlane(1, &P, &N, nullptr), 0);
+    expectSameDisp(g, before);
+}
+
+// ---------------------------------------------------------------------------
+// Cursor
+
+void setTarget(ZBUTTONINFO* b, const ZVECTOR& t) { std::memcpy(&b->word[17], &t, sizeof t); }
+
+struct CursorGel : WallGel {
+    CursorGel() {
+        gel->clock.subFrameCount = 4;
+        gel->clock.initialFrame = 0;
+        gel->clock.currentFrame = 1;
+        for (int e = 5; e <= 8; ++e) gel->editPart(4, 2, e, 1);  // the z = +0.5 face
+    }
+    ZVECTOR partCentre(int p) {
+        ZVECTOR c = {0, 0, 0};
+        solver->getPos(p, ZSTATE_CURRENT, ZAXIS_ALL, &c, nullptr, nullptr);
+        return c;
+    }
+};
+
+TEST(Cursor, NodeDragReachesTheTargetInEqualSteps) {
+    CursorGel g;
+    const ZVECTOR S = g.solver->pos[3];
+    const ZVECTOR T = {2.0f, 1.0f, -1.5f};
+    ZBUTTONINFO b = {};
+    b.word[0] = 1;
+    b.word[1] = 3;
+    setTarget(&b, T);
+    for (int s = 1; s <= 4; ++s) {
+        g.gel->clock.subFrame = s;
+        g.solver->stepForces();
+        g.solver->sustainCursor(&b);
+        g.solver->stepIntegrate();
+        const float f = 0.25f * s;
+        EXPECT_NEAR(g.solver->pos[3].x, S.x + (T.x - S.x) * f, 1e-6f) << s;
+        EXPECT_NEAR(g.solver->pos[3].y, S.y + (T.y - S.y) * f, 1e-6f) << s;
+        EXPECT_NEAR(g.solver->pos[3].z, S.z + (T.z - S.z) * f, 1e-6f) << s;
+    }
+    EXPECT_EQ(b.word[0], 1) << "the record stays after the initial frame";
+}
+
+TEST(Cursor, PartDragCarriesTheMassCentre) {
+    CursorGel g;
+    const ZVECTOR CS = g.partCentre(4);
+    const ZVECTOR T = {0.5f, 2.0f, 1.0f};
+    ZBUTTONINFO b = {};
+    b.word[0] = 1;
+    b.word[2] = 4;
+    b.word[3] = 1;
+    setTarget(&b, T);
+    for (int s = 1; s <= 4; ++s) {
+        g.gel->clock.subFrame = s;
+        g.solver->stepForces();
+        g.solver->sustainCursor(&b);
+        g.solver->stepIntegrate();
+        const ZVECTOR c = g.partCentre(4);
+        const float f = 0.25f * s;
+        EXPECT_NEAR(c.x, CS.x + (T.x - CS.x) * f, 1e-5f) << s;
+        EXPECT_NEAR(c.y, CS.y + (T.y - CS.y) * f, 1e-5f) << s;
+        EXPECT_NEAR(c.z, CS.z + (T.z - CS.z) * f, 1e-5f) << s;
+    }
+}
+
+TEST(Cursor, InitialFrameClearsTheDragWordsOnly) {
+    CursorGel g;
+    g.gel->clock.currentFrame = 3;
+    g.gel->clock.initialFrame = 3;
+    ZBUTTONINFO b;
+    for (int w = 0; w < 20; ++w) b.word[w] = 100 + w;
+    b.word[1] = 2;
+    g.gel->clock.subFrame = 1;
+    g.solver->stepForces();
+    const std::vector<ZVECTOR> before = g.allDisp();
+    g.solver->sustainCursor(&b);
+    for (int w = 0; w < 5; ++w) EXPECT_EQ(b.word[w], 0) << w;
+    for (int w = 5; w < 20; ++w) EXPECT_EQ(b.word[w], 100 + w) << w;
+    expectSameDisp(g, before);
+}
+
+struct IgnoredDragCase {
+    const char* name;
+    int active, node, part, gel;
+};
+
+class IgnoredDrag : public testing::TestWithParam<IgnoredDragCase> {};
+
+TEST_P(IgnoredDrag, LeavesTheStepAlone) {
+    const IgnoredDragCase c = GetParam();
+    CursorGel g;
+    ZBUTTONINFO b = {};
+    b.word[0] = c.active;
+    b.word[1] = c.node;
+    b.word[2] = c.part;
+    b.word[3] = c.gel;
+    setTarget(&b, ZVECTOR{5, 5, 5});
+    g.gel->clock.subFrame = 1;
+    g.solver->stepForces();
+    const std::vector<ZVECTOR> before = g.allDisp();
+    const ZBUTTONINFO kept = b;
+    g.solver->sustainCursor(&b);
+    expectSameDisp(g, before);
+    EXPECT_EQ(std::memcmp(&b, &kept, sizeof b), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, IgnoredDrag,
+                         testing::Values(IgnoredDragCase{"notActive", 0, 3, 4, 1},
+                                         IgnoredDragCase{"nodePastTheLast", 1, 9, 0, 1},
+                                         IgnoredDragCase{"negativeNode", 1, -1, 4, 1},
+                                         IgnoredDragCase{"partWithoutGel", 1, 0, 4, 0},
+                                         IgnoredDragCase{"partOutOfRange", 1, 0, 40, 1},
+                                         IgnoredDragCase{"emptyPart", 1, 0, 9, 1}),
+                         [](const testing::TestParamInfo<IgnoredDragCase>& i) { return std::string(i.param.name); });
+
+TEST(Cursor, NullRecordIsIgnored) {
+    CursorGel g;
+    g.solver->sustainCursor(nullptr);
+    g.solver->dragPart(4, 1, 4, nullptr);
+    EXPECT_EQ(g.disp(5).x, 0.0f);
+}
+
+TEST(DragPart, TinyTotalMassGivesTheSameMoveAndZeroMassNone) {
+    CursorGel a, b;
+    ZVECTOR T = {1.0f, -2.0f, 0.5f};
+    for (CursorGel* g : {&a, &b}) {
+        g->gel->clock.subFrame = 1;
+        g->solver->stepForces();
+    }
+    // Masses too small for a test against 1e-5 but still a valid part.
+    for (int e = 1; e <= b.n(); ++e) b.solver->mass[e] *= 1e-7f;
+    a.solver->dragPart(4, 2, 4, &T);
+    b.solver->dragPart(4, 2, 4, &T);
+    for (int e = 1; e <= a.n(); ++e) {
+        EXPECT_NEAR(b.disp(e).x, a.disp(e).x, 1e-6f) << e;
+        EXPECT_NEAR(b.disp(e).y, a.disp(e).y, 1e-6f) << e;
+        EXPECT_NEAR(b.disp(e).z, a.disp(e).z, 1e-6f) << e;
+    }
+    for (int e = 1; e <= b.n(); ++e) b.solver->mass[e] = 0.0f;
+    const std::vector<ZVECTOR> before = b.allDisp();
+    b.solver->dragPart(4, 2, 4, &T);
+    b.solver->dragPart(4, 2, 0, &T);
+    expectSameDisp(b, before);
+}
+
+// ---------------------------------------------------------------------------
+// The gel object hands every call to its solver
+
+TEST(GelObjectConstraints, ForwardToTheSolverOrDoNothing) {
+    WallGel g;
+    g.setDisp(1, -0.875f, 0, 0);
+    ZWALLS walls = unitWalls();
+    EXPECT_EQ(g.gel->sustainWalls(1, 2, &walls), 2);
+    EXPECT_EQ(g.predicted(1).x, -1.0f);
+    g.setDisp(1, 0, -0.75f, 0);
+    ZVECTOR P = {0, -1, 0}, N = {0, 1, 0};
+    EXPECT_EQ(g.gel->sustainPlane(1, &P, &N, nullptr), 1);
+    EXPECT_EQ(g.predicted(1).y, -1.0f);
+    ZVECTOR v = {0.25f, 0, 0};
+    g.gel->setLFix(1, nullptr, nullptr);
+    g.gel->sustainLFix(1, &v, nullptr);
+    EXPECT_EQ(g.predicted(2).x, g.solver->pos[2].x + 0.25f);
+
+    // Without a solver nothing happens and the record is not even reset.
+    ZAState* solver = g.gel->solver;
+    g.gel->solver = nullptr;
+    g.gel->clock.currentFrame = g.gel->clock.initialFrame;
+    ZBUTTONINFO b = {};
+    b.word[0] = 1;
+    g.gel->sustainCursor(&b);
+    EXPECT_EQ(b.word[0], 1);
+    g.setDisp(1, -0.875f, 0, 0);
+    EXPECT_EQ(g.gel->sustainWalls(1, 2, &walls), 0);
+    EXPECT_EQ(g.gel->sustainPlane(1, &P, &N, nullptr), 0);
+    g.gel->sustainRig(1);
+    EXPECT_EQ(g.disp(1).x, -0.875f);
+    g.gel->solver = solver;
+}
+
+}  // namespace

@@ -1,0 +1,290 @@
+// The gel object record: write -> read -> write, the words the reader resets,
+// and clean refusal of short and corrupt records.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gel/zobject.h"
+#include "lattice_fixture.h"
+
+using zltest::AllCells;
+using zltest::LatticeSpec;
+using zltest::MakeLatticeGel;
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes Record(ZObject& g) {
+    FILE* f = std::tmpfile();
+    g.write(f);
+    Bytes b(static_cast<size_t>(std::ftell(f)));
+    std::rewind(f);
+    EXPECT_EQ(std::fread(b.data(), 1, b.size(), f), b.size());
+    std::fclose(f);
+    return b;
+}
+
+FILE* Stream(const Bytes& b, size_t len) {
+    FILE* f = std::tmpfile();
+    if (len > 0) std::fwrite(b.data(), 1, len, f);
+    std::rewind(f);
+    return f;
+}
+
+uint32_t Word(const Bytes& b, size_t off) {
+    uint32_t w;
+    std::memcpy(&w, b.data() + off, 4);
+    return w;
+}
+
+void SetWord(Bytes* b, size_t off, uint32_t w) { std::memcpy(b->data() + off, &w, 4); }
+
+LatticeSpec TwoStateCube() {
+    LatticeSpec s;
+    s.cells = AllCells(2, 2, 2);
+    s.states = 1;
+    s.geln = 7;
+    s.metric = 0.5f;
+    return s;
+}
+
+// Offsets in the record of a gel from TwoStateCube (8 nodes, states 0..1).
+constexpr size_t kNodes = 9;  // npts + 1 elements per array
+constexpr size_t kMainSetStart = 88 + 4;
+constexpr size_t kTopStates = 2 * (12 + kNodes * 76);
+constexpr size_t kDynState0Frame = kMainSetStart + 60 + kTopStates + 4;
+
+// Clock words the reader resets: initial status, sub-frame, initial frame,
+// current frame, recording end, sub-frame count.
+constexpr int kResetClockWords[] = {8, 9, 10, 12, 14, 17};
+
+TEST(GelRecord, WriteReadWriteIsIdenticalApartFromTheResetWords) {
+    auto gel = MakeLatticeGel(TwoStateCube());
+    gel->setName("cube");
+    gel->groups = 0x26;
+    gel->reserved = 99;
+    gel->clock.init(25, 3, 40);
+    gel->clock.currentFrame = 12;
+    gel->clock.initialFrame = 5;
+    gel->clock.subFrameCount = 4;
+    gel->clock.subFrame = 2;
+    gel->clock.initialStatus = 1;
+    gel->clock.r3Frame = 8;
+    gel->clock.timeInterval = 0.125f;
+    gel->mainSet->kind[ZSK_DYN].states[0].frame = 17;
+    gel->motionMask[3] |= 1u << 9;
+
+    const Bytes first = Record(*gel);
+    ASSERT_GT(first.size(), 88u + 80u);
+    FILE* f = Stream(first, first.size());
+    testing::internal::CaptureStderr();
+    ZObject back(f);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    std::fclose(f);
+    ASSERT_TRUE(back.isValid());
+
+    char name[20];
+    back.getName(name);
+    EXPECT_STREQ(name, "cube");
+    EXPECT_EQ(back.geln, 7);
+    EXPECT_EQ(back.groups, 0x26u);
+    EXPECT_EQ(back.reserved, 99);
+    EXPECT_FLOAT_EQ(back.metric, 0.5f);
+    EXPECT_EQ(back.npts, 8);
+    EXPECT_EQ(back.mainSet->kind[ZSK_DYN].count, 1);
+    EXPECT_EQ(back.recSet, nullptr);
+    EXPECT_EQ(back.motionMask[3], gel->motionMask[3]);
+    EXPECT_EQ(back.collisionMask[8], gel->collisionMask[8]);
+    // Reset to the first frame, outside any sub-frame.
+    EXPECT_EQ(back.clock.fps, 25);
+    EXPECT_EQ(back.clock.firstFrame, 3);
+    EXPECT_EQ(back.clock.lastFrame, 40);
+    EXPECT_EQ(back.clock.initialFrame, 3);
+    EXPECT_EQ(back.clock.currentFrame, 3);
+    EXPECT_EQ(back.clock.subFrameCount, 0);
+    EXPECT_EQ(back.clock.subFrame, 0);
+    EXPECT_EQ(back.clock.initialStatus, 0);
+    EXPECT_EQ(back.clock.r3Frame, 0);
+    EXPECT_FLOAT_EQ(back.clock.timeInterval, 0.125f);
+    EXPECT_EQ(back.mainSet->kind[ZSK_DYN].states[0].frame, 3);
+
+    const Bytes second = Record(back);
+    ASSERT_EQ(second.size(), first.size());
+    std::vector<size_t> reset = {kDynState0Frame};
+    const size_t clockStart = first.size() - 80;
+    for (int w : kResetClockWords) reset.push_back(clockStart + 4 * static_cast<size_t>(w));
+    for (size_t off = 0; off < first.size(); off += 4) {
+        const bool isReset = std::find(reset.begin(), reset.end(), off) != reset.end();
+        if (!isReset) {
+            EXPECT_EQ(Word(second, off), Word(first, off)) << "word at byte " << off;
+        }
+    }
+    EXPECT_EQ(Word(second, kDynState0Frame), 3u);
+    EXPECT_EQ(Word(first, kDynState0Frame), 17u);  // the offset names the word it should
+}
+
+TEST(GelRecord, ReadGelBuildsTheSameFoundation) {
+    LatticeSpec s;
+    s.ni = s.nj = 3;
+    s.nk = 2;
+    s.cells = {{1, 1, 1}, {2, 1, 1}, {1, 2, 1}};
+    auto gel = MakeLatticeGel(s);
+    const Bytes b = Record(*gel);
+    FILE* f = Stream(b, b.size());
+    ZObject back(f);
+    std::fclose(f);
+    ASSERT_TRUE(back.isValid());
+    // The reader builds the tables itself; a second build (the group file
+    // loader's) gives the same ones.
+    for (int build = 0; build < 2; ++build) {
+        EXPECT_EQ(back.faces, gel->faces);
+        EXPECT_EQ(back.edges, gel->edges);
+        for (int n = 1; n <= gel->npts; ++n) EXPECT_FLOAT_EQ(back.volumeShare[n], gel->volumeShare[n]);
+        back.buildFoundation();
+    }
+}
+
+TEST(GelRecord, HeaderLayout) {
+    auto gel = MakeLatticeGel(TwoStateCube());
+    gel->setName("abc");
+    const Bytes b = Record(*gel);
+    EXPECT_EQ(std::memcmp(b.data(), "abc\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 20), 0);
+    EXPECT_EQ(Word(b, 20), 7u);
+    EXPECT_EQ(Word(b, 24), 2u);
+    EXPECT_EQ(Word(b, 32), 8u);
+    float m;
+    std::memcpy(&m, b.data() + 36, 4);
+    EXPECT_FLOAT_EQ(m, 0.5f);
+    EXPECT_EQ(Word(b, 40), 1u);
+    EXPECT_EQ(Word(b, 44), 8u);
+    const uint32_t present[10] = {1, 1, 1, 1, 1, 1, 1, 0, 1, 1};  // no recording
+    for (int t = 0; t < 10; ++t) EXPECT_EQ(Word(b, 48 + 4 * static_cast<size_t>(t)) != 0, present[t] != 0) << t;
+    EXPECT_EQ(Word(b, 88), 8u);  // the main set's node count
+}
+
+TEST(GelRecord, NullStreamWritesNothingAndReadsAnEmptyGel) {
+    auto gel = MakeLatticeGel(TwoStateCube());
+    gel->write(nullptr);
+    testing::internal::CaptureStderr();
+    ZObject none(nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "ZObject: bad gel record\n");
+    EXPECT_FALSE(none.isValid());
+    EXPECT_EQ(none.npts, 0);
+    EXPECT_EQ(none.mainSet, nullptr);
+}
+
+// Exactly one line, in the engine's "Routine: problem" style.
+void ExpectOneDiagnosticLine(const std::string& err, const std::string& context) {
+    ASSERT_FALSE(err.empty()) << context;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << context << ": " << err;
+    EXPECT_NE(err.find(": "), std::string::npos) << context << ": " << err;
+}
+
+TEST(GelRecord, EveryTruncationIsRefusedCleanly) {
+    auto gel = MakeLatticeGel(TwoStateCube());
+    const Bytes b = Record(*gel);
+    for (size_t len = 0; len < b.size(); ++len) {
+        FILE* f = Stream(b, len);
+        testing::internal::CaptureStderr();
+        ZObject g(f);
+        const std::string err = testing::internal::GetCapturedStderr();
+        std::fclose(f);
+        EXPECT_FALSE(g.isValid()) << "length " << len;
+        EXPECT_EQ(g.npts, 0) << "length " << len;
+        EXPECT_EQ(g.mainSet, nullptr);
+        ExpectOneDiagnosticLine(err, "length " + std::to_string(len));
+        // The empty gel answers queries without touching anything.
+        ZVECTOR v{5, 5, 5};
+        g.getPos(1, 0, 14, &v, nullptr, nullptr);
+        g.buildFoundation();
+        EXPECT_EQ(g.faces, 0);
+    }
+}
+
+struct Corruption {
+    const char* name;
+    size_t offset;  // SIZE_MAX - k: k bytes before the end
+    uint32_t value;
+};
+
+constexpr size_t FromEnd(size_t k) { return SIZE_MAX - k; }
+
+// Offsets in the TwoStateCube record.
+constexpr size_t kTopState0Elements = kMainSetStart + 60 + 12;
+constexpr size_t kNode2Top = kTopState0Elements + 2 * 76;
+constexpr size_t kMainSetBytes = 60 + 2 * (12 + kNodes * 76) + 2 * (12 + kNodes * 288) + 2 * (12 + kNodes * 48);
+constexpr size_t kFirstRefSet = kMainSetStart + kMainSetBytes;
+
+const Corruption kCorruptions[] = {
+    {"NegativeNodeCount", 32, 0xFFFFFFFFu},
+    {"HugeNodeCount", 32, 0x7FFFFFFFu},
+    {"NodeCountsDisagreeInHeader", 44, 9},
+    {"MainSetNodeCountDisagrees", 88, 9},
+    {"MainSetMissing", 88, 0},
+    {"SetHeaderNodeCountDisagrees", kMainSetStart, 7},
+    {"HugeStateCount", kMainSetStart + 4 + 8 * ZSK_TOP, 0x7FFFFFFEu},
+    {"TooManySnapshots", kMainSetStart + 4 + 8 * ZSK_TOP, 31},
+    {"NoTopologyKind", kMainSetStart + 4 + 8 * ZSK_TOP + 4, 0},
+    {"NoDynamicsKind", kMainSetStart + 4 + 8 * ZSK_DYN + 4, 0},
+    {"NeighbourPastTheLastNode", kNode2Top + 4 * 8, 9},
+    {"NegativeNeighbour", kNode2Top + 4 * 8, 0xFFFFFFFFu},
+    {"NeighbourNotMutual", kNode2Top + 4 * 8, 3},
+    {"ReferenceSetNodeCountDisagrees", kFirstRefSet, 5},
+    {"MotionMaskCountDisagrees", FromEnd(80 + 2 * (4 + 4 * kNodes)), 3},
+    {"CollisionMaskCountHuge", FromEnd(80 + 4 + 4 * kNodes), 0x40000000u},
+};
+
+class GelRecordCorruption : public testing::TestWithParam<Corruption> {};
+
+TEST_P(GelRecordCorruption, IsRefusedWithOneLine) {
+    auto gel = MakeLatticeGel(TwoStateCube());
+    Bytes b = Record(*gel);
+    const Corruption& c = GetParam();
+    const size_t off = c.offset > b.size() ? b.size() - (SIZE_MAX - c.offset) : c.offset;
+    ASSERT_LE(off + 4, b.size());
+    SetWord(&b, off, c.value);
+    FILE* f = Stream(b, b.size());
+    testing::internal::CaptureStderr();
+    ZObject g(f);
+    const std::string err = testing::internal::GetCapturedStderr();
+    std::fclose(f);
+    EXPECT_FALSE(g.isValid());
+    EXPECT_EQ(g.npts, 0);
+    ExpectOneDiagnosticLine(err, c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GelRecordCorruption, testing::ValuesIn(kCorruptions),
+                         [](const testing::TestParamInfo<Corruption>& i) { return std::string(i.param.name); });
+
+TEST(GelRecord, RecordingEndIsTheRecordingsHighestState) {
+    auto gel = MakeLatticeGel(TwoStateCube());
+    gel->recSet = CreateStas(gel->npts);
+    CreateAst(gel->recSet, ZST_V, 4);
+    for (int k = 0; k <= 4; ++k) CreateSt(gel->recSet, ZST_V, k);
+    const Bytes b = Record(*gel);
+    FILE* f = Stream(b, b.size());
+    ZObject back(f);
+    std::fclose(f);
+    ASSERT_TRUE(back.isValid());
+    EXPECT_EQ(back.clock.r3Frame, 4);
+    ASSERT_NE(back.recSet, nullptr);
+    EXPECT_EQ(back.recSet->kind[ZSK_V].count, 4);
+}
+
+TEST(GelRecord, AnyNonZeroPresenceWordIsAccepted) {
+    auto gel = MakeLatticeGel(TwoStateCube());
+    Bytes b = Record(*gel);
+    for (int t = 0; t < 10; ++t) SetWord(&b, 48 + 4 * static_cast<size_t>(t), 0xDEADBEEFu);
+    SetWord(&b, kMainSetStart + 4 + 8 * ZSK_DYN + 4, 0x80000000u);  // the set's own presence word
+    FILE* f = Stream(b, b.size());
+    ZObject back(f);
+    std::fclose(f);
+    EXPECT_TRUE(back.isValid());
+}
+
+}  // namespace

@@ -1,0 +1,311 @@
+// zobject_stepping_test.cpp - the gel object's solver attachment and frame driver:
+// callback protocol, sub-frame counts, frame advance, loops, rewinds, touch
+// and the bit-identical recomputation of frames.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "gel_drive_fixture.h"
+#include "solver/astate.h"
+
+using zltest::CallLog;
+using zltest::CurrentPositions;
+using zltest::MakeDriveGel;
+using zltest::SameBits;
+
+namespace {
+
+CZLGelObject* const kOwner = reinterpret_cast<CZLGelObject*>(0x1234);
+
+TEST(GelSolverAttach, CreateBuildsSolverAndStoresStateZero) {
+    auto gel = MakeDriveGel(3, false);
+    ASSERT_NE(gel, nullptr);
+    EXPECT_EQ(gel->solver, nullptr);
+    gel->createAState(0);
+    ASSERT_NE(gel->solver, nullptr);
+    EXPECT_EQ(gel->solver->npts, gel->npts);
+    // The solver's current positions are those of stored state 0.
+    const ZDYNREC* dyn = ZStateElements<ZDYNREC>(gel->mainSet, ZSK_DYN, 0);
+    for (int e = 1; e <= gel->npts; ++e) EXPECT_EQ(gel->pos[e].y, dyn[e].pos.y);
+
+    testing::internal::CaptureStderr();
+    gel->createAState(0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "ZObject::createAState ..already exists:-\nZObject::createAState ..replacing old:-\n");
+    EXPECT_NE(gel->solver, nullptr);
+    gel->destroyAState();
+    EXPECT_EQ(gel->solver, nullptr);
+}
+
+TEST(GelSolverAttach, GelWithoutNodesStaysNonPhysical) {
+    ZObject empty(0, 0, 1, 30, 0, 0);
+    empty.createAState(0);
+    EXPECT_EQ(empty.solver, nullptr);
+}
+
+struct SubFrameCase {
+    const char* name;
+    int answer;        // the callback's answer to the first call; -1: no callback
+    float matterFR;    // sub-frames the matter asks for
+    int expectedSubFrames;
+};
+
+class GelStepFrame : public testing::TestWithParam<SubFrameCase> {};
+
+TEST_P(GelStepFrame, CallsCallbackInOrderAroundEverySubFrame) {
+    const SubFrameCase& c = GetParam();
+    auto gel = MakeDriveGel(3, true, c.matterFR);
+    gel->owner = kOwner;
+    gel->userData = 77;
+    CallLog::reset(gel.get(), c.answer);
+    gel->animate(c.answer < 0 ? nullptr : &CallLog::subFrameCb);
+    const auto& calls = CallLog::get().calls;
+    EXPECT_EQ(gel->clock.subFrameCount, c.expectedSubFrames);
+    if (c.answer >= 0) {
+        ASSERT_EQ(static_cast<int>(calls.size()), c.expectedSubFrames + 1);
+        EXPECT_EQ(calls[0].owner, nullptr);
+        EXPECT_EQ(calls[0].geln, 0);
+        EXPECT_EQ(calls[0].userData, 77u);
+        EXPECT_EQ(calls[0].inSubFrame, 0);
+        for (int s = 1; s <= c.expectedSubFrames; ++s) {
+            EXPECT_EQ(calls[s].owner, kOwner);
+            EXPECT_EQ(calls[s].geln, 1);
+            EXPECT_EQ(calls[s].userData, 77u);
+            EXPECT_EQ(calls[s].inSubFrame, 1);
+            EXPECT_EQ(calls[s].subFrame, s);
+        }
+    }
+    EXPECT_EQ(gel->clock.computedFrame, 1);
+    EXPECT_EQ(gel->clock.currentFrame, 1);
+    EXPECT_EQ(gel->clock.touchedFrame, 1);
+    EXPECT_EQ(gel->clock.subFrame, 1);
+    EXPECT_EQ(gel->clock.inSubFrame, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GelStepFrame,
+    testing::Values(SubFrameCase{"AnswerAboveNeed", 3, 2.0f, 3}, SubFrameCase{"NeedAboveAnswer", 1, 2.0f, 2},
+                    SubFrameCase{"FractionalNeedRoundsUp", 2, 3.5f, 4}, SubFrameCase{"ZeroAnswer", 0, 1.0f, 1},
+                    SubFrameCase{"NoCallback", -1, 2.0f, 2}),
+    [](const testing::TestParamInfo<SubFrameCase>& i) { return std::string(i.param.name); });
+
+TEST(GelAnimate, FramesAdvanceOneByOneAndGravityMovesTheGel) {
+    auto gel = MakeDriveGel();
+    const auto start = CurrentPositions(*gel);
+    for (int f = 1; f <= 3; ++f) {
+        gel->animate(nullptr);
+        EXPECT_EQ(gel->clock.currentFrame, f);
+        EXPECT_EQ(gel->clock.computedFrame, f);
+    }
+    EXPECT_LT(gel->pos[1].y, start[0].y);
+}
+
+TEST(GelAnimate, NoTimeStepMeansNothingAtAll) {
+    auto gel = MakeDriveGel();
+    gel->clock.fps = 0;
+    gel->clock.timeInterval = 0.0f;
+    const auto start = CurrentPositions(*gel);
+    CallLog::reset(gel.get());
+    gel->animate(&CallLog::subFrameCb);
+    gel->evaluate(5, &CallLog::subFrameCb, &CallLog::frameCb);
+    EXPECT_TRUE(CallLog::get().calls.empty());
+    EXPECT_EQ(CallLog::get().frameCalls, 0);
+    EXPECT_EQ(gel->clock.currentFrame, 0);
+    EXPECT_EQ(gel->clock.computedFrame, 0);
+    EXPECT_TRUE(SameBits(start, CurrentPositions(*gel)));
+}
+
+TEST(GelAnimate, FixedIntervalStepsWithoutFrameRate) {
+    auto gel = MakeDriveGel();
+    gel->clock.fps = 0;
+    gel->clock.timeInterval = 0.01f;
+    gel->evaluate(2, nullptr, nullptr);
+    EXPECT_EQ(gel->clock.computedFrame, 2);
+}
+
+TEST(GelAnimate, WithoutSolverFramesStayPut) {
+    auto gel = MakeDriveGel(3, false);
+    gel->animate(nullptr);
+    EXPECT_EQ(gel->clock.computedFrame, 0);
+    gel->evaluate(4, nullptr, nullptr);
+    EXPECT_EQ(gel->clock.computedFrame, 0);
+}
+
+TEST(GelAnimate, LoopReturnsToTheInitialFrameAfterItsLength) {
+    auto gel = MakeDriveGel();
+    const auto start = CurrentPositions(*gel);
+    gel->editLoopMode(10, 1);
+    for (int f = 1; f <= 10; ++f) gel->animate(nullptr);
+    EXPECT_EQ(gel->clock.computedFrame, 10);
+    gel->animate(nullptr);
+    EXPECT_EQ(gel->clock.currentFrame, 0);
+    EXPECT_EQ(gel->clock.computedFrame, 0);
+    EXPECT_TRUE(SameBits(start, CurrentPositions(*gel)));
+    gel->animate(nullptr);
+    EXPECT_EQ(gel->clock.currentFrame, 1);
+}
+
+TEST(GelAnimate, LastFrameReturnsToTheInitialFrame) {
+    auto gel = MakeDriveGel(2);
+    gel->clock.lastFrame = 100;
+    gel->evaluate(100, nullptr, nullptr);
+    ASSERT_EQ(gel->clock.currentFrame, 100);
+    gel->animate(nullptr);
+    EXPECT_EQ(gel->clock.currentFrame, 0);
+    // evaluate never computes past the last frame.
+    gel->evaluate(120, nullptr, nullptr);
+    EXPECT_EQ(gel->clock.computedFrame, 100);
+}
+
+TEST(GelEvaluate, GrowsTheLoopAndCallsTheFrameCallbackAfterEveryFrame) {
+    auto gel = MakeDriveGel(2);
+    gel->editLoopMode(10, 0);
+    CallLog::reset(gel.get());
+    gel->evaluate(25, nullptr, &CallLog::frameCb);
+    EXPECT_EQ(gel->clock.loopLength, 30);
+    EXPECT_EQ(gel->clock.computedFrame, 25);
+    // Once on the way (25 is not the next frame), then after each of 25 frames.
+    EXPECT_EQ(CallLog::get().frameCalls, 26);
+    CallLog::reset(gel.get());
+    gel->evaluate(25, nullptr, &CallLog::frameCb);
+    EXPECT_EQ(CallLog::get().frameCalls, 1);
+    EXPECT_EQ(gel->clock.computedFrame, 25);
+}
+
+TEST(GelEvaluate, RecomputedFramesAreBitIdentical) {
+    auto gel = MakeDriveGel();
+    CallLog::reset(gel.get());
+    gel->evaluate(20, nullptr, &CallLog::frameCb);
+    const auto frames = CallLog::get().frames;  // [0] on the way, [f] after frame f
+    ASSERT_EQ(frames.size(), 21u);
+    const auto at20 = CurrentPositions(*gel);
+    gel->evaluate(10, nullptr, nullptr);
+    EXPECT_EQ(gel->clock.currentFrame, 10);
+    EXPECT_TRUE(SameBits(frames[10], CurrentPositions(*gel)));
+    gel->evaluate(20, nullptr, nullptr);
+    EXPECT_TRUE(SameBits(at20, CurrentPositions(*gel)));
+}
+
+TEST(GelRewind, TouchRecomputesFromTheLatestSnapshotBeforeIt) {
+    auto gel = MakeDriveGel();
+    CallLog::reset(gel.get());
+    gel->evaluate(3, nullptr, nullptr);
+    ASSERT_EQ(gel->setDState(3), 1);
+    gel->evaluate(20, nullptr, &CallLog::frameCb);
+    const auto frames = CallLog::get().frames;  // frames 4..20
+    gel->touch(5);
+    EXPECT_EQ(gel->clock.touchedFrame, 5);
+    gel->animate(nullptr);
+    EXPECT_EQ(gel->clock.currentFrame, 4);
+    EXPECT_EQ(gel->clock.computedFrame, 4);
+    EXPECT_TRUE(SameBits(frames[1], CurrentPositions(*gel)));
+}
+
+TEST(GelRewind, RewindToRestartsFromTheSnapshotFrame) {
+    auto gel = MakeDriveGel();
+    gel->evaluate(6, nullptr, nullptr);
+    ASSERT_EQ(gel->setDState(6), 1);
+    const auto at6 = CurrentPositions(*gel);
+    gel->evaluate(12, nullptr, nullptr);
+    EXPECT_EQ(gel->rewindTo(9), 6);
+    EXPECT_EQ(gel->clock.computedFrame, 6);
+    EXPECT_TRUE(SameBits(at6, CurrentPositions(*gel)));
+    // Ahead of the computed frame nothing is re-initialised.
+    EXPECT_EQ(gel->rewindTo(30), 6);
+    EXPECT_TRUE(SameBits(at6, CurrentPositions(*gel)));
+}
+
+TEST(GelTouch, KeepsTheEarliestFrame) {
+    auto gel = MakeDriveGel(2);
+    gel->clock.touchedFrame = 20;
+    gel->clock.r3Frame = 8;
+    gel->touch(12);
+    EXPECT_EQ(gel->clock.touchedFrame, 12);
+    EXPECT_EQ(gel->clock.r3Frame, 8);
+    gel->touch(30);
+    EXPECT_EQ(gel->clock.touchedFrame, 12);
+    gel->touch(4);
+    EXPECT_EQ(gel->clock.touchedFrame, 4);
+    EXPECT_EQ(gel->clock.r3Frame, 4);
+}
+
+struct LoopCase {
+    int len, mode, loopBefore, loopAfter, lengthAfter, recAfter;
+};
+
+class GelLoopMode : public testing::TestWithParam<LoopCase> {};
+
+TEST_P(GelLoopMode, SetsLengthModeAndRecording) {
+    const LoopCase& c = GetParam();
+    auto gel = MakeDriveGel(2, false);
+    gel->clock.loopMode = c.loopBefore;
+    gel->clock.recMode = 2;
+    EXPECT_EQ(gel->editLoopMode(c.len, c.mode), c.loopAfter);
+    EXPECT_EQ(gel->getLoopMode(), c.loopAfter);
+    EXPECT_EQ(gel->clock.loopLength, c.lengthAfter);
+    EXPECT_EQ(gel->clock.recMode, c.recAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GelLoopMode,
+                         testing::Values(LoopCase{5, 4, 1, 1, 5, 2}, LoopCase{0, 4, 0, 0, 0, 2},
+                                         LoopCase{10, 1, 0, 1, 10, 0}, LoopCase{-3, 0, 1, 0, 0, 0},
+                                         LoopCase{7, 2, 0, 1, 7, 0}, LoopCase{7, 2, 1, 0, 7, 0},
+                                         LoopCase{7, 9, 1, 1, 7, 0}));
+
+TEST(GelSetState, ZeroDropsEarlierSnapshotsAndResetsTheInitialFrame) {
+    auto gel = MakeDriveGel();
+    for (int f : {5, 10, 15}) {
+        gel->evaluate(f, nullptr, nullptr);
+        gel->setDState(f);
+    }
+    gel->evaluate(12, nullptr, nullptr);
+    gel->clock.initialFrame = 3;
+    gel->setState(0);
+    EXPECT_EQ(gel->usedDStateSlots(), 1);
+    EXPECT_EQ(gel->dStateNToFrame(1, -5), 15);
+    EXPECT_EQ(gel->clock.initialStatus, 0);
+    EXPECT_EQ(gel->clock.initialFrame, 0);
+    EXPECT_EQ(gel->clock.subFrame, 0);
+    EXPECT_EQ(gel->clock.subFrameCount, 1);
+    // Stored state 0 now holds the state of frame 12.
+    const ZDYNREC* dyn = ZStateElements<ZDYNREC>(gel->mainSet, ZSK_DYN, 0);
+    for (int e = 1; e <= gel->npts; ++e) EXPECT_EQ(dyn[e].pos.y, gel->pos[e].y);
+}
+
+TEST(GelSetState, SnapshotSlotKeepsTheClockWords) {
+    auto gel = MakeDriveGel();
+    gel->evaluate(4, nullptr, nullptr);
+    gel->setDState(4);
+    gel->evaluate(7, nullptr, nullptr);
+    gel->clock.subFrameCount = 3;
+    gel->setState(1);
+    EXPECT_EQ(gel->clock.initialStatus, 1);
+    EXPECT_EQ(gel->clock.initialFrame, 7);
+    EXPECT_EQ(gel->clock.initialFrame2, 7);
+    EXPECT_EQ(gel->clock.savedSubFrameCount, 3);
+    // Above the snapshot count nothing happens.
+    gel->setState(5);
+    EXPECT_EQ(gel->clock.initialStatus, 1);
+}
+
+TEST(GelInitialise, StampsStateZeroWithTheFirstFrame) {
+    auto gel = MakeDriveGel();
+    gel->clock.firstFrame = 4;
+    gel->initialise(0);
+    EXPECT_EQ(gel->mainSet->kind[ZSK_DYN].states[0].frame, 4);
+    EXPECT_EQ(gel->clock.currentFrame, 4);
+}
+
+TEST(GelStepFrameSafety, CallbackThatRemovesTheSolverEndsTheFrame) {
+    auto gel = MakeDriveGel(3, true, 3.0f);
+    static ZObject* target = nullptr;
+    target = gel.get();
+    gel->stepFrame([](CZLGelObject* owner, int, unsigned long) -> int {
+        if (owner != nullptr || target->clock.inSubFrame) target->destroyAState();
+        return 1;
+    });
+    EXPECT_EQ(gel->solver, nullptr);
+    EXPECT_EQ(gel->clock.computedFrame, 1);
+}
+
+}  // namespace

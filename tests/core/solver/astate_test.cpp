@@ -1,0 +1,167 @@
+// astate_test.cpp - the solver's corner and link tables, its zero
+// sentinels, the rest metrics and the batched inversion.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "solver/astate.h"
+#include "solver_fixture.h"
+
+namespace {
+
+bool isIdentity(const ZMATRIX& m) {
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            if (m.m[3 * r + c] != (r == c ? 1.0f : 0.0f)) return false;
+    return true;
+}
+
+TEST(AStateLinks, BlockLatticeRowsCornersAndCounts) {
+    SolverGel g(3, 3, 3);
+    ZAState* s = g.solver;
+    ASSERT_EQ(s->npts, 27);
+    const int c = latticeNode(3, 3, 2, 2, 2);  // the centre node
+    const int expectRow[7] = {c, c - 1, c + 1, c - 3, c + 3, c - 9, c + 9};
+    for (int l = 0; l < 7; ++l) EXPECT_EQ(s->links[7 * c + l], expectRow[l]) << l;
+    // Corner t = 4 di + 2 dj + dk of the cell below the top node.
+    const int top = latticeNode(3, 3, 3, 3, 3);
+    for (int t = 0; t < 8; ++t) {
+        const int di = (t >> 2) & 1, dj = (t >> 1) & 1, dk = t & 1;
+        EXPECT_EQ(s->cellCorner[t][top], latticeNode(3, 3, 3 - di, 3 - dj, 3 - dk)) << t;
+    }
+    // The lowest node has only itself as a corner.
+    for (int t = 1; t < 8; ++t) EXPECT_EQ(s->cellCorner[t][1], 0);
+    EXPECT_EQ(s->links[7 * 1 + 1], 0);
+    EXPECT_FLOAT_EQ(s->invCellCount[c].x, 0.25f);
+    EXPECT_FLOAT_EQ(s->invCellCount[1].x, 1.0f);
+    EXPECT_EQ(s->invCellCount[top].x, 0.0f);  // no + edge
+    // Node 0 reads zero everywhere a stencil can meet it.
+    for (int l = 0; l < 7; ++l) {
+        EXPECT_EQ(s->restOffsetX[l], 0.0f);
+        EXPECT_EQ(s->linkStrainI[l], 0.0f);
+        EXPECT_EQ(s->linkDevZ[l], 0.0f);
+    }
+    for (float v : s->nodeFrame[0].m) EXPECT_EQ(v, 0.0f);
+    for (float v : s->cellForce[0].m) EXPECT_EQ(v, 0.0f);
+    EXPECT_EQ(s->pos[0].x, 0.0f);
+}
+
+TEST(AStateLinks, FlatLatticeHasNoKCornersOrLinks) {
+    SolverGel g(5, 5, 1);
+    ZAState* s = g.solver;
+    ASSERT_EQ(s->npts, 25);
+    for (int e = 1; e <= s->npts; ++e) {
+        for (int t : {1, 3, 5, 7}) EXPECT_EQ(s->cellCorner[t][e], 0);
+        EXPECT_EQ(s->links[7 * e + 5], 0);
+        EXPECT_EQ(s->links[7 * e + 6], 0);
+        // Link 6 carries the thickness offset of a flat node.
+        EXPECT_EQ(s->restOffsetZ[7 * e + 6], 1.0f);
+    }
+    const int c = latticeNode(5, 5, 3, 3, 1);
+    EXPECT_EQ(s->cellCorner[6][c], c - 6);
+    EXPECT_FLOAT_EQ(s->invCellCount[c].z, 0.25f);
+}
+
+TEST(AStateLinks, InconsistentDiagonalsAreReported) {
+    SolverGel g(3, 3, 3);
+    ZAState* s = g.solver;
+    const int e = latticeNode(3, 3, 2, 2, 2);
+    // Make the i-1 neighbour of the j-1 neighbour disagree with the j-1
+    // neighbour of the i-1 neighbour.
+    const int jm = s->nbJm[e];
+    const int saved = s->nbIm[jm];
+    s->nbIm[jm] = 27;
+    testing::internal::CaptureStderr();
+    s->buildLinks();
+    const std::string err = testing::internal::GetCapturedStderr();
+    const int b = s->nbJm[s->nbIm[e]];
+    EXPECT_NE(err.find("ijm1[" + std::to_string(e) + "] = 27, jim1[" + std::to_string(e) + "] = " +
+                       std::to_string(b) + "\n"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(s->cellCorner[6][e], 0);
+    s->nbIm[jm] = saved;
+    testing::internal::CaptureStderr();
+    s->buildLinks();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(s->cellCorner[6][e], b);
+}
+
+TEST(AStateRestGeometry, UndeformedBlockHasIdentityMetrics) {
+    SolverGel g(3, 3, 3);
+    ZAState* s = g.solver;
+    for (int e = 1; e <= s->npts; ++e) {
+        if (s->cellFill[e]) {
+            EXPECT_TRUE(isIdentity(s->cellMetric[e])) << e;
+            EXPECT_TRUE(isIdentity(s->cellMetricInv[e])) << e;
+            EXPECT_EQ(s->cellMetricDet[e], 1.0f);
+        } else {
+            EXPECT_EQ(s->cellMetricDet[e], 0.0f);
+            for (float v : s->cellMetricInv[e].m) EXPECT_EQ(v, 0.0f);
+        }
+        if (s->plusCellsI[e] > 0) {
+            EXPECT_TRUE(isIdentity(s->edgeMetricI[e])) << e;
+            EXPECT_EQ(s->edgeMetricDetI[e], 1.0f);
+        } else {
+            EXPECT_EQ(s->edgeMetricDetI[e], 0.0f);  // an edge with no filled cell is singular
+        }
+    }
+    ZMATRIX J;
+    s->forwardJacobian(1, &J);
+    EXPECT_TRUE(isIdentity(J));
+}
+
+TEST(AStateRestGeometry, FlatLatticeAveragesHalfAndKeepsUnitThickness) {
+    SolverGel g(3, 3, 1);
+    ZAState* s = g.solver;
+    const ZMATRIX& G = s->cellMetric[1];
+    EXPECT_FLOAT_EQ(G.m[0], 0.25f);  // a quarter of the full-thickness value
+    EXPECT_FLOAT_EQ(G.m[4], 0.25f);
+    EXPECT_EQ(G.m[8], 1.0f);
+    EXPECT_EQ(G.m[2], 0.0f);
+    EXPECT_EQ(G.m[6], 0.0f);
+}
+
+TEST(AStateRestGeometry, SmallMetricZeroesEverything) {
+    SolverGel g(3, 3, 3, 0.01f);
+    ZAState* s = g.solver;
+    for (int e = 1; e <= s->npts; ++e) {
+        EXPECT_EQ(s->cellMetricDet[e], 0.0f);
+        EXPECT_EQ(s->edgeMetricDetJ[e], 0.0f);
+    }
+    // The rest frames still use 1 / 0.01 at that spacing.
+    EXPECT_FLOAT_EQ(s->nodeFrame[1].m[0], 1.0f);
+}
+
+TEST(AStateRestGeometry, RotatedRestShapeKeepsItsMetrics) {
+    SolverGel g(3, 3, 3);
+    ZAState* s = g.solver;
+    ZMATRIX before[28];
+    for (int e = 1; e <= 27; ++e) before[e] = s->edgeMetricJ[e];
+    ZDYNREC* dyn = ZStateElements<ZDYNREC>(g.gel->mainSet, ZSK_DYN, 0);
+    const float c = std::cos(0.5f), sn = std::sin(0.5f);
+    for (int e = 1; e <= 27; ++e) {
+        const ZVECTOR p = dyn[e].refPos;
+        dyn[e].refPos = ZVECTOR{c * p.x - sn * p.y, sn * p.x + c * p.y, p.z};
+    }
+    s->initRestGeometry();
+    for (int e = 1; e <= 27; ++e)
+        for (int k = 0; k < 9; ++k) EXPECT_NEAR(s->edgeMetricJ[e].m[k], before[e].m[k], 1e-6f);
+}
+
+TEST(InvertMatrices, NegativeDeterminantAndSingular) {
+    ZMATRIX M[3] = {{}, {{2, 0, 0, 0, -4, 0, 0, 0, 1}}, {{1, 2, 3, 2, 4, 6, 0, 0, 1}}};
+    ZMATRIX inv[3];
+    float det[3];
+    ZInvertMatrices(2, M, inv, det);
+    EXPECT_EQ(det[1], 8.0f);
+    // Divided by |det|: the negated inverse.
+    EXPECT_EQ(inv[1].m[0], -0.5f);
+    EXPECT_EQ(inv[1].m[4], 0.25f);
+    EXPECT_EQ(inv[1].m[8], -1.0f);
+    EXPECT_EQ(det[2], 0.0f);
+    for (float v : inv[2].m) EXPECT_EQ(v, 0.0f);
+}
+
+}  // namespace

@@ -160,24 +160,45 @@ public:
     // --- Sub-frame phases ---
     /// Sub-frames per frame that the matter needs (at least 1).
     int getCurMatFR();
-    /// First phase: accelerations, step displacement, rigid-motion removal,
-    /// gravity and velocity term.
+    /// First phase: frame-start positions (first sub-frame), computeForces,
+    /// step displacement from the accelerations, rotationPass, then gravity
+    /// and the velocity term.
     void stepForces();
-    /// Second phase: commit, link deviations, rotation, rest frames, strains.
+    /// Second phase: commitStep; then per block of nodes link deviations,
+    /// rotation vectors, rotateFrames, node frames and new link strains; then
+    /// the edge and cell frames.
     void stepIntegrate();
-    /// Fills accel from the link strains (1/dt for the damping term).
+
+    // The named passes of the phases, in the order they run.
+    /// Copies the positions into frameStartPos.
+    void keepFrameStart();
+    /// Fills accel from the link strains: computeEdgeStrains, then per block
+    /// computeCellStrains and computeStresses, then computeAccelerations.
     void computeForces(float invDt);
+    /// Edge strains (current and previous) from the link strains.
     void computeEdgeStrains();
-    void computeCellStrains();
-    void computeStresses(float invDt);
+    /// Cell strains of nodes first..last from the edge strains.
+    void computeCellStrains(int first, int last);
+    /// Cell and edge stresses and forces of nodes first..last (1/dt for the damping term).
+    void computeStresses(int first, int last, float invDt);
+    /// Accelerations from the cell forces of the eight cells around each node and its edge forces.
     void computeAccelerations();
+    /// Step displacement = acceleration x dt2.
+    void stepFromAccelerations(float dt2);
     /// Removes the net translation and rotation of the internal step.
     void rotationPass();
     /// Least-squares rotation of part p: mean moment L and matrix K'.
     void fitRotation(int p, const ZVECTOR* A, const ZVECTOR* B, const ZVECTOR* C, ZVECTOR* L,
                      ZMATRIX* Kp);
-    /// Turns every node's rest offsets by its rotation vector.
-    void rotateFrames(const ZVECTOR* rot);
+    /// Step displacement += gravity x dt2 x (second scale factor)^2 + velocity x dt.
+    void addGravityAndVelocity(float dt, float dt2);
+    /// Velocity = step / dt, position += step, step = 0.
+    void commitStep(float invDt);
+    /// The per-node passes of the second phase over nodes first..last (at most
+    /// one block): deviations, rotation vectors, turned offsets, strains.
+    void turnAndMeasureBlock(int first, int last, float invH);
+    /// Turns the rest offsets of nodes first..last by their rotation vectors.
+    void rotateFrames(const ZVECTOR* rot, int first, int last);
 
     /// dt and 1/dt of a sub-frame from the clock; false when no time step can
     /// be given (fps x sub-frame count below 1 with no fixed interval).

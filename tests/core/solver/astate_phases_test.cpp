@@ -346,7 +346,7 @@ TEST(AStatePhases, RotationBelowThresholdLeavesOffsetsUnchanged) {
     ZAState* s = g.solver;
     std::vector<float> before(s->restOffsetX, s->restOffsetX + 7 * 28);
     for (int e = 1; e <= g.n(); ++e) s->rotVec[e] = ZVECTOR{5e-7f, 0.0f, 0.0f};
-    s->rotateFrames(s->rotVec);
+    s->rotateFrames(s->rotVec, 1, g.n());
     EXPECT_EQ(std::memcmp(before.data(), s->restOffsetX, before.size() * sizeof(float)), 0);
 }
 

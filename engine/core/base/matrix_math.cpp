@@ -104,3 +104,7 @@ void ZGetRotMat(ZVECTOR* v, ZMATRIX* M) {
     m[5] = 2.0f * (qy * qz + qx * c);
     m[7] = 2.0f * (qy * qz - qx * c);
 }
+
+void ZInvertMatrices(int count, const ZMATRIX* M, ZMATRIX* inv, float* det) {
+    for (int e = 1; e <= count; ++e) det[e] = ZInvertByMagnitude(M[e].m, inv[e].m);
+}

@@ -147,3 +147,16 @@ void ZGetMatRange(int fps, int FR, float metric, ZMATTER* lo, ZMATTER* cur, ZMAT
     lo->m[11] = 0.0f;
     hi->m[11] = 1.0f;
 }
+
+// Incompressibility is clamped to 0..2 first: beyond that Poisson's ratio
+// reaches 0.5 (values can arrive unclamped through one-node edits and files).
+float ZPoissonRatio(float incompressibility) {
+    float m4 = incompressibility;
+    if (!(m4 >= 0.0f)) m4 = 0.0f;
+    if (m4 > 2.0f) m4 = 2.0f;
+    ZMATTER ref;
+    ZSetReferenceMatter(&ref);
+    const float r4 = ref.m[4];
+    if (m4 > 1.0f) return (0.45f - r4) * m4 - (0.45f - 2.0f * r4);
+    return r4 * m4;
+}

@@ -1,5 +1,6 @@
 // astate_deformation.cpp - rest frames of nodes, edges and cells, derived
 // from the rest offsets that turn with the material.
+#include "base/zl_math.h"
 #include "solver/astate.h"
 #include "solver/astate_node_kernels.h"
 

@@ -5,28 +5,6 @@
 #include "base/zl_math.h"
 #include "solver/astate.h"
 
-namespace {
-
-// Incompressibility is clamped to 0..2 here too: beyond that Poisson's ratio
-// reaches 0.5 (values can arrive unclamped through one-node edits and files).
-float clampedIncompressibility(float m4) {
-    if (!(m4 >= 0.0f)) return 0.0f;
-    return m4 > 2.0f ? 2.0f : m4;
-}
-
-float poissonRatio(float m4, float r4) {
-    if (m4 > 1.0f) return (0.45f - r4) * m4 - (0.45f - 2.0f * r4);
-    return r4 * m4;
-}
-
-}  // namespace
-
-float ZPoissonRatio(float incompressibility) {
-    ZMATTER ref;
-    ZSetReferenceMatter(&ref);
-    return poissonRatio(clampedIncompressibility(incompressibility), ref.m[4]);
-}
-
 void ZAState::initMatterCoefs() {
     ZMATTER ref;
     ZSetReferenceMatter(&ref);
@@ -43,7 +21,7 @@ void ZAState::initMatterCoefs() {
         c[2] = invH;
         c[3] = c[2] * c[2];
         const float E = r3 * m[3] * m[3] * m[6];
-        const float nu = poissonRatio(clampedIncompressibility(m[4]), r4);
+        const float nu = ZPoissonRatio(m[4]);
         const float lambda = nu * E / ((1.0f - 2.0f * nu) * (1.0f + nu));
         const float mu = E / (2.0f * (1.0f + nu));
         const float s = m[1] * m[0];

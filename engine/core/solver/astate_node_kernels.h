@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "base/zl_math.h"
 #include "solver/astate.h"
 #include "solver/astate_simd.h"
 

@@ -2,11 +2,8 @@
 // edge, their inverses and determinants, and the batched 3 x 3 inversion.
 #include <cmath>
 
+#include "base/zl_math.h"
 #include "solver/astate.h"
-
-void ZInvertMatrices(int count, const ZMATRIX* M, ZMATRIX* inv, float* det) {
-    for (int e = 1; e <= count; ++e) det[e] = ZInvertByMagnitude(M[e].m, inv[e].m);
-}
 
 namespace {
 

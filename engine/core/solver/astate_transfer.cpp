@@ -1,22 +1,8 @@
 // astate_transfer.cpp - copies between the solver's working state and the
 // stored states of its gel's state-array sets.
+#include "base/array_copy.h"
 #include "base/diagnostics.h"
 #include "solver/astate.h"
-
-void ZCopyIntArray(int n, const int32_t* src, int32_t* dst) {
-    if (src == nullptr || dst == nullptr || n < 1) return;
-    for (int e = 1; e <= n; ++e) dst[e] = src[e];
-}
-
-void ZCopyVectorArray(int n, const ZVECTOR* src, ZVECTOR* dst) {
-    if (src == nullptr || dst == nullptr || n < 1) return;
-    for (int e = 1; e <= n; ++e) dst[e] = src[e];
-}
-
-void ZCopyMatterArray(int n, const ZMATTER* src, ZMATTER* dst) {
-    if (src == nullptr || dst == nullptr || n < 1) return;
-    for (int e = 1; e <= n; ++e) dst[e] = src[e];
-}
 
 namespace {
 

@@ -195,4 +195,21 @@ TEST(ButtonInfo, ResetClearsWordsZeroToFour) {
     for (int i = 0; i < 20; ++i) EXPECT_EQ(b.word[i], i < 5 ? 0 : i + 1);
 }
 
+struct PoissonCase {
+    float incompressibility, nu;
+};
+
+class PoissonRatio : public testing::TestWithParam<PoissonCase> {};
+
+TEST_P(PoissonRatio, FollowsTheTwoLines) {
+    EXPECT_FLOAT_EQ(ZPoissonRatio(GetParam().incompressibility), GetParam().nu);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PoissonRatio,
+                         testing::Values(PoissonCase{0.0f, 0.0f}, PoissonCase{1.0f, 0.38f},
+                                         PoissonCase{2.0f, 0.45f}, PoissonCase{1.5f, 0.415f},
+                                         // outside 0..2: clamped, never reaching 0.5
+                                         PoissonCase{2.5f, 0.45f}, PoissonCase{9.0f, 0.45f},
+                                         PoissonCase{-1.0f, 0.0f}));
+
 }  // namespace

@@ -152,4 +152,18 @@ TEST(Vector, TranslateTakesTheOutputSecondAddThird) {
     EXPECT_EQ(a.z, 6.0f);
 }
 
+TEST(InvertMatrices, NegativeDeterminantAndSingular) {
+    ZMATRIX M[3] = {{}, {{2, 0, 0, 0, -4, 0, 0, 0, 1}}, {{1, 2, 3, 2, 4, 6, 0, 0, 1}}};
+    ZMATRIX inv[3];
+    float det[3];
+    ZInvertMatrices(2, M, inv, det);
+    EXPECT_EQ(det[1], 8.0f);
+    // Divided by |det|: the negated inverse.
+    EXPECT_EQ(inv[1].m[0], -0.5f);
+    EXPECT_EQ(inv[1].m[4], 0.25f);
+    EXPECT_EQ(inv[1].m[8], -1.0f);
+    EXPECT_EQ(det[2], 0.0f);
+    for (float v : inv[2].m) EXPECT_EQ(v, 0.0f);
+}
+
 }  // namespace

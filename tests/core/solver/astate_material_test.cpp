@@ -41,23 +41,6 @@ TEST(AStateMaterial, DefaultMatterAtAnInteriorNode) {
     EXPECT_EQ(s->edgeDampI[1], 3.0f * 0.25f);
 }
 
-struct PoissonCase {
-    float incompressibility, nu;
-};
-
-class AStatePoisson : public testing::TestWithParam<PoissonCase> {};
-
-TEST_P(AStatePoisson, FollowsTheTwoLines) {
-    EXPECT_FLOAT_EQ(ZPoissonRatio(GetParam().incompressibility), GetParam().nu);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, AStatePoisson,
-                         testing::Values(PoissonCase{0.0f, 0.0f}, PoissonCase{1.0f, 0.38f},
-                                         PoissonCase{2.0f, 0.45f}, PoissonCase{1.5f, 0.415f},
-                                         // outside 0..2: clamped, never reaching 0.5
-                                         PoissonCase{2.5f, 0.45f}, PoissonCase{9.0f, 0.45f},
-                                         PoissonCase{-1.0f, 0.0f}));
-
 TEST(AStateMaterial, IncompressibilityZeroHasNoLambdaAndHalfEAsShear) {
     SolverGel g(5, 5, 5);
     g.setField(4, 0.0f);

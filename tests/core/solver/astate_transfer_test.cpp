@@ -181,16 +181,6 @@ TEST(AStateTransfer, MissingOrShortSetsAreSkipped) {
     EXPECT_EQ(s->collHit[1], 4001u + 1u);
 }
 
-TEST(AStateTransfer, ArrayCopiesSkipNullAndEmpty) {
-    int32_t a[3] = {0, 1, 2}, b[3] = {7, 7, 7};
-    ZCopyIntArray(0, a, b);
-    ZCopyIntArray(2, nullptr, b);
-    EXPECT_EQ(b[1], 7);
-    ZCopyIntArray(2, a, b);
-    EXPECT_EQ(b[0], 7);  // entry 0 is not copied
-    EXPECT_EQ(b[2], 2);
-}
-
 TEST(AStateInit, RestStateAndRestReset) {
     SolverGel g(3, 3, 3);
     ZAState* s = g.solver;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything twice (Release, and ASan+UBSan), runs every test in both
-# under a virtual X server, then runs the fuzz targets briefly.
+# under a virtual X server, runs the core tests once more on the scalar
+# kernels, then runs the fuzz targets briefly.
 # Installs what a fresh Debian machine lacks. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,6 +33,14 @@ run_tests() {  # run_tests <build dir> <timeout>
 
 phase "Release tests"
 run_tests build/release 600
+
+# The scalar kernels (what a compiler without SSE2 builds) must give the same
+# bits as the vector ones: the core tests, golden hashes among them, once more.
+phase "scalar-kernel build and core tests"
+configure build/scalar -DCMAKE_BUILD_TYPE=Release -DZELLOID_SCALAR_KERNELS=ON \
+    -DZELLOID_BENCH=OFF -DZELLOID_DEMO=OFF -DZELLOID_ABOUTBOX=OFF
+cmake --build build/scalar -j "$jobs" --target core_tests
+ctest --test-dir build/scalar -j "$jobs" --timeout 600 -L core
 
 # -O1 keeps the sanitized tests quick; the checks are the same.
 phase "ASan+UBSan build"

@@ -27,7 +27,7 @@ void bodyTiming(const ZAState* a, float* dt, float* invDt) {
 
 void ZAState::sumMass(int p, int s, float* m) {
     if (!working(s)) return;
-    const uint32_t bit = motionBit(p);
+    const uint32_t bit = motionBitModulo32(p);
     for (int i = 1; i <= npts; ++i)
         if (motionMask[i] & bit) *m += mass[i];
 }
@@ -36,7 +36,7 @@ void ZAState::sumMomentRef(int, int, int, ZVECTOR*) {}  // the solver keeps no r
 
 void ZAState::sumMomentPos(int p, int s, int axes, ZVECTOR* sum) {
     if (!working(s)) return;
-    const uint32_t bit = motionBit(p);
+    const uint32_t bit = motionBitModulo32(p);
     for (int i = 1; i <= npts; ++i) {
         if (!(motionMask[i] & bit)) continue;
         if (s == -2)
@@ -52,7 +52,7 @@ void ZAState::sumMomentum(int p, int s, int axes, ZVECTOR* sum) {
     if (!working(s)) return;
     float dt = 0.0f, invDt = 0.0f;
     bodyTiming(this, &dt, &invDt);
-    const uint32_t bit = motionBit(p);
+    const uint32_t bit = motionBitModulo32(p);
     for (int i = 1; i <= npts; ++i) {
         if (!(motionMask[i] & bit)) continue;
         if (s == -2)
@@ -66,7 +66,7 @@ void ZAState::addRefPos(int, int, int, ZVECTOR*) {}  // the solver keeps no refe
 
 void ZAState::addPos(int p, int s, int axes, ZVECTOR* d) {
     if (!working(s)) return;
-    const uint32_t bit = motionBit(p);
+    const uint32_t bit = motionBitModulo32(p);
     for (int i = 1; i <= npts; ++i) {
         if (!(motionMask[i] & bit)) continue;
         if (s == -2) {
@@ -83,7 +83,7 @@ void ZAState::addVel(int p, int s, int axes, ZVECTOR* d) {
     if (!working(s)) return;
     float dt = 0.0f, invDt = 0.0f;
     bodyTiming(this, &dt, &invDt);
-    const uint32_t bit = motionBit(p);
+    const uint32_t bit = motionBitModulo32(p);
     for (int i = 1; i <= npts; ++i) {
         if (!(motionMask[i] & bit)) continue;
         if (s == -2) {
@@ -100,7 +100,7 @@ void ZAState::setVelAll(int p, int s, int axes, ZVECTOR* v) {
     if (s != -2 && s != -3) return;
     float dt = 0.0f, invDt = 0.0f;
     bodyTiming(this, &dt, &invDt);
-    const uint32_t bit = motionBit(p);
+    const uint32_t bit = motionBitModulo32(p);
     for (int i = 1; i <= npts; ++i) {
         if (!(motionMask[i] & bit)) continue;
         if (s == -2) {
@@ -119,7 +119,7 @@ void ZAState::sumAngular(int p, int s, int, ZVECTOR* c, ZVECTOR* L, ZMATRIX* I) 
     if (s != -2 && s != -3) return;
     float dt = 0.0f, invDt = 0.0f;
     bodyTiming(this, &dt, &invDt);
-    const uint32_t bit = motionBit(p);
+    const uint32_t bit = motionBitModulo32(p);
     float* J = I->m;
     for (int i = 1; i <= npts; ++i) {
         if (!(motionMask[i] & bit)) continue;
@@ -152,7 +152,7 @@ void ZAState::addSpin(int p, int s, int axes, ZVECTOR* c, ZVECTOR* w) {
     if (s != -2 && s != -3) return;
     float dt = 0.0f, invDt = 0.0f;
     bodyTiming(this, &dt, &invDt);
-    const uint32_t bit = motionBit(p);
+    const uint32_t bit = motionBitModulo32(p);
     for (int i = 1; i <= npts; ++i) {
         if (!(motionMask[i] & bit)) continue;
         if (s == -2) {
@@ -170,7 +170,7 @@ void ZAState::addSpin(int p, int s, int axes, ZVECTOR* c, ZVECTOR* w) {
 
 void ZAState::maxMatter(int p, int s, int mask, ZMATTER* summary) {
     if (s >= -1) return;
-    const uint32_t bit = motionBit(p);
+    const uint32_t bit = motionBitModulo32(p);
     for (int i = 1; i <= npts; ++i) {
         if (!(motionMask[i] & bit)) continue;
         for (int f = 0; f < 12; ++f) {
@@ -184,7 +184,7 @@ void ZAState::maxMatter(int p, int s, int mask, ZMATTER* summary) {
 void ZAState::setMatterFields(int p, int s, int mask, ZMATTER* m) {
     if (s >= -1) return;
     ZClampMatter(mask, m);
-    const uint32_t bit = motionBit(p);
+    const uint32_t bit = motionBitModulo32(p);
     for (int i = 1; i <= npts; ++i)
         if (motionMask[i] & bit) ZCopyMatterFields(mask, m, &matter[i]);
     if (mask & 0xF6) initMatterCoefs();
@@ -308,7 +308,7 @@ void ZAState::setMatter(int p, int s, int mask, ZMATTER* m) {
 
 void ZAState::optimizeFR(int p, int s) {
     if (clock == nullptr || clock->fps < 1 || !(metric >= 0.01f && metric <= 100.0f) || s >= 0) return;
-    const uint32_t bit = motionBit(p);
+    const uint32_t bit = motionBitModulo32(p);
     for (int i = 1; i <= npts; ++i) {
         if (!(motionMask[i] & bit)) continue;
         matter[i].m[2] = ZMatterSubFrames(clock->fps, metric, &matter[i]);

@@ -39,7 +39,7 @@ void ZObject::maxMatter(int p, int s, int mask, ZMATTER* summary) {
     }
     if (s < 0) return;
     ZMATTER* mat = matState(s);
-    const uint32_t bit = motionBit(p);
+    const uint32_t bit = motionBitModulo32(p);
     if (mat == nullptr || bit == 0) return;
     for (int i = 1; i <= npts; ++i) {
         if (!inMotionPart(bit, i)) continue;
@@ -91,7 +91,7 @@ void ZObject::optimizeFR(int p, int s) {
     }
     if (s < 0) return;
     ZMATTER* mat = matState(s);
-    const uint32_t bit = motionBit(p);
+    const uint32_t bit = motionBitModulo32(p);
     if (mat == nullptr || bit == 0) return;
     for (int i = 1; i <= npts; ++i) {
         if (!inMotionPart(bit, i)) continue;

@@ -1,13 +1,18 @@
 // Body operations of the gel object on stored states (-1, n >= 0) and on the
 // current arrays (-2): which states each answers, sums, moves, spins and the
-// matter operations.
+// matter operations; and the rule for part numbers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "astate.h"
 #include "lattice_fixture.h"
+#include "solver_fixture.h"
 #include "zl_math.h"
 #include "zobject.h"
 
@@ -276,19 +281,63 @@ TEST(BodyOps, SumsAddToTheCallersAccumulators) {
     ExpectVec(sum, 1, 1, 31, "reference moment, z only");
 }
 
-TEST(BodyOps, PartNumbersOutsideOneTo31SelectNothing) {
+// A part number is used modulo 32. Node 5 carries bit 0 (reached by 0, 32,
+// 64 and INT_MIN) and node 3 bit 31 (reached by 31, 63 and -1); 33, 65 and
+// -31 are part 1, 34 part 2 (every node of the single cell), 35 part 3 (none).
+struct PartModuloCase {
+    int part;
+    std::vector<int> nodes;  // the nodes the part number selects
+};
+
+const PartModuloCase kPartModuloCases[] = {
+    {33, {1, 2, 3, 4, 5, 6, 7, 8}}, {65, {1, 2, 3, 4, 5, 6, 7, 8}}, {-31, {1, 2, 3, 4, 5, 6, 7, 8}},
+    {34, {1, 2, 3, 4, 5, 6, 7, 8}}, {35, {}},  {31, {3}}, {63, {3}}, {-1, {3}},
+    {0, {5}},                       {32, {5}}, {64, {5}}, {INT_MIN, {5}},
+};
+
+class PartModulo : public testing::TestWithParam<PartModuloCase> {};
+
+TEST_P(PartModulo, SelectsTheNodesOfThePartNumberModulo32) {
+    const PartModuloCase& c = GetParam();
     auto g = Cube();
-    for (int p : {0, 32, 33, -1, 64}) {
-        float m = 0.0f;
-        g->sumMass(p, 0, &m);
-        EXPECT_EQ(m, 0.0f) << p;
-        ZVECTOR d{1, 1, 1};
-        g->addPos(p, -2, 14, &d);
+    g->motionMask[5] |= 1u;
+    g->motionMask[3] |= 1u << 31;
+    const std::string ctx = "part " + std::to_string(c.part);
+    float m = 0.0f;
+    g->sumMass(c.part, 0, &m);
+    EXPECT_FLOAT_EQ(m, 0.125f * static_cast<float>(c.nodes.size())) << ctx;
+    std::vector<ZVECTOR> before(g->pos, g->pos + 9);
+    ZVECTOR d{1, 2, 3};
+    g->addPos(c.part, -2, 14, &d);
+    for (int e = 1; e <= 8; ++e) {
+        const bool in = std::find(c.nodes.begin(), c.nodes.end(), e) != c.nodes.end();
+        ExpectVec(g->pos[e], before[e].x + (in ? 1.0f : 0.0f), before[e].y + (in ? 2.0f : 0.0f),
+                  before[e].z + (in ? 3.0f : 0.0f), ctx + ", node " + std::to_string(e));
     }
-    ZVECTOR c = Sentinel();
-    g->getPos(1, -2, 14, &c, nullptr, nullptr);
-    ExpectVec(c, 0, 20, 0, "nothing moved");
+    ZWALLS box{0, 0, 0, 0, 0, 0, 0};
+    g->getBoundsPart(c.part, -2, &box);
+    if (c.nodes.size() == 1) {
+        const ZVECTOR& q = g->pos[c.nodes[0]];
+        EXPECT_EQ(box.xmin, q.x) << ctx;
+        EXPECT_EQ(box.ymax, q.y) << ctx;
+        EXPECT_EQ(box.zmin, q.z) << ctx;
+    }
+    // The solver follows the same rule on its working state.
+    SolverGel s(2, 2, 2);
+    s.gel->motionMask[5] |= 1u;
+    s.gel->motionMask[3] |= 1u << 31;
+    float expected = 0.0f;
+    for (int e : c.nodes) expected += s.solver->mass[e];
+    float sm = 0.0f;
+    s.solver->sumMass(c.part, -2, &sm);
+    EXPECT_FLOAT_EQ(sm, expected) << ctx;
 }
+
+INSTANTIATE_TEST_SUITE_P(Parts, PartModulo, testing::ValuesIn(kPartModuloCases),
+                         [](const testing::TestParamInfo<PartModuloCase>& i) {
+                             const long long p = i.param.part;
+                             return p < 0 ? "minus" + std::to_string(-p) : std::to_string(p);
+                         });
 
 TEST(BodyOps, BoundsOfAPart) {
     auto g = Cube();

@@ -74,6 +74,8 @@ public:
     ~ZAState() override;
 
     // --- Body operations (the working state: -2 current, -3 predicted, -4 step) ---
+    // A part number is used modulo 32; a node outside 1..npts or a null record
+    // does nothing.
     void initialise(int state) override;
     void setState(int state) override;
     void sumMass(int part, int state, float* mass) override;

@@ -1,6 +1,9 @@
 // astate_body_ops.cpp - the body operations on the solver's working state:
 // -2 the current positions and velocities, -3 the positions predicted by the
 // sub-frame in progress (velocity = step / dt), -4 the step itself.
+//
+// The host reaches these from its sub-frame callback, through the gel object
+// or a gel group: a null record pointer or a node outside 1..npts does nothing.
 #include <cmath>
 
 #include "astate.h"
@@ -10,6 +13,8 @@
 namespace {
 
 inline bool working(int s) { return s == -2 || s == -3 || s == -4; }
+
+inline bool isNode(const ZAState* a, int e) { return e >= 1 && e <= a->npts; }
 
 inline void addSelected(int axes, float m, float x, float y, float z, ZVECTOR* sum) {
     if (axes & ZAXIS_X) sum->x += m * x;
@@ -26,7 +31,7 @@ void bodyTiming(const ZAState* a, float* dt, float* invDt) {
 }  // namespace
 
 void ZAState::sumMass(int p, int s, float* m) {
-    if (!working(s)) return;
+    if (!working(s) || m == nullptr) return;
     const uint32_t bit = motionBitModulo32(p);
     for (int i = 1; i <= npts; ++i)
         if (motionMask[i] & bit) *m += mass[i];
@@ -35,7 +40,7 @@ void ZAState::sumMass(int p, int s, float* m) {
 void ZAState::sumMomentRef(int, int, int, ZVECTOR*) {}  // the solver keeps no reference positions
 
 void ZAState::sumMomentPos(int p, int s, int axes, ZVECTOR* sum) {
-    if (!working(s)) return;
+    if (!working(s) || sum == nullptr) return;
     const uint32_t bit = motionBitModulo32(p);
     for (int i = 1; i <= npts; ++i) {
         if (!(motionMask[i] & bit)) continue;
@@ -49,7 +54,7 @@ void ZAState::sumMomentPos(int p, int s, int axes, ZVECTOR* sum) {
 }
 
 void ZAState::sumMomentum(int p, int s, int axes, ZVECTOR* sum) {
-    if (!working(s)) return;
+    if (!working(s) || sum == nullptr) return;
     float dt = 0.0f, invDt = 0.0f;
     bodyTiming(this, &dt, &invDt);
     const uint32_t bit = motionBitModulo32(p);
@@ -65,7 +70,7 @@ void ZAState::sumMomentum(int p, int s, int axes, ZVECTOR* sum) {
 void ZAState::addRefPos(int, int, int, ZVECTOR*) {}  // the solver keeps no reference positions
 
 void ZAState::addPos(int p, int s, int axes, ZVECTOR* d) {
-    if (!working(s)) return;
+    if (!working(s) || d == nullptr) return;
     const uint32_t bit = motionBitModulo32(p);
     for (int i = 1; i <= npts; ++i) {
         if (!(motionMask[i] & bit)) continue;
@@ -80,7 +85,7 @@ void ZAState::addPos(int p, int s, int axes, ZVECTOR* d) {
 }
 
 void ZAState::addVel(int p, int s, int axes, ZVECTOR* d) {
-    if (!working(s)) return;
+    if (!working(s) || d == nullptr) return;
     float dt = 0.0f, invDt = 0.0f;
     bodyTiming(this, &dt, &invDt);
     const uint32_t bit = motionBitModulo32(p);
@@ -97,7 +102,7 @@ void ZAState::addVel(int p, int s, int axes, ZVECTOR* d) {
 }
 
 void ZAState::setVelAll(int p, int s, int axes, ZVECTOR* v) {
-    if (s != -2 && s != -3) return;
+    if ((s != -2 && s != -3) || v == nullptr) return;
     float dt = 0.0f, invDt = 0.0f;
     bodyTiming(this, &dt, &invDt);
     const uint32_t bit = motionBitModulo32(p);
@@ -116,7 +121,7 @@ void ZAState::setVelAll(int p, int s, int axes, ZVECTOR* v) {
 }
 
 void ZAState::sumAngular(int p, int s, int, ZVECTOR* c, ZVECTOR* L, ZMATRIX* I) {
-    if (s != -2 && s != -3) return;
+    if ((s != -2 && s != -3) || c == nullptr || L == nullptr || I == nullptr) return;
     float dt = 0.0f, invDt = 0.0f;
     bodyTiming(this, &dt, &invDt);
     const uint32_t bit = motionBitModulo32(p);
@@ -149,7 +154,7 @@ void ZAState::sumAngular(int p, int s, int, ZVECTOR* c, ZVECTOR* L, ZMATRIX* I) 
 }
 
 void ZAState::addSpin(int p, int s, int axes, ZVECTOR* c, ZVECTOR* w) {
-    if (s != -2 && s != -3) return;
+    if ((s != -2 && s != -3) || c == nullptr || w == nullptr) return;
     float dt = 0.0f, invDt = 0.0f;
     bodyTiming(this, &dt, &invDt);
     const uint32_t bit = motionBitModulo32(p);
@@ -169,7 +174,7 @@ void ZAState::addSpin(int p, int s, int axes, ZVECTOR* c, ZVECTOR* w) {
 }
 
 void ZAState::maxMatter(int p, int s, int mask, ZMATTER* summary) {
-    if (s >= -1) return;
+    if (s >= -1 || summary == nullptr) return;
     const uint32_t bit = motionBitModulo32(p);
     for (int i = 1; i <= npts; ++i) {
         if (!(motionMask[i] & bit)) continue;
@@ -182,7 +187,7 @@ void ZAState::maxMatter(int p, int s, int mask, ZMATTER* summary) {
 }
 
 void ZAState::setMatterFields(int p, int s, int mask, ZMATTER* m) {
-    if (s >= -1) return;
+    if (s >= -1 || m == nullptr) return;
     ZClampMatter(mask, m);
     const uint32_t bit = motionBitModulo32(p);
     for (int i = 1; i <= npts; ++i)
@@ -191,7 +196,7 @@ void ZAState::setMatterFields(int p, int s, int mask, ZMATTER* m) {
 }
 
 void ZAState::getPosElt(int e, int s, int axes, ZVECTOR* out) {
-    if (s != -2 && s != -3) return;
+    if ((s != -2 && s != -3) || out == nullptr || !isNode(this, e)) return;
     const float u[3] = {s == -3 ? dispX[e] : 0.0f, s == -3 ? dispY[e] : 0.0f, s == -3 ? dispZ[e] : 0.0f};
     if (axes & ZAXIS_X) out->x = pos[e].x + u[0];
     if (axes & ZAXIS_Y) out->y = pos[e].y + u[1];
@@ -199,13 +204,14 @@ void ZAState::getPosElt(int e, int s, int axes, ZVECTOR* out) {
 }
 
 void ZAState::setPosElt(int e, int s, int axes, ZVECTOR* p) {
-    if (s != -3) return;
+    if (s != -3 || p == nullptr || !isNode(this, e)) return;
     if (axes & ZAXIS_X) dispX[e] = p->x - pos[e].x;
     if (axes & ZAXIS_Y) dispY[e] = p->y - pos[e].y;
     if (axes & ZAXIS_Z) dispZ[e] = p->z - pos[e].z;
 }
 
 void ZAState::getPos(int p, int s, int axes, ZVECTOR* out, ZVECTOR* origin, ZMATRIX* frame) {
+    if (out == nullptr) return;
     float m = 0.0f;
     ZVECTOR c = {0.0f, 0.0f, 0.0f};
     sumMass(p, s, &m);
@@ -227,6 +233,7 @@ void ZAState::getPos(int p, int s, int axes, ZVECTOR* out, ZVECTOR* origin, ZMAT
 }
 
 void ZAState::setPos(int p, int s, int axes, ZVECTOR* target, ZVECTOR* origin, ZMATRIX* frame) {
+    if (target == nullptr) return;
     ZVECTOR c = {0.0f, 0.0f, 0.0f};
     getPos(p, s, ZAXIS_ALL, &c, origin, frame);
     ZVECTOR d = {(axes & ZAXIS_X) ? target->x - c.x : 0.0f, (axes & ZAXIS_Y) ? target->y - c.y : 0.0f,
@@ -236,6 +243,7 @@ void ZAState::setPos(int p, int s, int axes, ZVECTOR* target, ZVECTOR* origin, Z
 }
 
 void ZAState::setPosO(int p, int s, int axes, ZVECTOR* target, ZVECTOR* origin, ZMATRIX* frame) {
+    if (target == nullptr) return;
     ZVECTOR c = {0.0f, 0.0f, 0.0f};
     getPos(p, s, ZAXIS_ALL, &c, origin, frame);
     ZVECTOR d = {(axes & ZAXIS_X) ? target->x - c.x : 0.0f, (axes & ZAXIS_Y) ? target->y - c.y : 0.0f,
@@ -244,6 +252,7 @@ void ZAState::setPosO(int p, int s, int axes, ZVECTOR* target, ZVECTOR* origin, 
 }
 
 void ZAState::getVel(int p, int s, int axes, ZVECTOR* out) {
+    if (out == nullptr) return;
     float m = 0.0f;
     ZVECTOR q = {0.0f, 0.0f, 0.0f};
     sumMass(p, s, &m);
@@ -255,6 +264,7 @@ void ZAState::getVel(int p, int s, int axes, ZVECTOR* out) {
 }
 
 void ZAState::setVel(int p, int s, int axes, ZVECTOR* target) {
+    if (target == nullptr) return;
     ZVECTOR v = {0.0f, 0.0f, 0.0f};
     getVel(p, s, axes, &v);
     ZVECTOR d = {(axes & ZAXIS_X) ? target->x - v.x : 0.0f, (axes & ZAXIS_Y) ? target->y - v.y : 0.0f,
@@ -265,6 +275,7 @@ void ZAState::setVel(int p, int s, int axes, ZVECTOR* target) {
 void ZAState::setVelU(int p, int s, int axes, ZVECTOR* v) { setVelAll(p, s, axes, v); }
 
 void ZAState::getAngVel(int p, int s, int axes, ZVECTOR* out) {
+    if (out == nullptr) return;
     ZVECTOR c = {0.0f, 0.0f, 0.0f};
     getPos(p, s, ZAXIS_ALL, &c, nullptr, nullptr);
     float m = 0.0f;
@@ -285,15 +296,17 @@ void ZAState::getAngVel(int p, int s, int axes, ZVECTOR* out) {
 }
 
 void ZAState::getMatterElt(int e, int s, int mask, ZMATTER* out) {
-    if (s == -2 || s == -3) ZCopyMatterFields(mask, &matter[e], out);
+    if ((s != -2 && s != -3) || out == nullptr || !isNode(this, e)) return;
+    ZCopyMatterFields(mask, &matter[e], out);
 }
 
 void ZAState::setMatterElt(int e, int s, int mask, ZMATTER* m) {
-    if (s == -2 || s == -3) ZCopyMatterFields(mask, m, &matter[e]);
+    if ((s != -2 && s != -3) || m == nullptr || !isNode(this, e)) return;
+    ZCopyMatterFields(mask, m, &matter[e]);
 }
 
 void ZAState::getMatter(int p, int s, int mask, ZMATTER* out) {
-    if (s != -2 && s != -3) return;
+    if ((s != -2 && s != -3) || out == nullptr) return;
     ZMATTER summary;
     ZSetMatterSearchStart(&summary);
     maxMatter(p, s, mask, &summary);

@@ -52,6 +52,8 @@ public:
     void toHeader(unsigned char* header);
 
     // --- Body operations the gel object answers itself ---
+    // Those that hand a state to the solver check the node number (1..npts)
+    // and the host's record pointer first, in every state.
     void initialise(int state) override;
     void setState(int state) override;
     void maxMatter(int part, int state, int mask, ZMATTER* summary) override;

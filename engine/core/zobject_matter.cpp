@@ -5,12 +5,12 @@
 #include "zobject.h"
 
 void ZObject::getPosElt(int e, int s, int axes, ZVECTOR* out) {
-    if (out == nullptr) return;
+    // Nodes 1..npts only, in every state, before anything reaches the solver.
+    if (out == nullptr || e < 1 || e > npts) return;
     if (s == ZSTATE_PREDICTED) {
         if (ZBody* sv = solverBody()) sv->getPosElt(e, s, axes, out);
         return;
     }
-    if (e < 1 || e > npts) return;
     const ZVECTOR* src = nullptr;
     if (s == ZSTATE_REST) {
         if (ZDYNREC* dyn = dynState(0)) src = &dyn[e].refPos;
@@ -27,7 +27,7 @@ void ZObject::getPosElt(int e, int s, int axes, ZVECTOR* out) {
 
 void ZObject::setPosElt(int e, int s, int axes, ZVECTOR* position) {
     // Only the solver's predicted positions are edited node by node.
-    if (s != ZSTATE_PREDICTED) return;
+    if (s != ZSTATE_PREDICTED || position == nullptr || e < 1 || e > npts) return;
     if (ZBody* sv = solverBody()) sv->setPosElt(e, s, axes, position);
 }
 
@@ -74,6 +74,7 @@ void ZObject::getMatter(int p, int s, int mask, ZMATTER* out) {
 }
 
 void ZObject::setMatter(int p, int s, int mask, ZMATTER* matter) {
+    if (matter == nullptr) return;
     if (s >= 0) {
         setMatterFields(p, s, mask, matter);
         return;

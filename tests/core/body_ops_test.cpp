@@ -1,6 +1,7 @@
 // Body operations of the gel object on stored states (-1, n >= 0) and on the
 // current arrays (-2): which states each answers, sums, moves, spins and the
-// matter operations; and the rule for part numbers.
+// matter operations; part numbers; and what a physical gel hands to its
+// solver (node numbers, null records).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -498,6 +499,120 @@ TEST(BodyMatter, AbsScMatterFoldsTheScaleFactors) {
     g->absScMatter(1, 3, 6);  // missing state
     g->absScMatter(1, -1, 6);
     EXPECT_FLOAT_EQ(mat[8].m[0], 2.0f);
+}
+
+
+// --- A physical gel: what the gel object hands to its solver ---
+
+// Every array that a body operation of a physical gel may write, node 0 and
+// the stored matter included, so that a write anywhere shows.
+struct PhysicalSnapshot {
+    std::vector<float> values;
+
+    explicit PhysicalSnapshot(const SolverGel& g) {
+        const ZAState& s = *g.solver;
+        const ZMATTER* stored = ZStateElements<ZMATTER>(g.gel->mainSet, ZSK_MAT, 0);
+        for (int e = 0; e <= s.npts; ++e) {
+            for (const ZVECTOR* v : {&s.pos[e], &s.vel[e]}) values.insert(values.end(), {v->x, v->y, v->z});
+            values.insert(values.end(), {s.dispX[e], s.dispY[e], s.dispZ[e], s.mass[e]});
+            values.insert(values.end(), s.matter[e].m, s.matter[e].m + 12);
+            values.insert(values.end(), stored[e].m, stored[e].m + 12);
+        }
+    }
+};
+
+// A physical 3 x 3 x 3 gel in the middle of a sub-frame: every node has a
+// step displacement of its own.
+struct MidSubFrameGel : SolverGel {
+    MidSubFrameGel() : SolverGel(3, 3, 3) {
+        for (int e = 1; e <= n(); ++e) {
+            solver->dispX[e] = 0.01f * static_cast<float>(e);
+            solver->dispY[e] = -0.02f * static_cast<float>(e);
+            solver->dispZ[e] = 0.03f;
+        }
+    }
+};
+
+// Node numbers outside 1..N reach neither the solver nor any array, in any state.
+TEST(PhysicalBodyOps, NodeNumbersOutsideOneToNDoNothingInEveryState) {
+    MidSubFrameGel g;
+    const int n = g.n();
+    const PhysicalSnapshot before(g);
+    ZVECTOR p{5, 6, 7};
+    ZMATTER m;
+    ZSetDefaultMatter(&m);
+    m.m[7] = 0.25f;
+    for (ZBody* body : {static_cast<ZBody*>(g.gel), static_cast<ZBody*>(g.solver)}) {
+        for (int e : {0, -1, n + 1, n + 1000, INT_MAX, INT_MIN}) {
+            for (int s : {0, -1, -2, -3, -4}) {
+                const std::string ctx = (body == g.gel ? "gel" : "solver") + std::string(", node ") +
+                                        std::to_string(e) + ", state " + std::to_string(s);
+                ZVECTOR out = Sentinel();
+                body->getPosElt(e, s, 14, &out);
+                ExpectVec(out, kSentinel, kSentinel, kSentinel, ctx);
+                body->setPosElt(e, s, 14, &p);
+                ZMATTER got;
+                for (float& v : got.m) v = kSentinel;
+                body->getMatterElt(e, s, 0x1FFE, &got);
+                for (float v : got.m) EXPECT_EQ(v, kSentinel) << ctx;
+                body->setMatterElt(e, s, 0x1FFE, &m);
+            }
+        }
+    }
+    EXPECT_EQ(PhysicalSnapshot(g).values, before.values);
+    // Nodes 1 and N themselves are answered.
+    g.gel->setPosElt(n, -3, 14, &p);
+    ZVECTOR out = Sentinel();
+    g.gel->getPosElt(n, -3, 14, &out);
+    ExpectVec(out, 5, 6, 7, "node N, predicted");
+    g.gel->getPosElt(1, -3, 14, &out);
+    ExpectVec(out, g.solver->pos[1].x + 0.01f, g.solver->pos[1].y - 0.02f, g.solver->pos[1].z + 0.03f,
+              "node 1, predicted");
+}
+
+// A null record from the host does nothing, in every state and through the
+// gel object as through its solver.
+TEST(PhysicalBodyOps, NullRecordsDoNothing) {
+    MidSubFrameGel g;
+    const PhysicalSnapshot before(g);
+    ZVECTOR v{1, 2, 3};
+    ZMATRIX frame{};
+    for (ZBody* body : {static_cast<ZBody*>(g.gel), static_cast<ZBody*>(g.solver)}) {
+        for (int s : {0, -1, -2, -3, -4}) {
+            body->sumMass(1, s, nullptr);
+            body->sumMomentRef(1, s, 14, nullptr);
+            body->sumMomentPos(1, s, 14, nullptr);
+            body->sumMomentum(1, s, 14, nullptr);
+            body->addRefPos(1, s, 14, nullptr);
+            body->addPos(1, s, 14, nullptr);
+            body->addVel(1, s, 14, nullptr);
+            body->setVelAll(1, s, 14, nullptr);
+            ZVECTOR L{0, 0, 0};
+            body->sumAngular(1, s, 14, nullptr, &L, &frame);
+            body->sumAngular(1, s, 14, &v, nullptr, &frame);
+            body->sumAngular(1, s, 14, &v, &L, nullptr);
+            body->addSpin(1, s, 14, nullptr, &v);
+            body->addSpin(1, s, 14, &v, nullptr);
+            body->maxMatter(1, s, 0x1FFE, nullptr);
+            body->setMatterFields(1, s, 0x1FFE, nullptr);
+            body->getPosElt(1, s, 14, nullptr);
+            body->setPosElt(1, s, 14, nullptr);
+            body->getPos(1, s, 14, nullptr, nullptr, nullptr);
+            body->setPos(1, s, 14, nullptr, nullptr, nullptr);
+            body->setPosO(1, s, 14, nullptr, nullptr, nullptr);
+            body->getVel(1, s, 14, nullptr);
+            body->setVel(1, s, 14, nullptr);
+            body->setVelU(1, s, 14, nullptr);
+            body->getAngVel(1, s, 14, nullptr);
+            body->setAngVel(1, s, 14, nullptr);
+            body->getMatterElt(1, s, 0x1FFE, nullptr);
+            body->setMatterElt(1, s, 0x1FFE, nullptr);
+            body->getMatter(1, s, 0x1FFE, nullptr);
+            body->setMatter(1, s, 0x1FFE, nullptr);
+            body->getBoundsPart(1, s, nullptr);
+        }
+    }
+    EXPECT_EQ(PhysicalSnapshot(g).values, before.values);
 }
 
 }  // namespace

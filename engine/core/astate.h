@@ -75,7 +75,8 @@ public:
 
     // --- Body operations (the working state: -2 current, -3 predicted, -4 step) ---
     // A part number is used modulo 32; a node outside 1..npts or a null record
-    // does nothing.
+    // does nothing. A matter summary starts from the part's first node, the
+    // sub-frame field from its floor of 1.
     void initialise(int state) override;
     void setState(int state) override;
     void sumMass(int part, int state, float* mass) override;

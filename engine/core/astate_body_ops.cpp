@@ -308,7 +308,8 @@ void ZAState::setMatterElt(int e, int s, int mask, ZMATTER* m) {
 void ZAState::getMatter(int p, int s, int mask, ZMATTER* out) {
     if ((s != -2 && s != -3) || out == nullptr) return;
     ZMATTER summary;
-    ZSetMatterSearchStart(&summary);
+    const int first = firstPartNode(p);
+    ZStartMatterSummary(mask, first != 0 ? &matter[first] : nullptr, &summary);
     maxMatter(p, s, mask, &summary);
     const float t = static_cast<float>(static_cast<int>(summary.m[2]));
     if (summary.m[2] > t) summary.m[2] = t;

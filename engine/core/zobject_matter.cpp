@@ -1,6 +1,7 @@
 // zobject_matter.cpp - the gel object's own answers to the body operations:
 // one node's position, the matter summaries and edits on stored states, and
 // the hand-off of the solver's states to the solver.
+#include "astate.h"
 #include "zl_math.h"
 #include "zobject.h"
 
@@ -54,18 +55,22 @@ void ZObject::maxMatter(int p, int s, int mask, ZMATTER* summary) {
 
 void ZObject::getMatter(int p, int s, int mask, ZMATTER* out) {
     if (out == nullptr) return;
+    // Stored states and the solver's states alike start from the part's
+    // first node; without one (an empty part, a missing state, no solver)
+    // the summary keeps the start values.
     ZMATTER summary;
-    ZSetMatterSearchStart(&summary);
+    const int first = firstPartNode(p);
     if (s >= ZSTATE_REST) {
         const int k = s == ZSTATE_REST ? 0 : s;
-        // Start from the first node of the part, so that a part whose values
-        // all lie below the start values (a gravity of -1) reports them.
         ZMATTER* mat = matState(k);
-        const int first = firstPartNode(p);
-        if (mat != nullptr && first != 0) ZCopyMatterFields(mask, &mat[first], &summary);
+        ZStartMatterSummary(mask, mat != nullptr && first != 0 ? &mat[first] : nullptr, &summary);
         maxMatter(p, k, mask, &summary);
-    } else if (ZBody* sv = solverBody()) {
-        sv->maxMatter(p, s, mask, &summary);
+    } else if (solver != nullptr) {
+        const bool node = first != 0 && first <= solver->npts && solver->matter != nullptr;
+        ZStartMatterSummary(mask, node ? &solver->matter[first] : nullptr, &summary);
+        solver->maxMatter(p, s, mask, &summary);
+    } else {
+        ZStartMatterSummary(mask, nullptr, &summary);
     }
     const float sub = summary.m[2];
     const float t = static_cast<float>(static_cast<int>(sub));

@@ -1,7 +1,7 @@
 // Body operations of the gel object on stored states (-1, n >= 0) and on the
 // current arrays (-2): which states each answers, sums, moves, spins and the
 // matter operations; part numbers; and what a physical gel hands to its
-// solver (node numbers, null records).
+// solver (node numbers, null records, matter summaries).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -501,7 +501,6 @@ TEST(BodyMatter, AbsScMatterFoldsTheScaleFactors) {
     EXPECT_FLOAT_EQ(mat[8].m[0], 2.0f);
 }
 
-
 // --- A physical gel: what the gel object hands to its solver ---
 
 // Every array that a body operation of a physical gel may write, node 0 and
@@ -613,6 +612,70 @@ TEST(PhysicalBodyOps, NullRecordsDoNothing) {
         }
     }
     EXPECT_EQ(PhysicalSnapshot(g).values, before.values);
+}
+
+// --- Matter summaries: every state starts from the part's first node ---
+
+struct SummaryCase {
+    float subFrames;  // node 4's sub-frame field, node 4 alone in part 5
+    float expected;   // the summary's sub-frame field: at least 1, truncated
+};
+
+class OneNodeSummary : public testing::TestWithParam<SummaryCase> {};
+
+TEST_P(OneNodeSummary, KeepsTheSubFrameFloorOfOneInEveryState) {
+    const SummaryCase& c = GetParam();
+    SolverGel g(2, 2, 2);
+    g.gel->editPart(5, 2, 4, 1);
+    ZStateElements<ZMATTER>(g.gel->mainSet, ZSK_MAT, 0)[4].m[2] = c.subFrames;
+    g.solver->matter[4].m[2] = c.subFrames;
+    for (int s : {0, -1, -2, -3, -4}) {
+        ZMATTER out;
+        ZSetDefaultMatter(&out);
+        g.gel->getMatter(5, s, 0x8, &out);
+        EXPECT_EQ(out.m[2], c.expected) << "gel, state " << s;
+    }
+    for (int s : {-2, -3}) {
+        ZMATTER out;
+        ZSetDefaultMatter(&out);
+        g.solver->getMatter(5, s, 0x8, &out);
+        EXPECT_EQ(out.m[2], c.expected) << "solver, state " << s;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SubFrames, OneNodeSummary,
+                         testing::Values(SummaryCase{0.5f, 1.0f}, SummaryCase{-3.0f, 1.0f},
+                                         SummaryCase{1.0f, 1.0f}, SummaryCase{2.5f, 2.0f}));
+
+TEST(BodyMatter, EveryStateReportsTheGravityBelowZero) {
+    {
+        SolverGel g(2, 2, 2);  // default matter: gravity -1 on every node
+        for (int s : {0, -1, -2, -3, -4}) {
+            ZMATTER out;
+            ZSetDefaultMatter(&out);
+            out.m[9] = kSentinel;
+            g.gel->getMatter(1, s, 0x400, &out);
+            EXPECT_EQ(out.m[9], -1.0f) << "gel, state " << s;
+        }
+        for (int s : {-2, -3}) {
+            ZMATTER out;
+            out.m[9] = kSentinel;
+            g.solver->getMatter(1, s, 0x400, &out);
+            EXPECT_EQ(out.m[9], -1.0f) << "solver, state " << s;
+        }
+    }
+    {
+        // The largest value wins, wherever the first node stands.
+        SolverGel g(2, 2, 2);
+        ZMATTER* stored = ZStateElements<ZMATTER>(g.gel->mainSet, ZSK_MAT, 0);
+        for (int e = 1; e <= 8; ++e)
+            stored[e].m[9] = g.solver->matter[e].m[9] = -3.0f + 0.25f * static_cast<float>(e % 5);
+        for (int s : {0, -2, -3}) {
+            ZMATTER out;
+            g.gel->getMatter(1, s, 0x400, &out);
+            EXPECT_EQ(out.m[9], -2.0f) << "state " << s;
+        }
+    }
 }
 
 }  // namespace

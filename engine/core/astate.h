@@ -74,6 +74,9 @@ public:
     ~ZAState() override;
 
     // --- Body operations (the working state: -2 current, -3 predicted, -4 step) ---
+    // A part number is used modulo 32; a node outside 1..npts or a null record
+    // does nothing. A matter summary starts from the part's first node, the
+    // sub-frame field from its floor of 1.
     void initialise(int state) override;
     void setState(int state) override;
     void sumMass(int part, int state, float* mass) override;
@@ -187,7 +190,8 @@ public:
 
     // --- Collision masks, octree and contacts ---
     // Collision points: nodes a (b = 0) and edge midpoints (a, b). Parts are
-    // collision parts 1..31; any other part number selects nothing.
+    // collision parts 1..31; a part number is used modulo 32 (33 is part 1,
+    // 32 and 0 the unused bit 0), in the masks, the searches and the hit marks.
     /// Prepares bit p of the collision masks for one collision call.
     void setCollideMasks(int p, int mode, int flag, int sub, int count);
     /// Frame-end merge of the hits into the history (last sub-frame only).

@@ -216,8 +216,8 @@ float ZAState::commitCorrections() {
 }
 
 void ZAState::applyCorrections(int p) {
-    const uint32_t surface = motionBit(2);
-    const uint32_t bit = ZPartBit(p);
+    const uint32_t surface = motionBitInRange(2);
+    const uint32_t bit = ZPartBitModulo32(p);
     const float theta = collThreshold();
     for (int e = 1; surface != 0 && e <= npts; ++e) {
         if (!inMotionPart(surface, e)) continue;
@@ -232,13 +232,13 @@ void ZAState::applyCorrections(int p) {
 }
 
 void ZAState::clearSurfaceCorrections() {
-    const uint32_t surface = motionBit(2);
+    const uint32_t surface = motionBitInRange(2);
     for (int e = 1; surface != 0 && e <= npts; ++e)
         if (inMotionPart(surface, e)) collCorrX[e] = collCorrY[e] = collCorrZ[e] = 0.0f;
 }
 
 void ZAState::addSurfaceCorrections() {
-    const uint32_t surface = motionBit(2);
+    const uint32_t surface = motionBitInRange(2);
     for (int e = 1; surface != 0 && e <= npts; ++e) {
         if (!inMotionPart(surface, e)) continue;
         dispX[e] += collCorrX[e];

@@ -560,7 +560,7 @@ void ZAState::stepForces() {
         const float invM = 1.0f / M;
         centre = ZVECTOR{centre.x * invM, centre.y * invM, centre.z * invM};
         mean = ZVECTOR{mean.x * invM, mean.y * invM, mean.z * invM};
-        const uint32_t bit = motionMask != nullptr ? ZPartBit(1) : 0u;
+        const uint32_t bit = motionMask != nullptr ? ZPartBitInRange(1) : 0u;
         float Mp = 0.0f;
         ZVECTOR l = {0.0f, 0.0f, 0.0f};
         ZMATRIX K = {};
@@ -690,7 +690,7 @@ void ZAState::rotationPass() {
 
 void ZAState::fitRotation(int p, const ZVECTOR* A, const ZVECTOR* B, const ZVECTOR* C, ZVECTOR* L,
                           ZMATRIX* Kp) {
-    const uint32_t bit = motionMask != nullptr ? ZPartBit(p) : 0u;
+    const uint32_t bit = motionMask != nullptr ? ZPartBitInRange(p) : 0u;
     float M = 0.0f;
     ZVECTOR l = {0.0f, 0.0f, 0.0f};
     ZMATRIX K = {};

@@ -36,10 +36,10 @@ int ZAState::collision(int a, int b, int mode, float thickness, int symmetry) {
 }
 
 void ZAState::findContacts(ZCList* list, int pp, int fp, float thickness) {
-    const uint32_t pointBit = ZPartBit(pp);
-    const uint32_t faceBit = ZPartBit(fp);
-    if (list == nullptr || pointBit == 0 || faceBit == 0 || clock == nullptr || faceList == nullptr)
-        return;
+    // Bits of the active masks: part numbers are taken modulo 32 there.
+    const uint32_t pointBit = ZPartBitModulo32(pp);
+    const uint32_t faceBit = ZPartBitModulo32(fp);
+    if (list == nullptr || clock == nullptr || faceList == nullptr) return;
     const float S = static_cast<float>(clock->fps * clock->subFrameCount);
     const float dt = S != 0.0f ? 1.0f / S : 0.0f;
     const float h = metric;

@@ -11,9 +11,9 @@ namespace {
 constexpr int kAxisI = 0, kAxisJ = 1, kAxisK = 2;
 
 // Motion parts 1 (every node), 2 (surface) and 3 (interior); collision part 1.
-const uint32_t kSurfaceMotionMask = ZPartBit(1) | ZPartBit(2);
-const uint32_t kInteriorMotionMask = ZPartBit(1) | ZPartBit(3);
-const uint32_t kSurfaceCollisionMask = ZPartBit(1);
+const uint32_t kSurfaceMotionMask = ZPartBitInRange(1) | ZPartBitInRange(2);
+const uint32_t kInteriorMotionMask = ZPartBitInRange(1) | ZPartBitInRange(3);
+const uint32_t kSurfaceCollisionMask = ZPartBitInRange(1);
 }  // namespace
 
 void ZForm::classifySurface() {

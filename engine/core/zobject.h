@@ -52,11 +52,16 @@ public:
     void toHeader(unsigned char* header);
 
     // --- Body operations the gel object answers itself ---
+    // Those that hand a state to the solver check the node number (1..npts)
+    // and the host's record pointer first, in every state.
     void initialise(int state) override;
     void setState(int state) override;
     void maxMatter(int part, int state, int mask, ZMATTER* summary) override;
     void getPosElt(int node, int state, int axes, ZVECTOR* out) override;
     void setPosElt(int node, int state, int axes, ZVECTOR* pos) override;
+    /// Summary of the part's matter in a stored state or (below -1) the
+    /// solver's: started from the part's first node, with the sub-frame field
+    /// at least 1 and truncated to an integer.
     void getMatter(int part, int state, int mask, ZMATTER* out) override;
     void setMatter(int part, int state, int mask, ZMATTER* matter) override;
     void optimizeFR(int part, int state) override;

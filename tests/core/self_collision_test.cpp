@@ -332,6 +332,29 @@ TEST(SelfCollision, SymmetryTwoSearchesBothWaysOnlyForTwoParts) {
     EXPECT_EQ(same, sameSym) << "one part: one search pass";
 }
 
+TEST(SelfCollision, PartNumbersAreUsedModulo32) {
+    std::vector<float> partOne;
+    for (int p : {1, 33, -31, 65}) {
+        FoldedGel g(0.15f);
+        ZAState& s = *g.solver;
+        driveThrough(g);
+        EXPECT_EQ(s.collision(p, p, 1, 0.0f, 0), 1) << "part " << p;
+        uint32_t hits = 0;
+        for (int e = 1; e <= g.n(); ++e) hits |= s.collHit[e];
+        EXPECT_EQ(hits, 1u << 1) << "part " << p;
+        if (p == 1)
+            partOne = allDisp(s);
+        else
+            EXPECT_EQ(allDisp(s), partOne) << "part " << p << " is part 1";
+    }
+    // Bit 0 (parts 0 and 32) belongs to no node: nothing collides.
+    FoldedGel g(0.15f);
+    driveThrough(g);
+    const std::vector<float> before = allDisp(*g.solver);
+    EXPECT_EQ(g.solver->collision(32, 0, 1, 0.0f, 2), 0);
+    EXPECT_EQ(allDisp(*g.solver), before);
+}
+
 TEST(SelfCollision, GelObjectAndHandleForward) {
     FoldedGel g(0.15f);
     driveThrough(g);
@@ -367,7 +390,7 @@ TEST(SelfCollision, NoSubFrameRateFindsNothing) {
     const std::vector<float> before = allDisp(*g.solver);
     EXPECT_EQ(g.solver->collision(1, 1, 1, 0.0f, 0), 0);
     EXPECT_EQ(allDisp(*g.solver), before);
-    EXPECT_EQ(g.solver->collision(0, 32, 1, 0.0f, 2), 0) << "parts outside 1..31 select nothing";
+    EXPECT_EQ(g.solver->collision(33, 33, 1, 0.0f, 2), 0) << "part 33 is part 1: no time step, no contact";
 }
 
 }  // namespace

@@ -256,7 +256,8 @@ public:
     /// Brings the gel to frame f; cb2 is called after every frame computed or reached.
     void evaluate(int f, int (*cb)(CZLGelObject*, int, unsigned long),
                   void (*cb2)(CZLGelObject*, int, unsigned long));
-    /// Changes the lattice spacing, rescaling stored state 0.
+    /// Changes the lattice spacing, rescaling stored state 0. A metric below
+    /// 0.01, NaN or infinite is refused (nothing changes).
     void setMetric(float m);
     /// Shifts the current positions along y so that the lowest node lies at y0.
     void putOnFloor(float y0);
@@ -348,6 +349,7 @@ public:
     /// Completes an association for gel geln after createGel.
     void castMAssoc(int geln, ZMVECTOR* mv);
     /// A new gel from the filled cells, wrapped in a new handle that the caller owns.
+    /// A NaN or infinite box metric is taken as 0 (all nodes at the origin).
     CZLGelObject* createGel(int geln, int fps, int first, int last, ZMATTER* matter);
 
 private:

@@ -218,11 +218,16 @@ public:
     // --- Constraints (inside the sub-frame callback, on step displacements) ---
     /// Records part p's orientation reference (M null: none).
     void setOri(int p, ZMATRIX* M);
-    /// Turns part p toward its orientation reference turned by M.
+    /// Turns part p toward its orientation reference turned by M. Held
+    /// together with a cursor drag of one of its nodes (or rigidity of an
+    /// overlapping part) the part is over-constrained: the constraints undo
+    /// each other every sub-frame, a soft part deforms until its shape no
+    /// longer resembles the reference, and the turn and the speeds run away.
     void sustainOri(int p, ZMATRIX* M);
     /// Records part p's rigidity reference.
     void setRig(int p);
-    /// Moves part p as a rigid body.
+    /// Moves part p as a rigid body. Together with an orientation constraint
+    /// and a cursor drag on the same nodes it over-constrains them (see sustainOri).
     void sustainRig(int p);
     /// Records part p's local-fix reference in the frame v, M (either may be null).
     void setLFix(int p, ZVECTOR* v, ZMATRIX* M);
@@ -234,6 +239,8 @@ public:
     /// nodes test accepts (null: all); 1 when a node was behind it.
     int sustainPlane(int p, ZVECTOR* P, ZVECTOR* N, int (*test)(int, ZVECTOR*));
     /// Drags the node or part of the host's drag record toward its target.
+    /// Dragging a node of a part whose orientation is sustained over-constrains
+    /// that part (see sustainOri): release the orientation while dragging.
     void sustainCursor(ZBUTTONINFO* b);
 
     // --- Solver, frame stepping and rigid edits ---

@@ -176,7 +176,9 @@ public:
     void computeAccelerations();
     /// Removes the net translation and rotation of the internal step.
     void rotationPass();
-    /// Least-squares rotation of part p: mean moment L and matrix K'.
+    /// Least-squares rotation of part p: mean moment L and matrix K' (the
+    /// inverse of K; zero when K is singular against its scale, as for nodes
+    /// on one line, so that K' L asks for no turn).
     void fitRotation(int p, const ZVECTOR* A, const ZVECTOR* B, const ZVECTOR* C, ZVECTOR* L,
                      ZMATRIX* Kp);
     /// Turns every node's rest offsets by its rotation vector.

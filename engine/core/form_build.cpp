@@ -47,7 +47,7 @@ void ZForm::classifySurface() {
 }
 
 void ZForm::computePositions() {
-    const float metric = cube->metric;
+    const float metric = boxMetric();
     const float ci = static_cast<float>(ni - 1) / 2.0f;
     const float cj = static_cast<float>(nj - 1) / 2.0f;
     const float ck = static_cast<float>(nk - 1) / 2.0f;
@@ -154,7 +154,7 @@ ZObject* ZForm::createGel(int geln, int fps, int first, int last, ZMATTER* matte
     if (gel->motionMask != nullptr) gel->motionMask[0] = 0;
     if (gel->collisionMask != nullptr) gel->collisionMask[0] = 0;
 
-    gel->metric = cube->metric;
+    gel->metric = boxMetric();
     gel->buildFoundation();
     if (mat != nullptr)
         for (int n = 1; n <= npts; ++n) mat[n] = *matter;

@@ -13,9 +13,11 @@ class ZAState;
 
 /// Size of the gel object record header in a file.
 constexpr int kGelHeaderBytes = 88;
-/// Highest state number of a gel's sets (snapshots 1..30, recorded frames 0..1000).
+/// Highest state number of a gel's sets: the most states the constructor
+/// builds, and recorded frames 0..1000. A record holds no more.
 constexpr int kGelMaxStates = 1000;
-/// Highest state number of the main, reference-shape and collision-mask sets.
+/// Most snapshots in use (slots 1..30 of the main, reference-shape and
+/// collision-mask sets; further states of those sets are kept, not used).
 constexpr int kGelMaxSnapshots = 30;
 
 class ZObject : public ZBody {

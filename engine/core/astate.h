@@ -21,6 +21,13 @@
 
 class ZOTree;
 
+/// Most sub-frames that a gel's matter (matter field 2, from the matter
+/// edits or from a record) can ask of one frame. Real matter needs a few, at
+/// most about a hundred (the clamp of the matter edits); a larger need comes
+/// from a bad or hostile record and would stall the host for minutes per
+/// frame. The host's own answer to the sub-frame query is not capped.
+constexpr int kMaxMatterSubFrames = 1000;
+
 /// Inverse of one 3 x 3 matrix m into o by transposed cofactors over the
 /// magnitude of the determinant (a negative determinant gives the negated
 /// inverse, a singular matrix the zero matrix); returns that magnitude.
@@ -161,7 +168,8 @@ public:
     void resetRestShape();
 
     // --- Sub-frame phases ---
-    /// Sub-frames per frame that the matter needs (at least 1).
+    /// Sub-frames per frame that the matter needs: the largest matter field 2
+    /// rounded up, from 1 to kMaxMatterSubFrames (a NaN asks for nothing).
     int getCurMatFR();
     /// First phase: accelerations, step displacement, rigid-motion removal,
     /// gravity and velocity term.

@@ -515,6 +515,8 @@ int ZAState::getCurMatFR() {
     float fr = 1.0f;
     for (int e = 1; e <= npts; ++e)
         if (matter[e].m[2] > fr) fr = matter[e].m[2];
+    // Capped before the conversion, which is then defined (no NaN gets here).
+    if (fr > static_cast<float>(kMaxMatterSubFrames)) fr = static_cast<float>(kMaxMatterSubFrames);
     int whole = static_cast<int>(fr);
     if (fr > static_cast<float>(whole)) ++whole;
     return whole;

@@ -13,9 +13,11 @@ class ZAState;
 
 /// Size of the gel object record header in a file.
 constexpr int kGelHeaderBytes = 88;
-/// Highest state number of a gel's sets (snapshots 1..30, recorded frames 0..1000).
+/// Highest state number of a gel's sets: the most states the constructor
+/// builds, and recorded frames 0..1000. A record holds no more.
 constexpr int kGelMaxStates = 1000;
-/// Highest state number of the main, reference-shape and collision-mask sets.
+/// Most snapshots in use (slots 1..30 of the main, reference-shape and
+/// collision-mask sets; further states of those sets are kept, not used).
 constexpr int kGelMaxSnapshots = 30;
 
 class ZObject : public ZBody {
@@ -195,10 +197,17 @@ public:
     void checkR3Rec(int f, int len);
     /// Frees the recording.
     void destroyR3Rec();
-    /// Shows frame f from the recording (stored state 0 before the second frame).
-    void playR3Frame(int f);
+    /// Shows frame f from the recording (stored state 0 before the second
+    /// frame); false, with nothing changed, when the recording does not hold f.
+    bool playR3Frame(int f);
     /// Records the current positions as frame f.
     void recordR3Frame(int f);
+    /// True when recording the current frame continues the recorded range
+    /// (every frame from the first one to r3Frame is recorded).
+    bool recordsNextFrame() const;
+    /// Records the frame just computed when it continues the recorded range;
+    /// a frame after a gap is left unrecorded, so r3Frame never passes a gap.
+    void recordComputedFrame();
     /// Snapshot slots in use (1..n in frame order; free slots follow them).
     int usedDStateSlots();
     /// The slot for a snapshot of frame f (opened when needed); 0 when there is no room.

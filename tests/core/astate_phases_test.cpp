@@ -56,6 +56,29 @@ TEST(AStatePhases, GetCurMatFRRoundsTheLargestUp) {
     EXPECT_EQ(g.solver->getCurMatFR(), 1);
 }
 
+TEST(AStatePhases, GetCurMatFRKeepsAnyNeedWithinTheCap) {
+    struct NeedCase {
+        float need;
+        int expected;
+    };
+    const NeedCase table[] = {
+        {999.5f, 1000},
+        {1000.0f, kMaxMatterSubFrames},
+        {1000.5f, kMaxMatterSubFrames},
+        {1e7f, kMaxMatterSubFrames},
+        {3e9f, kMaxMatterSubFrames},
+        {3.4e38f, kMaxMatterSubFrames},
+        {INFINITY, kMaxMatterSubFrames},
+        {NAN, 3},  // no need at all: the other nodes decide
+    };
+    for (const NeedCase& c : table) {
+        SolverGel g(3, 3, 3);
+        g.solver->matter[1].m[2] = 3.0f;
+        g.solver->matter[2].m[2] = c.need;
+        EXPECT_EQ(g.solver->getCurMatFR(), c.expected) << c.need;
+    }
+}
+
 struct TimingCase {
     float interval;
     int fps, count;

@@ -323,6 +323,10 @@ TEST(ContactResolution, HitThresholdFollowsMetricAndSubFrameRate) {
     EXPECT_EQ(g.solver->collThreshold(), 2.0f * 0.00119999994f / 100.0f);
     g.gel->clock.fps = 0;
     EXPECT_FALSE(std::isnan(g.solver->collThreshold()));
+    // A rate of 2^32 + 32 sub-frames per second is that rate, not 32.
+    g.gel->clock.fps = (1 << 27) + 1;
+    g.gel->clock.subFrameCount = 32;
+    EXPECT_EQ(g.solver->collThreshold(), 2.0f * 0.00119999994f / 4294967328.0f);
 }
 
 // --- Whole collisions of a folded gel ---

@@ -383,6 +383,26 @@ TEST(SelfCollision, GelObjectAndHandleForward) {
     ZGelObjectAccess::set(&handle, nullptr);
 }
 
+TEST(SelfCollision, SubFrameRateBeyondThirtyTwoBitsIsNotWrapped) {
+    // 32 sub-frames of (2^27 + 1) frames per second: 2^32 + 32 sub-frames per
+    // second, in which the arm's step of 0.2 is far too long to be a contact.
+    // (Wrapped to 32 bits it would be a rate of 32, at which it is one.)
+    for (int fps : {32, (1 << 27) + 1}) {
+        FoldedGel g(0.15f);
+        driveThrough(g);
+        g.gel->clock.fps = fps;
+        g.gel->clock.subFrameCount = fps == 32 ? 1 : 32;
+        const std::vector<float> before = allDisp(*g.solver);
+        const int result = g.solver->collision(1, 1, 1, 0.0f, 0);
+        if (fps == 32) {
+            EXPECT_EQ(result, 1) << "at 32 sub-frames per second the arm hits the other";
+        } else {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(allDisp(*g.solver), before);
+        }
+    }
+}
+
 TEST(SelfCollision, NoSubFrameRateFindsNothing) {
     FoldedGel g(0.15f);
     driveThrough(g);

@@ -218,11 +218,16 @@ public:
     // --- Constraints (inside the sub-frame callback, on step displacements) ---
     /// Records part p's orientation reference (M null: none).
     void setOri(int p, ZMATRIX* M);
-    /// Turns part p toward its orientation reference turned by M.
+    /// Turns part p toward its orientation reference turned by M. Held
+    /// together with a cursor drag of one of its nodes (or rigidity of an
+    /// overlapping part) the part is over-constrained: the constraints undo
+    /// each other every sub-frame, a soft part deforms until its shape no
+    /// longer resembles the reference, and the turn and the speeds run away.
     void sustainOri(int p, ZMATRIX* M);
     /// Records part p's rigidity reference.
     void setRig(int p);
-    /// Moves part p as a rigid body.
+    /// Moves part p as a rigid body. Together with an orientation constraint
+    /// and a cursor drag on the same nodes it over-constrains them (see sustainOri).
     void sustainRig(int p);
     /// Records part p's local-fix reference in the frame v, M (either may be null).
     void setLFix(int p, ZVECTOR* v, ZMATRIX* M);
@@ -234,6 +239,8 @@ public:
     /// nodes test accepts (null: all); 1 when a node was behind it.
     int sustainPlane(int p, ZVECTOR* P, ZVECTOR* N, int (*test)(int, ZVECTOR*));
     /// Drags the node or part of the host's drag record toward its target.
+    /// Dragging a node of a part whose orientation is sustained over-constrains
+    /// that part (see sustainOri): release the orientation while dragging.
     void sustainCursor(ZBUTTONINFO* b);
 
     // --- Solver, frame stepping and rigid edits ---
@@ -256,7 +263,8 @@ public:
     /// Brings the gel to frame f; cb2 is called after every frame computed or reached.
     void evaluate(int f, int (*cb)(CZLGelObject*, int, unsigned long),
                   void (*cb2)(CZLGelObject*, int, unsigned long));
-    /// Changes the lattice spacing, rescaling stored state 0.
+    /// Changes the lattice spacing, rescaling stored state 0. A metric below
+    /// 0.01, NaN or infinite is refused (nothing changes).
     void setMetric(float m);
     /// Shifts the current positions along y so that the lowest node lies at y0.
     void putOnFloor(float y0);
@@ -348,6 +356,7 @@ public:
     /// Completes an association for gel geln after createGel.
     void castMAssoc(int geln, ZMVECTOR* mv);
     /// A new gel from the filled cells, wrapped in a new handle that the caller owns.
+    /// A NaN or infinite box metric is taken as 0 (all nodes at the origin).
     CZLGelObject* createGel(int geln, int fps, int first, int last, ZMATTER* matter);
 
 private:

@@ -12,14 +12,16 @@
 
 namespace zltest {
 
-/// A fully filled n x n x n gel from the form (fps 30, frames from 0, no last
-/// frame), physical when physical is true. subFrames sets matter field 2
-/// (sub-frames per frame) of stored state 0 before the solver is built.
-inline std::unique_ptr<ZObject> MakeDriveGel(int n = 3, bool physical = true, float subFrames = 1.0f) {
+/// A fully filled n x n x n gel from the form (fps 30, frames from first, 0
+/// unless given, no last frame), physical when physical is true. subFrames
+/// sets matter field 2 (sub-frames per frame) of stored state 0 before the
+/// solver is built.
+inline std::unique_ptr<ZObject> MakeDriveGel(int n = 3, bool physical = true, float subFrames = 1.0f,
+                                             int first = 0) {
     ZCUBE cube = {n, n, n, 1.0f, 1.0f, 1.0f, 1.0f};
     ZForm form(&cube);
     form.fill();
-    std::unique_ptr<ZObject> gel(form.createGel(1, 30, 0, 0, nullptr));
+    std::unique_ptr<ZObject> gel(form.createGel(1, 30, first, 0, nullptr));
     if (!gel) return gel;
     if (ZMATTER* mat = ZStateElements<ZMATTER>(gel->mainSet, ZSK_MAT, 0))
         for (int e = 1; e <= gel->npts; ++e) mat[e].m[2] = subFrames;

@@ -71,6 +71,8 @@ public:
     /// Time step of one sub-frame: timeInterval when >= 1e-5, else
     /// 1 / (fps x subFrameCount); 0 when that product is below 1.
     float timeStep() const;
+    /// fps x subFrameCount, in 64 bits (both words may hold any value).
+    int64_t subFramesPerSecond() const { return int64_t{fps} * subFrameCount; }
 
 private:
     void currentSlot(float* now, float* slot) const;

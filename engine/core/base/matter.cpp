@@ -44,6 +44,13 @@ void ZSetReferenceMatter(ZMATTER* m) { setFields(m, {1, 1, 1, 150, 0.38f, 3, 1, 
 
 void ZSetMatterSearchStart(ZMATTER* m) { setFields(m, {0, 0, 1, 0, 0, 0, 9e30f, 0, 0, 0, 0, 0}); }
 
+void ZStartMatterSummary(int mask, const ZMATTER* first, ZMATTER* summary) {
+    ZSetMatterSearchStart(summary);
+    if (first == nullptr) return;
+    ZMATTER node = *first;
+    ZCopyMatterFields(mask & ~kMatterFieldBit[2], &node, summary);
+}
+
 void ZSetDefaultCube(ZCUBE* c) { *c = ZCUBE{5, 5, 5, 1.0f, 1.0f, 1.0f, 1.0f}; }
 
 void ZSetWalls(ZWALLS* w, float s) { *w = ZWALLS{1, -s, s, -s, s, -s, s}; }

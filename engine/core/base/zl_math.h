@@ -31,6 +31,11 @@ void ZCopyMatterFields(int mask, ZMATTER* src, ZMATTER* dst);
 /// Clamps the selected fields to their ranges; nothing for mask 0 or null m.
 void ZClampMatter(int mask, ZMATTER* m);
 void ZSetMatterSearchStart(ZMATTER* m);
+/// Starts the matter summary of a part: the search start values, then the
+/// selected fields of first, the part's first node (null for an empty part),
+/// so that a part whose values all lie below the start values (a gravity of
+/// -1) reports them. The sub-frame field keeps its start value 1 as its floor.
+void ZStartMatterSummary(int mask, const ZMATTER* first, ZMATTER* summary);
 void ZSetReferenceMatter(ZMATTER* m);
 /// Sub-frames per frame that one node's matter needs at fps and metric
 /// (at least 1, not rounded); the caller has checked fps >= 1 and the metric.

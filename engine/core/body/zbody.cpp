@@ -71,10 +71,12 @@ ZMATTER* ZBody::matState(int k) {
     return ZStateElements<ZMATTER>(mainSet, ZSK_MAT, k);
 }
 
-uint32_t ZBody::motionBit(int p) const { return motionMask != nullptr ? ZPartBit(p) : 0u; }
+uint32_t ZBody::motionBitModulo32(int p) const { return motionMask != nullptr ? ZPartBitModulo32(p) : 0u; }
+
+uint32_t ZBody::motionBitInRange(int p) const { return motionMask != nullptr ? ZPartBitInRange(p) : 0u; }
 
 int ZBody::firstPartNode(int p) const {
-    const uint32_t bit = motionBit(p);
+    const uint32_t bit = motionBitModulo32(p);
     if (bit == 0) return 0;
     for (int i = 1; i <= npts; ++i)
         if (inMotionPart(bit, i)) return i;

@@ -37,7 +37,8 @@ public:
     ZBody& operator=(const ZBody&) = delete;
 
     // The 30 body operations, in interface order. Part p names bit p of the
-    // motion part mask; axes is the axis mask; mask the matter field mask.
+    // motion part mask, p used modulo 32 (33 is part 1, -1 part 31); axes is
+    // the axis mask; mask the matter field mask.
     virtual void initialise(int state) = 0;
     virtual void setState(int state) = 0;
     virtual void sumMass(int part, int state, float* mass);
@@ -169,9 +170,13 @@ protected:
     ZMATTER* matState(int k);
     /// 1 when node i is in the part whose mask bit is bit (motion mask).
     bool inMotionPart(uint32_t bit, int i) const { return (motionMask[i] & bit) != 0; }
-    /// Mask bit of part p when the motion mask exists, else 0 (no node visited).
-    uint32_t motionBit(int p) const;
-    /// The first node of motion part p, 0 when the part is empty.
+    /// Mask bit of part p modulo 32 (the body operations' rule) when the
+    /// motion mask exists, else 0 (no node visited).
+    uint32_t motionBitModulo32(int p) const;
+    /// Mask bit of part p for p in 1..31 (the constraints' rule) when the
+    /// motion mask exists, else 0 (no node visited).
+    uint32_t motionBitInRange(int p) const;
+    /// The first node of motion part p (p modulo 32), 0 when the part is empty.
     int firstPartNode(int p) const;
 };
 

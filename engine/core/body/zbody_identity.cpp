@@ -46,7 +46,7 @@ int ZBody::isInGroup(int g) {
 void ZBody::editPart(int p, int kinds, int e, int op) {
     // Node 0 is no node: its entry stays as it is.
     if (mainSet == nullptr || e < 1 || e > npts) return;
-    const uint32_t bit = ZPartBit(p);
+    const uint32_t bit = ZPartBitInRange(p);
     if (bit == 0) return;
     // Motion parts 1 to 3 belong to the engine; collision parts start at 1.
     if ((kinds & 2) != 0 && p < 4) return;
@@ -63,7 +63,7 @@ void ZBody::editPart(int p, int kinds, int e, int op) {
 
 int ZBody::isInPart(int p, int kinds, int e) {
     if (e < 1 || e > npts) return 0;
-    const uint32_t bit = ZPartBit(p);
+    const uint32_t bit = ZPartBitInRange(p);
     if (bit == 0) return 0;
     const uint32_t* m = (kinds & 2) != 0 ? motionMask : (kinds & 8) != 0 ? collisionMask : nullptr;
     if (m == nullptr) return 0;
@@ -88,7 +88,7 @@ int ZBody::nextPart(int p, int kinds) {
     const uint32_t u = usedParts(motionMask, collisionMask, kinds, npts);
     if (p < 1 || p >= 31) return 1;
     for (int q = p + 1; q <= 31; ++q)
-        if ((u & ZPartBit(q)) != 0) return q;
+        if ((u & ZPartBitInRange(q)) != 0) return q;
     return 1;
 }
 
@@ -96,9 +96,9 @@ int ZBody::prevPart(int p, int kinds) {
     const uint32_t u = usedParts(motionMask, collisionMask, kinds, npts);
     int top = 0;
     for (int q = 31; q >= 1 && top == 0; --q)
-        if ((u & ZPartBit(q)) != 0) top = q;
+        if ((u & ZPartBitInRange(q)) != 0) top = q;
     if (p < 1 || p > 31 || p == 1) return top;
     for (int q = p - 1; q >= 1; --q)
-        if ((u & ZPartBit(q)) != 0) return q;
+        if ((u & ZPartBitInRange(q)) != 0) return q;
     return top;
 }

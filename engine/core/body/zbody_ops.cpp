@@ -49,7 +49,7 @@ void ZBody::sumMass(int p, int s, float* mass) {
     if (k < 0 || mass == nullptr) return;
     ZDYNREC* dyn = dynState(k);
     ZMATTER* mat = matState(k);
-    const uint32_t bit = motionBit(p);
+    const uint32_t bit = motionBitModulo32(p);
     if (dyn == nullptr || mat == nullptr || volumeShare == nullptr || bit == 0) return;
     for (int i = 1; i <= npts; ++i)
         if (inMotionPart(bit, i)) *mass += mat[i].m[6] * volumeShare[i];
@@ -60,7 +60,7 @@ void ZBody::sumMomentRef(int p, int s, int axes, ZVECTOR* sum) {
     if (k < 0 || sum == nullptr) return;
     ZDYNREC* dyn = dynState(k);
     ZMATTER* mat = matState(k);
-    const uint32_t bit = motionBit(p);
+    const uint32_t bit = motionBitModulo32(p);
     if (dyn == nullptr || mat == nullptr || volumeShare == nullptr || bit == 0) return;
     for (int i = 1; i <= npts; ++i)
         if (inMotionPart(bit, i)) addScaled(sum, mat[i].m[6] * volumeShare[i], dyn[i].refPos, axes);
@@ -71,7 +71,7 @@ void ZBody::sumMomentPos(int p, int s, int axes, ZVECTOR* sum) {
     const int k = s == ZSTATE_CURRENT ? 0 : s;
     ZDYNREC* dyn = dynState(k);
     ZMATTER* mat = matState(k);
-    const uint32_t bit = motionBit(p);
+    const uint32_t bit = motionBitModulo32(p);
     if (dyn == nullptr || mat == nullptr || volumeShare == nullptr || bit == 0) return;
     if (s == ZSTATE_CURRENT && pos == nullptr) return;
     for (int i = 1; i <= npts; ++i) {
@@ -85,7 +85,7 @@ void ZBody::sumMomentum(int p, int s, int axes, ZVECTOR* sum) {
     if (s < 0 || sum == nullptr) return;
     ZDYNREC* dyn = dynState(s);
     ZMATTER* mat = matState(s);
-    const uint32_t bit = motionBit(p);
+    const uint32_t bit = motionBitModulo32(p);
     if (dyn == nullptr || mat == nullptr || volumeShare == nullptr || bit == 0) return;
     for (int i = 1; i <= npts; ++i)
         if (inMotionPart(bit, i)) addScaled(sum, mat[i].m[6] * volumeShare[i], dyn[i].vel, axes);
@@ -95,7 +95,7 @@ void ZBody::addRefPos(int p, int s, int axes, ZVECTOR* delta) {
     const int k = s == ZSTATE_REST ? 0 : s;
     if (k < 0 || delta == nullptr) return;
     ZDYNREC* dyn = dynState(k);
-    const uint32_t bit = motionBit(p);
+    const uint32_t bit = motionBitModulo32(p);
     if (dyn == nullptr || bit == 0) return;
     for (int i = 1; i <= npts; ++i)
         if (inMotionPart(bit, i)) addSelected(&dyn[i].refPos, *delta, axes);
@@ -103,7 +103,7 @@ void ZBody::addRefPos(int p, int s, int axes, ZVECTOR* delta) {
 
 void ZBody::addPos(int p, int s, int axes, ZVECTOR* delta) {
     if (delta == nullptr) return;
-    const uint32_t bit = motionBit(p);
+    const uint32_t bit = motionBitModulo32(p);
     if (bit == 0) return;
     if (s == ZSTATE_CURRENT) {
         if (pos == nullptr) return;
@@ -121,7 +121,7 @@ void ZBody::addPos(int p, int s, int axes, ZVECTOR* delta) {
 void ZBody::addVel(int p, int s, int axes, ZVECTOR* delta) {
     if (s < 0 || delta == nullptr) return;
     ZDYNREC* dyn = dynState(s);
-    const uint32_t bit = motionBit(p);
+    const uint32_t bit = motionBitModulo32(p);
     if (dyn == nullptr || bit == 0) return;
     for (int i = 1; i <= npts; ++i)
         if (inMotionPart(bit, i)) addSelected(&dyn[i].vel, *delta, axes);
@@ -130,7 +130,7 @@ void ZBody::addVel(int p, int s, int axes, ZVECTOR* delta) {
 void ZBody::setVelAll(int p, int s, int axes, ZVECTOR* v) {
     if (s < 0 || v == nullptr) return;
     ZDYNREC* dyn = dynState(s);
-    const uint32_t bit = motionBit(p);
+    const uint32_t bit = motionBitModulo32(p);
     if (dyn == nullptr || bit == 0) return;
     for (int i = 1; i <= npts; ++i)
         if (inMotionPart(bit, i)) writeSelected(&dyn[i].vel, *v, axes);
@@ -141,7 +141,7 @@ void ZBody::sumAngular(int p, int s, int, ZVECTOR* centre, ZVECTOR* momentum, ZM
     ZDYNREC* dyn = dynState(s);
     ZMATTER* mat = matState(s);
     if (dyn == nullptr || mat == nullptr || volumeShare == nullptr) return;
-    const uint32_t bit = motionBit(p);
+    const uint32_t bit = motionBitModulo32(p);
     float* I = inertia->m;
     if (bit != 0) {
         for (int i = 1; i <= npts; ++i) {
@@ -172,7 +172,7 @@ void ZBody::sumAngular(int p, int s, int, ZVECTOR* centre, ZVECTOR* momentum, ZM
 void ZBody::addSpin(int p, int s, int axes, ZVECTOR* centre, ZVECTOR* angVel) {
     if (s < 0 || centre == nullptr || angVel == nullptr) return;
     ZDYNREC* dyn = dynState(s);
-    const uint32_t bit = motionBit(p);
+    const uint32_t bit = motionBitModulo32(p);
     if (dyn == nullptr || bit == 0) return;
     const float wx = selX(axes) ? angVel->x : 0.0f;
     const float wy = selY(axes) ? angVel->y : 0.0f;
@@ -193,7 +193,7 @@ void ZBody::setMatterFields(int p, int s, int mask, ZMATTER* matter) {
     ZMATTER* mat = matState(s);
     if (mat == nullptr) return;
     ZClampMatter(mask, matter);
-    const uint32_t bit = motionBit(p);
+    const uint32_t bit = motionBitModulo32(p);
     if (bit == 0) return;
     for (int i = 1; i <= npts; ++i)
         if (inMotionPart(bit, i)) ZCopyMatterFields(mask, matter, &mat[i]);
@@ -337,7 +337,7 @@ void ZBody::getBoundsPart(int p, int s, ZWALLS* box) {
     if (predicted && (dispX == nullptr || dispY == nullptr || dispZ == nullptr)) return;
     float lo[3] = {9e30f, 9e30f, 9e30f};
     float hi[3] = {-9e30f, -9e30f, -9e30f};
-    const uint32_t bit = motionBit(p);
+    const uint32_t bit = motionBitModulo32(p);
     for (int i = 1; bit != 0 && i <= npts; ++i) {
         if (!inMotionPart(bit, i)) continue;
         float q[3] = {pos[i].x, pos[i].y, pos[i].z};

@@ -32,8 +32,9 @@ bool nearHit(const ZAState& s, int e, uint32_t bit) {
 }  // namespace
 
 void ZAState::setCollideMasks(int p, int mode, int flag, int sub, int count) {
-    const uint32_t bit = ZPartBit(p);
-    if (bit == 0 || npts < 1) return;
+    // Any part number is taken modulo 32, as for every collision mask.
+    const uint32_t bit = ZPartBitModulo32(p);
+    if (npts < 1) return;
     if (sub == count)
         for (int e = 1; e <= npts; ++e)
             collExclude[e] = flag != 0 ? (collExclude[e] | bit) : (collExclude[e] & ~bit);

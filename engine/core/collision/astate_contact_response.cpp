@@ -190,7 +190,7 @@ void ZAState::applyFaceCorr(int a, int b, int c, int d, const ZVECTOR* C, const 
 
 float ZAState::collThreshold() const {
     if (clock == nullptr) return FLT_MAX;
-    const int frames = clock->fps * clock->subFrameCount;
+    const int64_t frames = clock->subFramesPerSecond();
     // Without a sub-frame rate no correction can count as a hit.
     if (frames <= 0) return FLT_MAX;
     return metric * 0.00119999994f / static_cast<float>(frames);
@@ -216,8 +216,8 @@ float ZAState::commitCorrections() {
 }
 
 void ZAState::applyCorrections(int p) {
-    const uint32_t surface = motionBit(2);
-    const uint32_t bit = ZPartBit(p);
+    const uint32_t surface = motionBitInRange(2);
+    const uint32_t bit = ZPartBitModulo32(p);
     const float theta = collThreshold();
     for (int e = 1; surface != 0 && e <= npts; ++e) {
         if (!inMotionPart(surface, e)) continue;
@@ -232,13 +232,13 @@ void ZAState::applyCorrections(int p) {
 }
 
 void ZAState::clearSurfaceCorrections() {
-    const uint32_t surface = motionBit(2);
+    const uint32_t surface = motionBitInRange(2);
     for (int e = 1; surface != 0 && e <= npts; ++e)
         if (inMotionPart(surface, e)) collCorrX[e] = collCorrY[e] = collCorrZ[e] = 0.0f;
 }
 
 void ZAState::addSurfaceCorrections() {
-    const uint32_t surface = motionBit(2);
+    const uint32_t surface = motionBitInRange(2);
     for (int e = 1; surface != 0 && e <= npts; ++e) {
         if (!inMotionPart(surface, e)) continue;
         dispX[e] += collCorrX[e];

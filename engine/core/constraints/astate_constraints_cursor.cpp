@@ -49,7 +49,7 @@ void ZAState::sustainCursor(ZBUTTONINFO* b) {
 }
 
 void ZAState::dragPart(int q, int i, int n, ZVECTOR* T) {
-    const uint32_t bit = motionBit(q);
+    const uint32_t bit = motionBitInRange(q);
     if (n == 0 || T == nullptr || bit == 0) return;
     const float fraction = static_cast<float>(i) / static_cast<float>(n);
     float M = 0.0f;

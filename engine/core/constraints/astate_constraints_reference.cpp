@@ -41,7 +41,7 @@ bool invertFrame(const char* routine, ZMATRIX* M, ZMATRIX* inv) {
 // Part-wise array helpers
 
 void ZAState::addVectorPart(int p, const ZVECTOR* in, const ZVECTOR* v, ZVECTOR* out) {
-    const uint32_t bit = motionBit(p);
+    const uint32_t bit = motionBitInRange(p);
     if (bit == 0 || in == nullptr || v == nullptr || out == nullptr) return;
     const ZVECTOR d = *v;
     for (int e = 1; e <= npts; ++e)
@@ -49,7 +49,7 @@ void ZAState::addVectorPart(int p, const ZVECTOR* in, const ZVECTOR* v, ZVECTOR*
 }
 
 void ZAState::subVectorPart(int p, const ZVECTOR* in, const ZVECTOR* v, ZVECTOR* out) {
-    const uint32_t bit = motionBit(p);
+    const uint32_t bit = motionBitInRange(p);
     if (bit == 0 || in == nullptr || v == nullptr || out == nullptr) return;
     const ZVECTOR d = *v;
     for (int e = 1; e <= npts; ++e)
@@ -57,7 +57,7 @@ void ZAState::subVectorPart(int p, const ZVECTOR* in, const ZVECTOR* v, ZVECTOR*
 }
 
 void ZAState::rotateVectorPart(int p, const ZVECTOR* in, const ZMATRIX* M, ZVECTOR* out) {
-    const uint32_t bit = motionBit(p);
+    const uint32_t bit = motionBitInRange(p);
     if (bit == 0 || in == nullptr || M == nullptr || out == nullptr) return;
     const ZMATRIX R = *M;
     for (int e = 1; e <= npts; ++e)
@@ -65,7 +65,7 @@ void ZAState::rotateVectorPart(int p, const ZVECTOR* in, const ZMATRIX* M, ZVECT
 }
 
 void ZAState::copyVectorPart(int p, const ZVECTOR* in, ZVECTOR* out) {
-    const uint32_t bit = motionBit(p);
+    const uint32_t bit = motionBitInRange(p);
     if (bit == 0 || in == nullptr || out == nullptr) return;
     for (int e = 1; e <= npts; ++e)
         if (motionMask[e] & bit) out[e] = in[e];
@@ -75,7 +75,7 @@ void ZAState::copyVectorPart(int p, const ZVECTOR* in, ZVECTOR* out) {
 // Orientation
 
 void ZAState::setOri(int p, ZMATRIX* M) {
-    if (motionBit(p) == 0) return;
+    if (motionBitInRange(p) == 0) return;
     if (M != nullptr) {
         ZMATRIX inv;
         if (!invertFrame("setOri", M, &inv)) return;
@@ -89,7 +89,7 @@ void ZAState::setOri(int p, ZMATRIX* M) {
 }
 
 void ZAState::sustainOri(int p, ZMATRIX* M) {
-    const uint32_t bit = motionBit(p);
+    const uint32_t bit = motionBitInRange(p);
     if (bit == 0) return;
     // Target shape T in bodyRel.
     if (M != nullptr)
@@ -143,7 +143,7 @@ void ZAState::sustainOri(int p, ZMATRIX* M) {
 void ZAState::setRig(int p) { copyVectorPart(p, pos, rigRef); }
 
 void ZAState::sustainRig(int p) {
-    const uint32_t bit = motionBit(p);
+    const uint32_t bit = motionBitInRange(p);
     if (bit == 0) return;
     float Mt = 0.0f;
     ZVECTOR cP = {0.0f, 0.0f, 0.0f};
@@ -204,7 +204,7 @@ void ZAState::sustainRig(int p) {
 // Local fix
 
 void ZAState::setLFix(int p, ZVECTOR* v, ZMATRIX* M) {
-    if (motionBit(p) == 0) return;
+    if (motionBitInRange(p) == 0) return;
     if (v == nullptr && M == nullptr) {
         copyVectorPart(p, pos, lfixRef);
         return;
@@ -218,7 +218,7 @@ void ZAState::setLFix(int p, ZVECTOR* v, ZMATRIX* M) {
 }
 
 void ZAState::sustainLFix(int p, ZVECTOR* v, ZMATRIX* M) {
-    const uint32_t bit = motionBit(p);
+    const uint32_t bit = motionBitInRange(p);
     if (bit == 0) return;
     const ZVECTOR* placed = lfixRef;
     if (v != nullptr || M != nullptr) {

@@ -32,7 +32,7 @@ bool ZAState::constraintClockReady() const {
 }
 
 int ZAState::sustainWalls(int p, int mask, ZWALLS* walls) {
-    const uint32_t bit = motionBit(p);
+    const uint32_t bit = motionBitInRange(p);
     if (walls == nullptr || !constraintClockReady() || bit == 0) return 0;
     const float lower[3] = {walls->xmin, walls->ymin, walls->zmin};
     const float upper[3] = {walls->xmax, walls->ymax, walls->zmax};
@@ -71,7 +71,7 @@ int ZAState::sustainWalls(int p, int mask, ZWALLS* walls) {
 }
 
 int ZAState::sustainPlane(int p, ZVECTOR* P, ZVECTOR* N, int (*test)(int, ZVECTOR*)) {
-    const uint32_t bit = motionBit(p);
+    const uint32_t bit = motionBitInRange(p);
     if (P == nullptr || N == nullptr || !constraintClockReady() || bit == 0) return 0;
     const ZVECTOR pt = *P;
     const ZVECTOR n = *N;

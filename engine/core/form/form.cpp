@@ -1,6 +1,7 @@
 // form.cpp - the gel form's arrays, point index and cell marks.
 #include "form/form.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "base/diagnostics.h"
@@ -77,6 +78,8 @@ void ZForm::empty() {
     std::memset(coords, 0, (static_cast<size_t>(npoints) + 1) * sizeof(ZFORMCOORD));
     lastNodes = 0;
 }
+
+float ZForm::boxMetric() const { return std::isfinite(cube->metric) ? cube->metric : 0.0f; }
 
 int ZForm::cellIndex(int i, int j, int k) const {
     if (i < 1 || i > ni || j < 1 || j > nj || k < 1 || k > nk) return 0;

@@ -114,6 +114,9 @@ private:
     void freeArrays();
     void allocArrays();
     bool isFlat() const { return nk == 1; }
+    /// The box's metric, or 0 when it is NaN or infinite: such a spacing would
+    /// make every lattice position NaN, so it counts as the bad metric 0.
+    float boxMetric() const;
     /// Mark of cell (i, j, k); 0 for any cell outside the box's cell range.
     int cellMark(int i, int j, int k) const;
     /// Accepts cells of the box (layer 1 only in a flat box).

@@ -31,7 +31,7 @@ bool ZForm::assocCell(float U, float V, float W, int* ci, int* cj, int* ck) cons
 
 void ZForm::createMAssoc(float x, float y, float z, ZMVECTOR* mv) {
     if (!hasArrays() || mv == nullptr) return;
-    const float metric = cube->metric;
+    const float metric = boxMetric();
     float U = 0.0f, V = 0.0f, W = 0.0f;
     int i = 0, j = 0, k = 0;
     bool inside = metric > 0.0f;

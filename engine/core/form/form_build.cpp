@@ -11,9 +11,9 @@ namespace {
 constexpr int kAxisI = 0, kAxisJ = 1, kAxisK = 2;
 
 // Motion parts 1 (every node), 2 (surface) and 3 (interior); collision part 1.
-const uint32_t kSurfaceMotionMask = ZPartBit(1) | ZPartBit(2);
-const uint32_t kInteriorMotionMask = ZPartBit(1) | ZPartBit(3);
-const uint32_t kSurfaceCollisionMask = ZPartBit(1);
+const uint32_t kSurfaceMotionMask = ZPartBitInRange(1) | ZPartBitInRange(2);
+const uint32_t kInteriorMotionMask = ZPartBitInRange(1) | ZPartBitInRange(3);
+const uint32_t kSurfaceCollisionMask = ZPartBitInRange(1);
 }  // namespace
 
 void ZForm::classifySurface() {
@@ -47,7 +47,7 @@ void ZForm::classifySurface() {
 }
 
 void ZForm::computePositions() {
-    const float metric = cube->metric;
+    const float metric = boxMetric();
     const float ci = static_cast<float>(ni - 1) / 2.0f;
     const float cj = static_cast<float>(nj - 1) / 2.0f;
     const float ck = static_cast<float>(nk - 1) / 2.0f;
@@ -154,7 +154,7 @@ ZObject* ZForm::createGel(int geln, int fps, int first, int last, ZMATTER* matte
     if (gel->motionMask != nullptr) gel->motionMask[0] = 0;
     if (gel->collisionMask != nullptr) gel->collisionMask[0] = 0;
 
-    gel->metric = cube->metric;
+    gel->metric = boxMetric();
     gel->buildFoundation();
     if (mat != nullptr)
         for (int n = 1; n <= npts; ++n) mat[n] = *matter;

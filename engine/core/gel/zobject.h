@@ -13,9 +13,11 @@ class ZAState;
 
 /// Size of the gel object record header in a file.
 constexpr int kGelHeaderBytes = 88;
-/// Highest state number of a gel's sets (snapshots 1..30, recorded frames 0..1000).
+/// Highest state number of a gel's sets: the most states the constructor
+/// builds, and recorded frames 0..1000. A record holds no more.
 constexpr int kGelMaxStates = 1000;
-/// Highest state number of the main, reference-shape and collision-mask sets.
+/// Most snapshots in use (slots 1..30 of the main, reference-shape and
+/// collision-mask sets; further states of those sets are kept, not used).
 constexpr int kGelMaxSnapshots = 30;
 
 class ZObject : public ZBody {
@@ -52,11 +54,16 @@ public:
     void toHeader(unsigned char* header);
 
     // --- Body operations the gel object answers itself ---
+    // Those that hand a state to the solver check the node number (1..npts)
+    // and the host's record pointer first, in every state.
     void initialise(int state) override;
     void setState(int state) override;
     void maxMatter(int part, int state, int mask, ZMATTER* summary) override;
     void getPosElt(int node, int state, int axes, ZVECTOR* out) override;
     void setPosElt(int node, int state, int axes, ZVECTOR* pos) override;
+    /// Summary of the part's matter in a stored state or (below -1) the
+    /// solver's: started from the part's first node, with the sub-frame field
+    /// at least 1 and truncated to an integer.
     void getMatter(int part, int state, int mask, ZMATTER* out) override;
     void setMatter(int part, int state, int mask, ZMATTER* matter) override;
     void optimizeFR(int part, int state) override;
@@ -190,10 +197,17 @@ public:
     void checkR3Rec(int f, int len);
     /// Frees the recording.
     void destroyR3Rec();
-    /// Shows frame f from the recording (stored state 0 before the second frame).
-    void playR3Frame(int f);
+    /// Shows frame f from the recording (stored state 0 before the second
+    /// frame); false, with nothing changed, when the recording does not hold f.
+    bool playR3Frame(int f);
     /// Records the current positions as frame f.
     void recordR3Frame(int f);
+    /// True when recording the current frame continues the recorded range
+    /// (every frame from the first one to r3Frame is recorded).
+    bool recordsNextFrame() const;
+    /// Records the frame just computed when it continues the recorded range;
+    /// a frame after a gap is left unrecorded, so r3Frame never passes a gap.
+    void recordComputedFrame();
     /// Snapshot slots in use (1..n in frame order; free slots follow them).
     int usedDStateSlots();
     /// The slot for a snapshot of frame f (opened when needed); 0 when there is no room.

@@ -3,14 +3,15 @@
 // the hand-off of the solver's states to the solver.
 #include "base/zl_math.h"
 #include "gel/zobject.h"
+#include "solver/astate.h"
 
 void ZObject::getPosElt(int e, int s, int axes, ZVECTOR* out) {
-    if (out == nullptr) return;
+    // Nodes 1..npts only, in every state, before anything reaches the solver.
+    if (out == nullptr || e < 1 || e > npts) return;
     if (s == ZSTATE_PREDICTED) {
         if (ZBody* sv = solverBody()) sv->getPosElt(e, s, axes, out);
         return;
     }
-    if (e < 1 || e > npts) return;
     const ZVECTOR* src = nullptr;
     if (s == ZSTATE_REST) {
         if (ZDYNREC* dyn = dynState(0)) src = &dyn[e].refPos;
@@ -27,7 +28,7 @@ void ZObject::getPosElt(int e, int s, int axes, ZVECTOR* out) {
 
 void ZObject::setPosElt(int e, int s, int axes, ZVECTOR* position) {
     // Only the solver's predicted positions are edited node by node.
-    if (s != ZSTATE_PREDICTED) return;
+    if (s != ZSTATE_PREDICTED || position == nullptr || e < 1 || e > npts) return;
     if (ZBody* sv = solverBody()) sv->setPosElt(e, s, axes, position);
 }
 
@@ -39,7 +40,7 @@ void ZObject::maxMatter(int p, int s, int mask, ZMATTER* summary) {
     }
     if (s < 0) return;
     ZMATTER* mat = matState(s);
-    const uint32_t bit = motionBit(p);
+    const uint32_t bit = motionBitModulo32(p);
     if (mat == nullptr || bit == 0) return;
     for (int i = 1; i <= npts; ++i) {
         if (!inMotionPart(bit, i)) continue;
@@ -54,18 +55,22 @@ void ZObject::maxMatter(int p, int s, int mask, ZMATTER* summary) {
 
 void ZObject::getMatter(int p, int s, int mask, ZMATTER* out) {
     if (out == nullptr) return;
+    // Stored states and the solver's states alike start from the part's
+    // first node; without one (an empty part, a missing state, no solver)
+    // the summary keeps the start values.
     ZMATTER summary;
-    ZSetMatterSearchStart(&summary);
+    const int first = firstPartNode(p);
     if (s >= ZSTATE_REST) {
         const int k = s == ZSTATE_REST ? 0 : s;
-        // Start from the first node of the part, so that a part whose values
-        // all lie below the start values (a gravity of -1) reports them.
         ZMATTER* mat = matState(k);
-        const int first = firstPartNode(p);
-        if (mat != nullptr && first != 0) ZCopyMatterFields(mask, &mat[first], &summary);
+        ZStartMatterSummary(mask, mat != nullptr && first != 0 ? &mat[first] : nullptr, &summary);
         maxMatter(p, k, mask, &summary);
-    } else if (ZBody* sv = solverBody()) {
-        sv->maxMatter(p, s, mask, &summary);
+    } else if (solver != nullptr) {
+        const bool node = first != 0 && first <= solver->npts && solver->matter != nullptr;
+        ZStartMatterSummary(mask, node ? &solver->matter[first] : nullptr, &summary);
+        solver->maxMatter(p, s, mask, &summary);
+    } else {
+        ZStartMatterSummary(mask, nullptr, &summary);
     }
     const float sub = summary.m[2];
     const float t = static_cast<float>(static_cast<int>(sub));
@@ -74,6 +79,7 @@ void ZObject::getMatter(int p, int s, int mask, ZMATTER* out) {
 }
 
 void ZObject::setMatter(int p, int s, int mask, ZMATTER* matter) {
+    if (matter == nullptr) return;
     if (s >= 0) {
         setMatterFields(p, s, mask, matter);
         return;
@@ -91,7 +97,7 @@ void ZObject::optimizeFR(int p, int s) {
     }
     if (s < 0) return;
     ZMATTER* mat = matState(s);
-    const uint32_t bit = motionBit(p);
+    const uint32_t bit = motionBitModulo32(p);
     if (mat == nullptr || bit == 0) return;
     for (int i = 1; i <= npts; ++i) {
         if (!inMotionPart(bit, i)) continue;

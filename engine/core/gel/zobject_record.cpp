@@ -164,8 +164,9 @@ bool ZObject::readRecord(FILE* f, const unsigned char* header) {
         sets[t].reset(CreateStas(count));
         // The set loader reports its own failure in one line.
         if (ZLoadStas(f, sets[t].get()) != 1) return false;
-        const int maxState = t == kSetCount - 1 ? kGelMaxStates : kGelMaxSnapshots;
-        if (sets[t]->npts != n || !StateCountsWithin(sets[t].get(), maxState)) {
+        // As many states as the constructor gives a set (snapshots use the
+        // first slots of the seven parallel sets; the rest are kept).
+        if (sets[t]->npts != n || !StateCountsWithin(sets[t].get(), kGelMaxStates)) {
             ZDiag("ZObject: bad gel record\n");
             return false;
         }

@@ -5,12 +5,20 @@
 // A recording state gets its elements only when a frame is recorded into it,
 // so a state without elements is one that was never recorded and is never
 // played.
+//
+// Frame numbers come from records and may lie anywhere in 32 bits, so the
+// index of a frame (its distance from the first frame) is taken in 64 bits.
+#include <cstdint>
+
 #include "gel/zobject.h"
 
 namespace {
 
 /// Highest recording state index (1001 frames).
 constexpr int kMaxRecIndex = 1000;
+
+/// Recording state index of frame f.
+int64_t recIndex(const ZFrameClock& c, int f) { return int64_t{f} - c.firstFrame; }
 
 /// The recording's vector kind; null without one.
 ZSTKIND* recKind(ZSTAS* rec) {
@@ -26,7 +34,8 @@ int ZObject::editRecMode(int mode) {
     else if (mode == 8)
         clock.recMode = clock.recMode != 0 ? 0 : 2;
     if (mode == 16) {
-        clock.r3Frame = clock.currentFrame;
+        // A cut never moves the end of the recording past frames not recorded.
+        if (clock.currentFrame < clock.r3Frame) clock.r3Frame = clock.currentFrame;
         if (clock.currentFrame == clock.firstFrame) destroyR3Rec();
         if (clock.recMode == 4) {
             clock.recMode = 2;
@@ -54,9 +63,10 @@ int ZObject::getR3Length() {
 
 void ZObject::checkR3Rec(int f, int len) {
     if (len < 0) return;
-    int i = f < clock.firstFrame ? 0 : f - clock.firstFrame;
-    if (clock.lastFrame != 0 && f > clock.lastFrame) i = clock.lastFrame - clock.firstFrame;
-    if (i < 0 || i > kMaxRecIndex || len > kMaxRecIndex) return;
+    int64_t wide = f < clock.firstFrame ? 0 : recIndex(clock, f);
+    if (clock.lastFrame != 0 && f > clock.lastFrame) wide = recIndex(clock, clock.lastFrame);
+    if (wide < 0 || wide > kMaxRecIndex || len > kMaxRecIndex) return;
+    const int i = static_cast<int>(wide);
     if (ZSTKIND* v = recKind(recSet)) {
         if (i > v->count) ReallocAst(recSet, ZST_V, i);
         return;
@@ -74,8 +84,9 @@ void ZObject::destroyR3Rec() {
 }
 
 void ZObject::recordR3Frame(int f) {
-    const int i = f - clock.firstFrame;
-    if (i < 0 || i > kMaxRecIndex) return;
+    const int64_t wide = recIndex(clock, f);
+    if (wide < 0 || wide > kMaxRecIndex) return;
+    const int i = static_cast<int>(wide);
     if (clock.lastFrame != 0 && f > clock.lastFrame) return;
     ZSTKIND* v = recKind(recSet);
     if (v == nullptr || i > v->count || recSet->npts != npts || pos == nullptr) return;
@@ -87,20 +98,37 @@ void ZObject::recordR3Frame(int f) {
     clock.r3Frame = f;
 }
 
-void ZObject::playR3Frame(int f) {
-    clock.subFrame = clock.subFrameCount;
-    const int i = f - clock.firstFrame;
-    clock.currentFrame = f;
-    if (pos == nullptr) return;
+bool ZObject::playR3Frame(int f) {
+    const int64_t i = recIndex(clock, f);
+    if (pos == nullptr) return false;
     if (i < 1 && solver != nullptr) {
-        if (const ZDYNREC* dyn = dynState(0))
-            for (int e = 1; e <= npts; ++e) pos[e] = dyn[e].pos;
-        return;
+        const ZDYNREC* dyn = dynState(0);
+        if (dyn == nullptr) return false;
+        for (int e = 1; e <= npts; ++e) pos[e] = dyn[e].pos;
+    } else {
+        if (i < 0 || i > kMaxRecIndex || (clock.lastFrame != 0 && f > clock.lastFrame)) return false;
+        ZSTKIND* v = recKind(recSet);
+        if (v == nullptr || i > v->count || recSet->npts != npts) return false;
+        const auto* in = static_cast<const ZVECTOR*>(v->states[i].elements);
+        if (in == nullptr) return false;
+        for (int e = 1; e <= npts; ++e) pos[e] = in[e];
     }
-    if (i < 0 || i > kMaxRecIndex || (clock.lastFrame != 0 && f > clock.lastFrame)) return;
-    ZSTKIND* v = recKind(recSet);
-    if (v == nullptr || i > v->count || recSet->npts != npts) return;
-    const auto* in = static_cast<const ZVECTOR*>(v->states[i].elements);
-    if (in == nullptr) return;
-    for (int e = 1; e <= npts; ++e) pos[e] = in[e];
+    // Only a frame whose positions are shown becomes the current frame.
+    clock.subFrame = clock.subFrameCount;
+    clock.currentFrame = f;
+    return true;
+}
+
+bool ZObject::recordsNextFrame() const {
+    // Every frame from the first up to r3Frame is recorded; the frame after
+    // it continues the recording. A later frame (the driver resumed from a
+    // snapshot after the recorded range) would leave a gap.
+    const int64_t end = clock.r3Frame > clock.firstFrame ? clock.r3Frame : clock.firstFrame;
+    return int64_t{clock.currentFrame} <= end + 1;
+}
+
+void ZObject::recordComputedFrame() {
+    if (!recordsNextFrame()) return;
+    checkR3Rec(clock.currentFrame, clock.loopLength);
+    recordR3Frame(clock.currentFrame);
 }

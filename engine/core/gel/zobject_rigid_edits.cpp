@@ -1,6 +1,8 @@
 // zobject_rigid_edits.cpp - edits on a whole gel at once: the metric with a
 // rescale of stored state 0, lifting onto a floor, translating, rotating a
 // state, restoring a turned snapshot, and velocities from positions.
+#include <cmath>
+
 #include "base/diagnostics.h"
 #include "base/zl_math.h"
 #include "gel/zobject.h"
@@ -52,8 +54,10 @@ void setSolverOffset(ZAState* a, int k, ZVECTOR r, ZMATRIX* M) {
 }  // namespace
 
 void ZObject::setMetric(float m) {
-    if (!(m >= 0.01f)) return;
-    if (metric < 0.01f) {
+    // A NaN or infinite metric is refused like one below 0.01: the rescale
+    // ratio would turn every position into NaN.
+    if (!(m >= 0.01f) || !std::isfinite(m)) return;
+    if (!(metric >= 0.01f) || !std::isfinite(metric)) {
         ZDiag("geln %d, setMetric: gel has bad metric\n", geln);
         return;
     }

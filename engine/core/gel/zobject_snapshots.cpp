@@ -6,6 +6,8 @@
 // kept in dsUsed rather than read from the frames, because frame 0 is a
 // frame like any other: marking free slots by frame 0 would let a snapshot
 // at frame 0 be taken for a free slot and overwritten out of order.
+#include <cstdint>
+
 #include "gel/zobject.h"
 #include "solver/astate.h"
 
@@ -176,8 +178,12 @@ int ZObject::nextDStateFrame(int f) {
 }
 
 int ZObject::stepDSFrame(int f, int dir) {
-    if (dir == 1) return nextDStateFrame(f + 1);
-    if (dir == -1) return prevDStateFrame((f == 0 ? clock.lastFrame + 1 : f) - 1);
+    // No frame lies after the largest frame number or before the smallest.
+    if (dir == 1) return f < INT32_MAX ? nextDStateFrame(f + 1) : 0;
+    if (dir == -1) {
+        if (f == 0) return prevDStateFrame(clock.lastFrame);  // before lastFrame + 1
+        return f > INT32_MIN ? prevDStateFrame(f - 1) : 0;
+    }
     return 0;
 }
 

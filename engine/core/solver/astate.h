@@ -20,6 +20,13 @@
 
 class ZOTree;
 
+/// Most sub-frames that a gel's matter (matter field 2, from the matter
+/// edits or from a record) can ask of one frame. Real matter needs a few, at
+/// most about a hundred (the clamp of the matter edits); a larger need comes
+/// from a bad or hostile record and would stall the host for minutes per
+/// frame. The host's own answer to the sub-frame query is not capped.
+constexpr int kMaxMatterSubFrames = 1000;
+
 class ZAState : public ZBody {
 public:
     /// Builds the solver of the gel `shared` (the 37 shared pointers are taken
@@ -30,6 +37,9 @@ public:
     ~ZAState() override;
 
     // --- Body operations (the working state: -2 current, -3 predicted, -4 step) ---
+    // A part number is used modulo 32; a node outside 1..npts or a null record
+    // does nothing. A matter summary starts from the part's first node, the
+    // sub-frame field from its floor of 1.
     void initialise(int state) override;
     void setState(int state) override;
     void sumMass(int part, int state, float* mass) override;
@@ -114,7 +124,8 @@ public:
     void resetRestShape();
 
     // --- Sub-frame phases ---
-    /// Sub-frames per frame that the matter needs (at least 1).
+    /// Sub-frames per frame that the matter needs: the largest matter field 2
+    /// rounded up, from 1 to kMaxMatterSubFrames (a NaN asks for nothing).
     int getCurMatFR();
     /// First phase: frame-start positions (first sub-frame), computeForces,
     /// step displacement from the accelerations, rotationPass, then gravity
@@ -143,7 +154,9 @@ public:
     void stepFromAccelerations(float dt2);
     /// Removes the net translation and rotation of the internal step.
     void rotationPass();
-    /// Least-squares rotation of part p: mean moment L and matrix K'.
+    /// Least-squares rotation of part p: mean moment L and matrix K' (the
+    /// inverse of K; zero when K is singular against its scale, as for nodes
+    /// on one line, so that K' L asks for no turn).
     void fitRotation(int p, const ZVECTOR* A, const ZVECTOR* B, const ZVECTOR* C, ZVECTOR* L,
                      ZMATRIX* Kp);
     /// Step displacement += gravity x dt2 x (second scale factor)^2 + velocity x dt.
@@ -164,7 +177,8 @@ public:
 
     // --- Collision masks, octree and contacts ---
     // Collision points: nodes a (b = 0) and edge midpoints (a, b). Parts are
-    // collision parts 1..31; any other part number selects nothing.
+    // collision parts 1..31; a part number is used modulo 32 (33 is part 1,
+    // 32 and 0 the unused bit 0), in the masks, the searches and the hit marks.
     /// Prepares bit p of the collision masks for one collision call.
     void setCollideMasks(int p, int mode, int flag, int sub, int count);
     /// Frame-end merge of the hits into the history (last sub-frame only).

@@ -1,6 +1,9 @@
 // astate_body_ops.cpp - the body operations on the solver's working state:
 // -2 the current positions and velocities, -3 the positions predicted by the
 // sub-frame in progress (velocity = step / dt), -4 the step itself.
+//
+// The host reaches these from its sub-frame callback, through the gel object
+// or a gel group: a null record pointer or a node outside 1..npts does nothing.
 #include <cmath>
 
 #include "base/part_mask.h"
@@ -10,6 +13,8 @@
 namespace {
 
 inline bool working(int s) { return s == -2 || s == -3 || s == -4; }
+
+inline bool isNode(const ZAState* a, int e) { return e >= 1 && e <= a->npts; }
 
 inline void addSelected(int axes, float m, float x, float y, float z, ZVECTOR* sum) {
     if (axes & ZAXIS_X) sum->x += m * x;
@@ -26,8 +31,8 @@ void bodyTiming(const ZAState* a, float* dt, float* invDt) {
 }  // namespace
 
 void ZAState::sumMass(int p, int s, float* m) {
-    if (!working(s)) return;
-    const uint32_t bit = motionBit(p);
+    if (!working(s) || m == nullptr) return;
+    const uint32_t bit = motionBitModulo32(p);
     for (int i = 1; i <= npts; ++i)
         if (motionMask[i] & bit) *m += mass[i];
 }
@@ -35,8 +40,8 @@ void ZAState::sumMass(int p, int s, float* m) {
 void ZAState::sumMomentRef(int, int, int, ZVECTOR*) {}  // the solver keeps no reference positions
 
 void ZAState::sumMomentPos(int p, int s, int axes, ZVECTOR* sum) {
-    if (!working(s)) return;
-    const uint32_t bit = motionBit(p);
+    if (!working(s) || sum == nullptr) return;
+    const uint32_t bit = motionBitModulo32(p);
     for (int i = 1; i <= npts; ++i) {
         if (!(motionMask[i] & bit)) continue;
         if (s == -2)
@@ -49,10 +54,10 @@ void ZAState::sumMomentPos(int p, int s, int axes, ZVECTOR* sum) {
 }
 
 void ZAState::sumMomentum(int p, int s, int axes, ZVECTOR* sum) {
-    if (!working(s)) return;
+    if (!working(s) || sum == nullptr) return;
     float dt = 0.0f, invDt = 0.0f;
     bodyTiming(this, &dt, &invDt);
-    const uint32_t bit = motionBit(p);
+    const uint32_t bit = motionBitModulo32(p);
     for (int i = 1; i <= npts; ++i) {
         if (!(motionMask[i] & bit)) continue;
         if (s == -2)
@@ -65,8 +70,8 @@ void ZAState::sumMomentum(int p, int s, int axes, ZVECTOR* sum) {
 void ZAState::addRefPos(int, int, int, ZVECTOR*) {}  // the solver keeps no reference positions
 
 void ZAState::addPos(int p, int s, int axes, ZVECTOR* d) {
-    if (!working(s)) return;
-    const uint32_t bit = motionBit(p);
+    if (!working(s) || d == nullptr) return;
+    const uint32_t bit = motionBitModulo32(p);
     for (int i = 1; i <= npts; ++i) {
         if (!(motionMask[i] & bit)) continue;
         if (s == -2) {
@@ -80,10 +85,10 @@ void ZAState::addPos(int p, int s, int axes, ZVECTOR* d) {
 }
 
 void ZAState::addVel(int p, int s, int axes, ZVECTOR* d) {
-    if (!working(s)) return;
+    if (!working(s) || d == nullptr) return;
     float dt = 0.0f, invDt = 0.0f;
     bodyTiming(this, &dt, &invDt);
-    const uint32_t bit = motionBit(p);
+    const uint32_t bit = motionBitModulo32(p);
     for (int i = 1; i <= npts; ++i) {
         if (!(motionMask[i] & bit)) continue;
         if (s == -2) {
@@ -97,10 +102,10 @@ void ZAState::addVel(int p, int s, int axes, ZVECTOR* d) {
 }
 
 void ZAState::setVelAll(int p, int s, int axes, ZVECTOR* v) {
-    if (s != -2 && s != -3) return;
+    if ((s != -2 && s != -3) || v == nullptr) return;
     float dt = 0.0f, invDt = 0.0f;
     bodyTiming(this, &dt, &invDt);
-    const uint32_t bit = motionBit(p);
+    const uint32_t bit = motionBitModulo32(p);
     for (int i = 1; i <= npts; ++i) {
         if (!(motionMask[i] & bit)) continue;
         if (s == -2) {
@@ -116,10 +121,10 @@ void ZAState::setVelAll(int p, int s, int axes, ZVECTOR* v) {
 }
 
 void ZAState::sumAngular(int p, int s, int, ZVECTOR* c, ZVECTOR* L, ZMATRIX* I) {
-    if (s != -2 && s != -3) return;
+    if ((s != -2 && s != -3) || c == nullptr || L == nullptr || I == nullptr) return;
     float dt = 0.0f, invDt = 0.0f;
     bodyTiming(this, &dt, &invDt);
-    const uint32_t bit = motionBit(p);
+    const uint32_t bit = motionBitModulo32(p);
     float* J = I->m;
     for (int i = 1; i <= npts; ++i) {
         if (!(motionMask[i] & bit)) continue;
@@ -149,10 +154,10 @@ void ZAState::sumAngular(int p, int s, int, ZVECTOR* c, ZVECTOR* L, ZMATRIX* I) 
 }
 
 void ZAState::addSpin(int p, int s, int axes, ZVECTOR* c, ZVECTOR* w) {
-    if (s != -2 && s != -3) return;
+    if ((s != -2 && s != -3) || c == nullptr || w == nullptr) return;
     float dt = 0.0f, invDt = 0.0f;
     bodyTiming(this, &dt, &invDt);
-    const uint32_t bit = motionBit(p);
+    const uint32_t bit = motionBitModulo32(p);
     for (int i = 1; i <= npts; ++i) {
         if (!(motionMask[i] & bit)) continue;
         if (s == -2) {
@@ -169,8 +174,8 @@ void ZAState::addSpin(int p, int s, int axes, ZVECTOR* c, ZVECTOR* w) {
 }
 
 void ZAState::maxMatter(int p, int s, int mask, ZMATTER* summary) {
-    if (s >= -1) return;
-    const uint32_t bit = motionBit(p);
+    if (s >= -1 || summary == nullptr) return;
+    const uint32_t bit = motionBitModulo32(p);
     for (int i = 1; i <= npts; ++i) {
         if (!(motionMask[i] & bit)) continue;
         for (int f = 0; f < 12; ++f) {
@@ -182,16 +187,16 @@ void ZAState::maxMatter(int p, int s, int mask, ZMATTER* summary) {
 }
 
 void ZAState::setMatterFields(int p, int s, int mask, ZMATTER* m) {
-    if (s >= -1) return;
+    if (s >= -1 || m == nullptr) return;
     ZClampMatter(mask, m);
-    const uint32_t bit = motionBit(p);
+    const uint32_t bit = motionBitModulo32(p);
     for (int i = 1; i <= npts; ++i)
         if (motionMask[i] & bit) ZCopyMatterFields(mask, m, &matter[i]);
     if (mask & 0xF6) initMatterCoefs();
 }
 
 void ZAState::getPosElt(int e, int s, int axes, ZVECTOR* out) {
-    if (s != -2 && s != -3) return;
+    if ((s != -2 && s != -3) || out == nullptr || !isNode(this, e)) return;
     const float u[3] = {s == -3 ? dispX[e] : 0.0f, s == -3 ? dispY[e] : 0.0f, s == -3 ? dispZ[e] : 0.0f};
     if (axes & ZAXIS_X) out->x = pos[e].x + u[0];
     if (axes & ZAXIS_Y) out->y = pos[e].y + u[1];
@@ -199,13 +204,14 @@ void ZAState::getPosElt(int e, int s, int axes, ZVECTOR* out) {
 }
 
 void ZAState::setPosElt(int e, int s, int axes, ZVECTOR* p) {
-    if (s != -3) return;
+    if (s != -3 || p == nullptr || !isNode(this, e)) return;
     if (axes & ZAXIS_X) dispX[e] = p->x - pos[e].x;
     if (axes & ZAXIS_Y) dispY[e] = p->y - pos[e].y;
     if (axes & ZAXIS_Z) dispZ[e] = p->z - pos[e].z;
 }
 
 void ZAState::getPos(int p, int s, int axes, ZVECTOR* out, ZVECTOR* origin, ZMATRIX* frame) {
+    if (out == nullptr) return;
     float m = 0.0f;
     ZVECTOR c = {0.0f, 0.0f, 0.0f};
     sumMass(p, s, &m);
@@ -227,6 +233,7 @@ void ZAState::getPos(int p, int s, int axes, ZVECTOR* out, ZVECTOR* origin, ZMAT
 }
 
 void ZAState::setPos(int p, int s, int axes, ZVECTOR* target, ZVECTOR* origin, ZMATRIX* frame) {
+    if (target == nullptr) return;
     ZVECTOR c = {0.0f, 0.0f, 0.0f};
     getPos(p, s, ZAXIS_ALL, &c, origin, frame);
     ZVECTOR d = {(axes & ZAXIS_X) ? target->x - c.x : 0.0f, (axes & ZAXIS_Y) ? target->y - c.y : 0.0f,
@@ -236,6 +243,7 @@ void ZAState::setPos(int p, int s, int axes, ZVECTOR* target, ZVECTOR* origin, Z
 }
 
 void ZAState::setPosO(int p, int s, int axes, ZVECTOR* target, ZVECTOR* origin, ZMATRIX* frame) {
+    if (target == nullptr) return;
     ZVECTOR c = {0.0f, 0.0f, 0.0f};
     getPos(p, s, ZAXIS_ALL, &c, origin, frame);
     ZVECTOR d = {(axes & ZAXIS_X) ? target->x - c.x : 0.0f, (axes & ZAXIS_Y) ? target->y - c.y : 0.0f,
@@ -244,6 +252,7 @@ void ZAState::setPosO(int p, int s, int axes, ZVECTOR* target, ZVECTOR* origin, 
 }
 
 void ZAState::getVel(int p, int s, int axes, ZVECTOR* out) {
+    if (out == nullptr) return;
     float m = 0.0f;
     ZVECTOR q = {0.0f, 0.0f, 0.0f};
     sumMass(p, s, &m);
@@ -255,6 +264,7 @@ void ZAState::getVel(int p, int s, int axes, ZVECTOR* out) {
 }
 
 void ZAState::setVel(int p, int s, int axes, ZVECTOR* target) {
+    if (target == nullptr) return;
     ZVECTOR v = {0.0f, 0.0f, 0.0f};
     getVel(p, s, axes, &v);
     ZVECTOR d = {(axes & ZAXIS_X) ? target->x - v.x : 0.0f, (axes & ZAXIS_Y) ? target->y - v.y : 0.0f,
@@ -265,6 +275,7 @@ void ZAState::setVel(int p, int s, int axes, ZVECTOR* target) {
 void ZAState::setVelU(int p, int s, int axes, ZVECTOR* v) { setVelAll(p, s, axes, v); }
 
 void ZAState::getAngVel(int p, int s, int axes, ZVECTOR* out) {
+    if (out == nullptr) return;
     ZVECTOR c = {0.0f, 0.0f, 0.0f};
     getPos(p, s, ZAXIS_ALL, &c, nullptr, nullptr);
     float m = 0.0f;
@@ -285,17 +296,20 @@ void ZAState::getAngVel(int p, int s, int axes, ZVECTOR* out) {
 }
 
 void ZAState::getMatterElt(int e, int s, int mask, ZMATTER* out) {
-    if (s == -2 || s == -3) ZCopyMatterFields(mask, &matter[e], out);
+    if ((s != -2 && s != -3) || out == nullptr || !isNode(this, e)) return;
+    ZCopyMatterFields(mask, &matter[e], out);
 }
 
 void ZAState::setMatterElt(int e, int s, int mask, ZMATTER* m) {
-    if (s == -2 || s == -3) ZCopyMatterFields(mask, m, &matter[e]);
+    if ((s != -2 && s != -3) || m == nullptr || !isNode(this, e)) return;
+    ZCopyMatterFields(mask, m, &matter[e]);
 }
 
 void ZAState::getMatter(int p, int s, int mask, ZMATTER* out) {
-    if (s != -2 && s != -3) return;
+    if ((s != -2 && s != -3) || out == nullptr) return;
     ZMATTER summary;
-    ZSetMatterSearchStart(&summary);
+    const int first = firstPartNode(p);
+    ZStartMatterSummary(mask, first != 0 ? &matter[first] : nullptr, &summary);
     maxMatter(p, s, mask, &summary);
     const float t = static_cast<float>(static_cast<int>(summary.m[2]));
     if (summary.m[2] > t) summary.m[2] = t;
@@ -308,7 +322,7 @@ void ZAState::setMatter(int p, int s, int mask, ZMATTER* m) {
 
 void ZAState::optimizeFR(int p, int s) {
     if (clock == nullptr || clock->fps < 1 || !(metric >= 0.01f && metric <= 100.0f) || s >= 0) return;
-    const uint32_t bit = motionBit(p);
+    const uint32_t bit = motionBitModulo32(p);
     for (int i = 1; i <= npts; ++i) {
         if (!(motionMask[i] & bit)) continue;
         matter[i].m[2] = ZMatterSubFrames(clock->fps, metric, &matter[i]);

@@ -6,6 +6,8 @@
 #ifndef ZELLOID_ASTATE_FORCE_KERNELS_H
 #define ZELLOID_ASTATE_FORCE_KERNELS_H
 
+#include <cmath>
+
 #include "solver/astate.h"
 #include "solver/astate_node_kernels.h"
 #include "solver/astate_simd.h"
@@ -280,18 +282,25 @@ struct FitSums {
 };
 #endif
 
-// Means over the mass, and K's inverse (a singular K, from one node or
-// collinear nodes, is used as it is).
+// K counts as singular when |det K| <= kSingularFitRatio x |K|^3 (Frobenius
+// norm): nodes on one line leave det K at float rounding noise, about 1e-7 of
+// |K|^3, and its inverse would then turn the part by huge, random angles.
+constexpr double kSingularFitRatio = 1e-5;
+
+// Means over the mass, and K's inverse. A singular K (one node, nodes on one
+// line, a non-finite sum) gives K' = 0: no turn, the part keeps its rotation.
 inline void finishFit(float M, ZVECTOR* l, ZMATRIX* K, ZMATRIX* Kp) {
     if (M != 0.0f) {
         const float invM = 1.0f / M;
         *l = ZVECTOR{l->x * invM, l->y * invM, l->z * invM};
         for (float& v : K->m) v *= invM;
     }
+    double n2 = 0.0;
+    for (float v : K->m) n2 += static_cast<double>(v) * v;
     ZMATRIX inv;
-    *Kp = ZInvertMatrix(K, &inv) != 0.0f ? inv : *K;
+    const double det = ZInvertMatrix(K, &inv);
+    *Kp = det > kSingularFitRatio * n2 * std::sqrt(n2) ? inv : ZMATRIX{};
 }
-
 
 }  // namespace kernels
 }  // namespace zl

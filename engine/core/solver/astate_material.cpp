@@ -8,7 +8,7 @@
 void ZAState::initMatterCoefs() {
     ZMATTER ref;
     ZSetReferenceMatter(&ref);
-    const float r3 = ref.m[3], r4 = ref.m[4], r5 = ref.m[5];
+    const float r3 = ref.m[3], r5 = ref.m[5];
     const float h = metric;
     // Below the smallest usable spacing the 1/h terms are 0, as in the rest
     // frames, so no infinity reaches the coefficients.

@@ -48,6 +48,8 @@ int ZAState::getCurMatFR() {
     float fr = 1.0f;
     for (int e = 1; e <= npts; ++e)
         if (matter[e].m[2] > fr) fr = matter[e].m[2];
+    // Capped before the conversion, which is then defined (no NaN gets here).
+    if (fr > static_cast<float>(kMaxMatterSubFrames)) fr = static_cast<float>(kMaxMatterSubFrames);
     int whole = static_cast<int>(fr);
     if (fr > static_cast<float>(whole)) ++whole;
     return whole;
@@ -173,7 +175,7 @@ void ZAState::rotationPass() {
 
 void ZAState::fitRotation(int p, const ZVECTOR* A, const ZVECTOR* B, const ZVECTOR* C, ZVECTOR* L,
                           ZMATRIX* Kp) {
-    const uint32_t bit = motionMask != nullptr ? ZPartBit(p) : 0u;
+    const uint32_t bit = motionMask != nullptr ? ZPartBitInRange(p) : 0u;
     float M = 0.0f;
     ZVECTOR l = {0.0f, 0.0f, 0.0f};
     ZMATRIX K = {};

@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include <cstdint>
 #include <cstring>
 
 #include "base/frame_clock.h"
@@ -24,6 +25,20 @@ TEST(FrameClock, InitialValues) {
     EXPECT_EQ(c.currentFrame, 7);
     EXPECT_EQ(c.computedFrame, 7);
     EXPECT_EQ(c.r3Frame, 0);
+}
+
+TEST(FrameClock, SubFramesPerSecondHoldsAnyProductOfItsWords) {
+    ZFrameClock c;
+    const struct {
+        int fps, count;
+        int64_t product;
+    } table[] = {{30, 4, 120}, {0, 7, 0}, {(1 << 27) + 1, 32, (int64_t{1} << 32) + 32},
+                 {INT32_MAX, INT32_MAX, int64_t{INT32_MAX} * INT32_MAX}, {INT32_MIN, 2, -(int64_t{1} << 32)}};
+    for (const auto& t : table) {
+        c.fps = t.fps;
+        c.subFrameCount = t.count;
+        EXPECT_EQ(c.subFramesPerSecond(), t.product) << t.fps << " x " << t.count;
+    }
 }
 
 struct LiveCase {

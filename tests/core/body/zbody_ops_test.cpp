@@ -1,15 +1,21 @@
 // Body operations of the gel object on stored states (-1, n >= 0) and on the
 // current arrays (-2): which states each answers, sums, moves, spins and the
-// matter operations.
+// matter operations; part numbers; and what a physical gel hands to its
+// solver (node numbers, null records, matter summaries).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/zl_math.h"
 #include "gel/zobject.h"
 #include "lattice_fixture.h"
+#include "solver/astate.h"
+#include "solver_fixture.h"
 
 using zltest::AllCells;
 using zltest::LatticeSpec;
@@ -276,19 +282,63 @@ TEST(BodyOps, SumsAddToTheCallersAccumulators) {
     ExpectVec(sum, 1, 1, 31, "reference moment, z only");
 }
 
-TEST(BodyOps, PartNumbersOutsideOneTo31SelectNothing) {
+// A part number is used modulo 32. Node 5 carries bit 0 (reached by 0, 32,
+// 64 and INT_MIN) and node 3 bit 31 (reached by 31, 63 and -1); 33, 65 and
+// -31 are part 1, 34 part 2 (every node of the single cell), 35 part 3 (none).
+struct PartModuloCase {
+    int part;
+    std::vector<int> nodes;  // the nodes the part number selects
+};
+
+const PartModuloCase kPartModuloCases[] = {
+    {33, {1, 2, 3, 4, 5, 6, 7, 8}}, {65, {1, 2, 3, 4, 5, 6, 7, 8}}, {-31, {1, 2, 3, 4, 5, 6, 7, 8}},
+    {34, {1, 2, 3, 4, 5, 6, 7, 8}}, {35, {}},  {31, {3}}, {63, {3}}, {-1, {3}},
+    {0, {5}},                       {32, {5}}, {64, {5}}, {INT_MIN, {5}},
+};
+
+class PartModulo : public testing::TestWithParam<PartModuloCase> {};
+
+TEST_P(PartModulo, SelectsTheNodesOfThePartNumberModulo32) {
+    const PartModuloCase& c = GetParam();
     auto g = Cube();
-    for (int p : {0, 32, 33, -1, 64}) {
-        float m = 0.0f;
-        g->sumMass(p, 0, &m);
-        EXPECT_EQ(m, 0.0f) << p;
-        ZVECTOR d{1, 1, 1};
-        g->addPos(p, -2, 14, &d);
+    g->motionMask[5] |= 1u;
+    g->motionMask[3] |= 1u << 31;
+    const std::string ctx = "part " + std::to_string(c.part);
+    float m = 0.0f;
+    g->sumMass(c.part, 0, &m);
+    EXPECT_FLOAT_EQ(m, 0.125f * static_cast<float>(c.nodes.size())) << ctx;
+    std::vector<ZVECTOR> before(g->pos, g->pos + 9);
+    ZVECTOR d{1, 2, 3};
+    g->addPos(c.part, -2, 14, &d);
+    for (int e = 1; e <= 8; ++e) {
+        const bool in = std::find(c.nodes.begin(), c.nodes.end(), e) != c.nodes.end();
+        ExpectVec(g->pos[e], before[e].x + (in ? 1.0f : 0.0f), before[e].y + (in ? 2.0f : 0.0f),
+                  before[e].z + (in ? 3.0f : 0.0f), ctx + ", node " + std::to_string(e));
     }
-    ZVECTOR c = Sentinel();
-    g->getPos(1, -2, 14, &c, nullptr, nullptr);
-    ExpectVec(c, 0, 20, 0, "nothing moved");
+    ZWALLS box{0, 0, 0, 0, 0, 0, 0};
+    g->getBoundsPart(c.part, -2, &box);
+    if (c.nodes.size() == 1) {
+        const ZVECTOR& q = g->pos[c.nodes[0]];
+        EXPECT_EQ(box.xmin, q.x) << ctx;
+        EXPECT_EQ(box.ymax, q.y) << ctx;
+        EXPECT_EQ(box.zmin, q.z) << ctx;
+    }
+    // The solver follows the same rule on its working state.
+    SolverGel s(2, 2, 2);
+    s.gel->motionMask[5] |= 1u;
+    s.gel->motionMask[3] |= 1u << 31;
+    float expected = 0.0f;
+    for (int e : c.nodes) expected += s.solver->mass[e];
+    float sm = 0.0f;
+    s.solver->sumMass(c.part, -2, &sm);
+    EXPECT_FLOAT_EQ(sm, expected) << ctx;
 }
+
+INSTANTIATE_TEST_SUITE_P(Parts, PartModulo, testing::ValuesIn(kPartModuloCases),
+                         [](const testing::TestParamInfo<PartModuloCase>& i) {
+                             const long long p = i.param.part;
+                             return p < 0 ? "minus" + std::to_string(-p) : std::to_string(p);
+                         });
 
 TEST(BodyOps, BoundsOfAPart) {
     auto g = Cube();
@@ -449,6 +499,183 @@ TEST(BodyMatter, AbsScMatterFoldsTheScaleFactors) {
     g->absScMatter(1, 3, 6);  // missing state
     g->absScMatter(1, -1, 6);
     EXPECT_FLOAT_EQ(mat[8].m[0], 2.0f);
+}
+
+// --- A physical gel: what the gel object hands to its solver ---
+
+// Every array that a body operation of a physical gel may write, node 0 and
+// the stored matter included, so that a write anywhere shows.
+struct PhysicalSnapshot {
+    std::vector<float> values;
+
+    explicit PhysicalSnapshot(const SolverGel& g) {
+        const ZAState& s = *g.solver;
+        const ZMATTER* stored = ZStateElements<ZMATTER>(g.gel->mainSet, ZSK_MAT, 0);
+        for (int e = 0; e <= s.npts; ++e) {
+            for (const ZVECTOR* v : {&s.pos[e], &s.vel[e]}) values.insert(values.end(), {v->x, v->y, v->z});
+            values.insert(values.end(), {s.dispX[e], s.dispY[e], s.dispZ[e], s.mass[e]});
+            values.insert(values.end(), s.matter[e].m, s.matter[e].m + 12);
+            values.insert(values.end(), stored[e].m, stored[e].m + 12);
+        }
+    }
+};
+
+// A physical 3 x 3 x 3 gel in the middle of a sub-frame: every node has a
+// step displacement of its own.
+struct MidSubFrameGel : SolverGel {
+    MidSubFrameGel() : SolverGel(3, 3, 3) {
+        for (int e = 1; e <= n(); ++e) {
+            solver->dispX[e] = 0.01f * static_cast<float>(e);
+            solver->dispY[e] = -0.02f * static_cast<float>(e);
+            solver->dispZ[e] = 0.03f;
+        }
+    }
+};
+
+// Node numbers outside 1..N reach neither the solver nor any array, in any state.
+TEST(PhysicalBodyOps, NodeNumbersOutsideOneToNDoNothingInEveryState) {
+    MidSubFrameGel g;
+    const int n = g.n();
+    const PhysicalSnapshot before(g);
+    ZVECTOR p{5, 6, 7};
+    ZMATTER m;
+    ZSetDefaultMatter(&m);
+    m.m[7] = 0.25f;
+    for (ZBody* body : {static_cast<ZBody*>(g.gel), static_cast<ZBody*>(g.solver)}) {
+        for (int e : {0, -1, n + 1, n + 1000, INT_MAX, INT_MIN}) {
+            for (int s : {0, -1, -2, -3, -4}) {
+                const std::string ctx = (body == g.gel ? "gel" : "solver") + std::string(", node ") +
+                                        std::to_string(e) + ", state " + std::to_string(s);
+                ZVECTOR out = Sentinel();
+                body->getPosElt(e, s, 14, &out);
+                ExpectVec(out, kSentinel, kSentinel, kSentinel, ctx);
+                body->setPosElt(e, s, 14, &p);
+                ZMATTER got;
+                for (float& v : got.m) v = kSentinel;
+                body->getMatterElt(e, s, 0x1FFE, &got);
+                for (float v : got.m) EXPECT_EQ(v, kSentinel) << ctx;
+                body->setMatterElt(e, s, 0x1FFE, &m);
+            }
+        }
+    }
+    EXPECT_EQ(PhysicalSnapshot(g).values, before.values);
+    // Nodes 1 and N themselves are answered.
+    g.gel->setPosElt(n, -3, 14, &p);
+    ZVECTOR out = Sentinel();
+    g.gel->getPosElt(n, -3, 14, &out);
+    ExpectVec(out, 5, 6, 7, "node N, predicted");
+    g.gel->getPosElt(1, -3, 14, &out);
+    ExpectVec(out, g.solver->pos[1].x + 0.01f, g.solver->pos[1].y - 0.02f, g.solver->pos[1].z + 0.03f,
+              "node 1, predicted");
+}
+
+// A null record from the host does nothing, in every state and through the
+// gel object as through its solver.
+TEST(PhysicalBodyOps, NullRecordsDoNothing) {
+    MidSubFrameGel g;
+    const PhysicalSnapshot before(g);
+    ZVECTOR v{1, 2, 3};
+    ZMATRIX frame{};
+    for (ZBody* body : {static_cast<ZBody*>(g.gel), static_cast<ZBody*>(g.solver)}) {
+        for (int s : {0, -1, -2, -3, -4}) {
+            body->sumMass(1, s, nullptr);
+            body->sumMomentRef(1, s, 14, nullptr);
+            body->sumMomentPos(1, s, 14, nullptr);
+            body->sumMomentum(1, s, 14, nullptr);
+            body->addRefPos(1, s, 14, nullptr);
+            body->addPos(1, s, 14, nullptr);
+            body->addVel(1, s, 14, nullptr);
+            body->setVelAll(1, s, 14, nullptr);
+            ZVECTOR L{0, 0, 0};
+            body->sumAngular(1, s, 14, nullptr, &L, &frame);
+            body->sumAngular(1, s, 14, &v, nullptr, &frame);
+            body->sumAngular(1, s, 14, &v, &L, nullptr);
+            body->addSpin(1, s, 14, nullptr, &v);
+            body->addSpin(1, s, 14, &v, nullptr);
+            body->maxMatter(1, s, 0x1FFE, nullptr);
+            body->setMatterFields(1, s, 0x1FFE, nullptr);
+            body->getPosElt(1, s, 14, nullptr);
+            body->setPosElt(1, s, 14, nullptr);
+            body->getPos(1, s, 14, nullptr, nullptr, nullptr);
+            body->setPos(1, s, 14, nullptr, nullptr, nullptr);
+            body->setPosO(1, s, 14, nullptr, nullptr, nullptr);
+            body->getVel(1, s, 14, nullptr);
+            body->setVel(1, s, 14, nullptr);
+            body->setVelU(1, s, 14, nullptr);
+            body->getAngVel(1, s, 14, nullptr);
+            body->setAngVel(1, s, 14, nullptr);
+            body->getMatterElt(1, s, 0x1FFE, nullptr);
+            body->setMatterElt(1, s, 0x1FFE, nullptr);
+            body->getMatter(1, s, 0x1FFE, nullptr);
+            body->setMatter(1, s, 0x1FFE, nullptr);
+            body->getBoundsPart(1, s, nullptr);
+        }
+    }
+    EXPECT_EQ(PhysicalSnapshot(g).values, before.values);
+}
+
+// --- Matter summaries: every state starts from the part's first node ---
+
+struct SummaryCase {
+    float subFrames;  // node 4's sub-frame field, node 4 alone in part 5
+    float expected;   // the summary's sub-frame field: at least 1, truncated
+};
+
+class OneNodeSummary : public testing::TestWithParam<SummaryCase> {};
+
+TEST_P(OneNodeSummary, KeepsTheSubFrameFloorOfOneInEveryState) {
+    const SummaryCase& c = GetParam();
+    SolverGel g(2, 2, 2);
+    g.gel->editPart(5, 2, 4, 1);
+    ZStateElements<ZMATTER>(g.gel->mainSet, ZSK_MAT, 0)[4].m[2] = c.subFrames;
+    g.solver->matter[4].m[2] = c.subFrames;
+    for (int s : {0, -1, -2, -3, -4}) {
+        ZMATTER out;
+        ZSetDefaultMatter(&out);
+        g.gel->getMatter(5, s, 0x8, &out);
+        EXPECT_EQ(out.m[2], c.expected) << "gel, state " << s;
+    }
+    for (int s : {-2, -3}) {
+        ZMATTER out;
+        ZSetDefaultMatter(&out);
+        g.solver->getMatter(5, s, 0x8, &out);
+        EXPECT_EQ(out.m[2], c.expected) << "solver, state " << s;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SubFrames, OneNodeSummary,
+                         testing::Values(SummaryCase{0.5f, 1.0f}, SummaryCase{-3.0f, 1.0f},
+                                         SummaryCase{1.0f, 1.0f}, SummaryCase{2.5f, 2.0f}));
+
+TEST(BodyMatter, EveryStateReportsTheGravityBelowZero) {
+    {
+        SolverGel g(2, 2, 2);  // default matter: gravity -1 on every node
+        for (int s : {0, -1, -2, -3, -4}) {
+            ZMATTER out;
+            ZSetDefaultMatter(&out);
+            out.m[9] = kSentinel;
+            g.gel->getMatter(1, s, 0x400, &out);
+            EXPECT_EQ(out.m[9], -1.0f) << "gel, state " << s;
+        }
+        for (int s : {-2, -3}) {
+            ZMATTER out;
+            out.m[9] = kSentinel;
+            g.solver->getMatter(1, s, 0x400, &out);
+            EXPECT_EQ(out.m[9], -1.0f) << "solver, state " << s;
+        }
+    }
+    {
+        // The largest value wins, wherever the first node stands.
+        SolverGel g(2, 2, 2);
+        ZMATTER* stored = ZStateElements<ZMATTER>(g.gel->mainSet, ZSK_MAT, 0);
+        for (int e = 1; e <= 8; ++e)
+            stored[e].m[9] = g.solver->matter[e].m[9] = -3.0f + 0.25f * static_cast<float>(e % 5);
+        for (int s : {0, -2, -3}) {
+            ZMATTER out;
+            g.gel->getMatter(1, s, 0x400, &out);
+            EXPECT_EQ(out.m[9], -2.0f) << "state " << s;
+        }
+    }
 }
 
 }  // namespace

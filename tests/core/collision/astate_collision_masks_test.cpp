@@ -132,24 +132,42 @@ TEST(SetCollideMasks, LastSubFrameSetsOrClearsTheExclusionBit) {
     for (int n = 1; n <= s.npts; ++n) EXPECT_EQ(s.collExclude[n], kOther) << "not the last sub-frame";
 }
 
-TEST(SetCollideMasks, PartsOutsideOneTo31ChangeNothing) {
+struct PartModuloCase {
+    int part;
+    int bit;  // the bit the part number names, modulo 32
+};
+
+class SetCollideMasksPart : public testing::TestWithParam<PartModuloCase> {};
+
+TEST_P(SetCollideMasksPart, UsesThePartNumberModulo32) {
+    const PartModuloCase c = GetParam();
     SolverGel g(kN, kN, kN);
     ZAState& s = *g.solver;
+    const uint32_t b = 1u << c.bit;
     for (int n = 1; n <= s.npts; ++n) {
         s.collisionMask[n] = 0xffffffffu;
-        s.collActive[n] = 0x0f0f0f0fu;
+        s.collActive[n] = 0x0f0f0f0fu & ~b;
         s.collHit[n] = 0xffffffffu;
         s.collExclude[n] = 0;
     }
-    for (int p : {0, 32, 33, 64, -1, -31}) {
-        s.setCollideMasks(p, 1, 1, 1, 1);
-        for (int n = 1; n <= s.npts; ++n) {
-            ASSERT_EQ(s.collActive[n], 0x0f0f0f0fu) << "part " << p;
-            ASSERT_EQ(s.collHit[n], 0xffffffffu) << "part " << p;
-            ASSERT_EQ(s.collExclude[n], 0u) << "part " << p;
-        }
+    s.setCollideMasks(c.part, 1, 1, 1, 1);
+    for (int n = 1; n <= s.npts; ++n) {
+        ASSERT_EQ(s.collActive[n], (0x0f0f0f0fu & ~b) | b) << "part " << c.part << ", node " << n;
+        ASSERT_EQ(s.collHit[n], 0xffffffffu & ~b) << "part " << c.part << ", node " << n;
+        ASSERT_EQ(s.collExclude[n], b) << "part " << c.part << ", node " << n;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Parts, SetCollideMasksPart,
+                         testing::Values(PartModuloCase{5, 5}, PartModuloCase{31, 31}, PartModuloCase{0, 0},
+                                         PartModuloCase{32, 0}, PartModuloCase{33, 1}, PartModuloCase{64, 0},
+                                         PartModuloCase{-1, 31}, PartModuloCase{-31, 1},
+                                         PartModuloCase{-2147483647 - 1, 0}),
+                         [](const testing::TestParamInfo<PartModuloCase>& i) {
+                             const int p = i.param.part;
+                             return (p < 0 ? "minus" + std::to_string(-static_cast<long long>(p))
+                                           : std::to_string(p));
+                         });
 
 TEST(MergeCollideMasks, ActsOnlyOnTheLastSubFrame) {
     SolverGel g(kN, kN, kN);

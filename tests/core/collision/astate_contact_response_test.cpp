@@ -274,6 +274,29 @@ TEST(ContactResolution, FixedNodeIsNotMovedButMarkedForBothParts) {
     for (int n : s.faceList[f].node) EXPECT_EQ(s.collHit[n], 1u << 1);
 }
 
+// The hit marks take a part number modulo 32, as every collision mask does.
+TEST(ContactResolution, HitMarksUseThePartNumbersModulo32) {
+    struct Parts {
+        int a, b;
+    };
+    for (const Parts p : {Parts{1, 4}, Parts{33, 36}, Parts{-31, -28}, Parts{65, 4}}) {
+        SolverGel g(kN, kN, kN);
+        ZAState& s = *g.solver;
+        firstSubFrame(g);
+        zeroDisp(s);
+        for (int e = 1; e <= s.npts; ++e) s.collHit[e] = 0;
+        const int q = node(4, 4, 4);
+        const int f = farFace(s, q);
+        s.fixed[q] = 1;
+        ZCList list;
+        addContact(s, &list, q, f);
+        EXPECT_EQ(s.resolveContacts(&list, p.a, p.b, 1.0f / 30.0f), 1) << p.a;
+        ZClearCList(&list);
+        EXPECT_EQ(s.collHit[q], (1u << 1) | (1u << 4)) << p.a << ", " << p.b;
+        for (int n : s.faceList[f].node) EXPECT_EQ(s.collHit[n], 1u << 1) << p.a;
+    }
+}
+
 TEST(ContactResolution, NodeOutsideTheSurfacePartIsNeverCorrected) {
     SolverGel g(kN, kN, kN);
     ZAState& s = *g.solver;
@@ -300,6 +323,10 @@ TEST(ContactResolution, HitThresholdFollowsMetricAndSubFrameRate) {
     EXPECT_EQ(g.solver->collThreshold(), 2.0f * 0.00119999994f / 100.0f);
     g.gel->clock.fps = 0;
     EXPECT_FALSE(std::isnan(g.solver->collThreshold()));
+    // A rate of 2^32 + 32 sub-frames per second is that rate, not 32.
+    g.gel->clock.fps = (1 << 27) + 1;
+    g.gel->clock.subFrameCount = 32;
+    EXPECT_EQ(g.solver->collThreshold(), 2.0f * 0.00119999994f / 4294967328.0f);
 }
 
 // --- Whole collisions of a folded gel ---

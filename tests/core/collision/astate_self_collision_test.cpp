@@ -325,6 +325,29 @@ TEST(SelfCollision, SymmetryTwoSearchesBothWaysOnlyForTwoParts) {
     EXPECT_EQ(same, sameSym) << "one part: one search pass";
 }
 
+TEST(SelfCollision, PartNumbersAreUsedModulo32) {
+    std::vector<float> partOne;
+    for (int p : {1, 33, -31, 65}) {
+        FoldedGel g(0.15f);
+        ZAState& s = *g.solver;
+        driveThrough(g);
+        EXPECT_EQ(s.collision(p, p, 1, 0.0f, 0), 1) << "part " << p;
+        uint32_t hits = 0;
+        for (int e = 1; e <= g.n(); ++e) hits |= s.collHit[e];
+        EXPECT_EQ(hits, 1u << 1) << "part " << p;
+        if (p == 1)
+            partOne = allDisp(s);
+        else
+            EXPECT_EQ(allDisp(s), partOne) << "part " << p << " is part 1";
+    }
+    // Bit 0 (parts 0 and 32) belongs to no node: nothing collides.
+    FoldedGel g(0.15f);
+    driveThrough(g);
+    const std::vector<float> before = allDisp(*g.solver);
+    EXPECT_EQ(g.solver->collision(32, 0, 1, 0.0f, 2), 0);
+    EXPECT_EQ(allDisp(*g.solver), before);
+}
+
 TEST(SelfCollision, GelObjectForwardsToItsSolver) {
     FoldedGel g(0.15f);
     driveThrough(g);
@@ -343,6 +366,26 @@ TEST(SelfCollision, GelObjectForwardsToItsSolver) {
     g.gel->solver = solver;
 }
 
+TEST(SelfCollision, SubFrameRateBeyondThirtyTwoBitsIsNotWrapped) {
+    // 32 sub-frames of (2^27 + 1) frames per second: 2^32 + 32 sub-frames per
+    // second, in which the arm's step of 0.2 is far too long to be a contact.
+    // (Wrapped to 32 bits it would be a rate of 32, at which it is one.)
+    for (int fps : {32, (1 << 27) + 1}) {
+        FoldedGel g(0.15f);
+        driveThrough(g);
+        g.gel->clock.fps = fps;
+        g.gel->clock.subFrameCount = fps == 32 ? 1 : 32;
+        const std::vector<float> before = allDisp(*g.solver);
+        const int result = g.solver->collision(1, 1, 1, 0.0f, 0);
+        if (fps == 32) {
+            EXPECT_EQ(result, 1) << "at 32 sub-frames per second the arm hits the other";
+        } else {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(allDisp(*g.solver), before);
+        }
+    }
+}
+
 TEST(SelfCollision, NoSubFrameRateFindsNothing) {
     FoldedGel g(0.15f);
     driveThrough(g);
@@ -350,7 +393,7 @@ TEST(SelfCollision, NoSubFrameRateFindsNothing) {
     const std::vector<float> before = allDisp(*g.solver);
     EXPECT_EQ(g.solver->collision(1, 1, 1, 0.0f, 0), 0);
     EXPECT_EQ(allDisp(*g.solver), before);
-    EXPECT_EQ(g.solver->collision(0, 32, 1, 0.0f, 2), 0) << "parts outside 1..31 select nothing";
+    EXPECT_EQ(g.solver->collision(33, 33, 1, 0.0f, 2), 0) << "part 33 is part 1: no time step, no contact";
 }
 
 }  // namespace

@@ -80,6 +80,10 @@ struct ConstraintGel : SolverGel {
     }
 };
 
+std::vector<ZVECTOR> positions(const SolverGel& g) {
+    return std::vector<ZVECTOR>(g.solver->pos, g.solver->pos + g.n() + 1);
+}
+
 double distance(const ZVECTOR& a, const ZVECTOR& b) {
     const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
     return std::sqrt(dx * dx + dy * dy + dz * dz);
@@ -301,6 +305,109 @@ TEST_P(OrientationHold, SpinningGelTurnsToTheTargetWithoutMovingItsCentre) {
 INSTANTIATE_TEST_SUITE_P(Targets, OrientationHold,
                          testing::Values(OriCase{"recorded", 0.0f}, OriCase{"turned", 0.3f}),
                          [](const testing::TestParamInfo<OriCase>& i) { return std::string(i.param.name); });
+
+// ---------------------------------------------------------------------------
+// Parts whose nodes lie on one line
+
+struct LineCase {
+    const char* name;
+    int nk;          // 1: a flat gel; 2: a two-layer box whose edge row is the part
+    bool rig, ori;   // the constraints sustained on the row
+};
+
+class LinePart : public testing::TestWithParam<LineCase> {};
+
+// The row j = 1, k = 1 of a spinning 8 x 3 gel is the part: its fit has no
+// rotation to give, so the constraints keep the part's rotation and only carry
+// it; speeds stay those of the spin and the fall, finite.
+TEST_P(LinePart, SpeedsStayBoundedAndFinite) {
+    const LineCase c = GetParam();
+    constexpr int kRow = 4;
+    SolverGel g(8, 3, c.nk);
+    g.gel->clock.subFrameCount = 2;
+    for (int i = 1; i <= 8; ++i) g.gel->editPart(kRow, 2, latticeNode(8, 3, i, 1, 1), 1);
+    ZVECTOR centre = {0, 0, 0};
+    g.solver->getPos(1, ZSTATE_CURRENT, ZAXIS_ALL, &centre, nullptr, nullptr);
+    for (int e = 1; e <= g.n(); ++e) {
+        const float rx = g.solver->pos[e].x - centre.x, ry = g.solver->pos[e].y - centre.y;
+        g.solver->vel[e] = ZVECTOR{-2.0f * ry, 2.0f * rx, 0.6f * rx};
+    }
+    ZMATRIX I = identity();
+    const std::vector<ZVECTOR> start = positions(g);
+    g.solver->setRig(kRow);
+    g.solver->setOri(kRow, &I);
+    float fastest = 0.0f;
+    for (int s = 0; s < 240; ++s) {  // four seconds
+        g.gel->clock.subFrame = s % 2 + 1;
+        g.solver->stepForces();
+        if (c.rig) g.solver->sustainRig(kRow);
+        if (c.ori) g.solver->sustainOri(kRow, &I);
+        g.solver->stepIntegrate();
+        for (int e = 1; e <= g.n(); ++e) {
+            const ZVECTOR& v = g.solver->vel[e];
+            const float speed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+            ASSERT_TRUE(std::isfinite(speed)) << "sub-frame " << s << " node " << e;
+            fastest = std::fmax(fastest, speed);
+        }
+    }
+    // The start spin reaches 2 x 3.5 (plus 0.6 x 3.5 across); four seconds of
+    // fall under gravity 1 add 4.
+    EXPECT_LT(fastest, 15.0f);
+    if (c.rig) {
+        // A rigid row that cannot be turned keeps its length and direction.
+        const int a = latticeNode(8, 3, 1, 1, 1), b = latticeNode(8, 3, 8, 1, 1);
+        const ZVECTOR& p = g.solver->pos[a];
+        const ZVECTOR& q = g.solver->pos[b];
+        EXPECT_NEAR(q.x - p.x, start[b].x - start[a].x, 1e-3f);
+        EXPECT_NEAR(q.y - p.y, start[b].y - start[a].y, 1e-3f);
+        EXPECT_NEAR(q.z - p.z, start[b].z - start[a].z, 1e-3f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Constraints, LinePart,
+                         testing::Values(LineCase{"flatRig", 1, true, false}, LineCase{"flatOri", 1, false, true},
+                                         LineCase{"flatBoth", 1, true, true}, LineCase{"boxRig", 2, true, false},
+                                         LineCase{"boxOri", 2, false, true}, LineCase{"boxBoth", 2, true, true}),
+                         [](const testing::TestParamInfo<LineCase>& i) { return std::string(i.param.name); });
+
+// A flat gel is one plane: its fit is regular, and the orientation constraint
+// still turns a spinning sheet to the target.
+TEST(Orientation, FlatGelTurnsToTheTarget) {
+    SolverGel g(5, 4, 1);
+    g.gel->clock.subFrameCount = 4;
+    ZVECTOR centre = {0, 0, 0};
+    g.solver->getPos(1, ZSTATE_CURRENT, ZAXIS_ALL, &centre, nullptr, nullptr);
+    for (int e = 1; e <= g.n(); ++e) {
+        const float rx = g.solver->pos[e].x - centre.x, ry = g.solver->pos[e].y - centre.y;
+        g.solver->vel[e] = ZVECTOR{-0.5f * ry, 0.5f * rx, 0.0f};
+    }
+    const std::vector<ZVECTOR> start = positions(g);
+    g.solver->setOri(1, nullptr);
+    ZMATRIX R = rotationZ(0.3f);
+    for (int s = 0; s < 480; ++s) {
+        g.gel->clock.subFrame = s % 4 + 1;
+        g.solver->stepForces();
+        g.solver->sustainOri(1, &R);
+        g.solver->stepIntegrate();
+    }
+    // Mass-weighted turn about z since the start.
+    ZVECTOR c0 = {0, 0, 0}, c1 = {0, 0, 0};
+    g.solver->getPos(1, ZSTATE_CURRENT, ZAXIS_ALL, &c1, nullptr, nullptr);
+    double M = 0;
+    for (int e = 1; e <= g.n(); ++e) {
+        M += g.solver->mass[e];
+        c0.x += g.solver->mass[e] * start[e].x;
+        c0.y += g.solver->mass[e] * start[e].y;
+    }
+    double crossSum = 0, dotSum = 0;
+    for (int e = 1; e <= g.n(); ++e) {
+        const double ax = start[e].x - c0.x / M, ay = start[e].y - c0.y / M;
+        const double bx = g.solver->pos[e].x - c1.x, by = g.solver->pos[e].y - c1.y;
+        crossSum += g.solver->mass[e] * (ax * by - ay * bx);
+        dotSum += g.solver->mass[e] * (ax * bx + ay * by);
+    }
+    EXPECT_NEAR(std::atan2(crossSum, dotSum), 0.3, 0.05);
+}
 
 // ---------------------------------------------------------------------------
 // Parts the host names wrongly

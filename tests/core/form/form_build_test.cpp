@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -142,6 +143,47 @@ TEST(FormBuild, PositionsCentredSpacedAndScaled) {
     EXPECT_EQ(dyn[60].refPos.y, 1.5f);
     EXPECT_EQ(dyn[60].refPos.z, 1.5f);
 }
+
+struct BadMetricCase {
+    int nk;        ///< 1 for a flat box
+    float metric;  ///< the box's metric
+};
+
+class FormBadMetric : public testing::TestWithParam<BadMetricCase> {};
+
+// A NaN or infinite metric counts as the bad metric 0: the gel is built, with
+// metric 0 and every lattice position at the origin, never NaN.
+TEST_P(FormBadMetric, BuildsTheGelOfMetricZero) {
+    const BadMetricCase c = GetParam();
+    ZCUBE cube = Cube(3, 3, c.nk, c.metric);
+    ZForm form(&cube);
+    form.fill();
+    std::unique_ptr<ZObject> gel(form.createGel(1, 30, 0, 10, nullptr));
+    ASSERT_EQ(gel->npts, 9 * c.nk);
+    EXPECT_EQ(gel->metric, 0.0f);
+    ZDYNREC* dyn = Dyn(gel.get());
+    for (int n = 1; n <= gel->npts; ++n) {
+        EXPECT_EQ(dyn[n].refPos.x, 0.0f) << n;
+        EXPECT_EQ(dyn[n].refPos.y, 0.0f) << n;
+        EXPECT_EQ(dyn[n].refPos.z, 0.0f) << n;
+        EXPECT_EQ(dyn[n].pos.x, 0.0f) << n;
+        EXPECT_EQ(dyn[n].pos.y, 0.0f) << n;
+        EXPECT_EQ(dyn[n].pos.z, 0.0f) << n;
+        EXPECT_EQ(gel->volumeShare[n], 0.0f) << n;
+    }
+    for (int p = 1; p <= form.pointCount(); ++p) {
+        const ZVECTOR q = form.positionAt(p);
+        EXPECT_TRUE(q.x == 0.0f && q.y == 0.0f && q.z == 0.0f) << p;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Metrics, FormBadMetric,
+    testing::Values(BadMetricCase{2, 0.0f}, BadMetricCase{2, std::numeric_limits<float>::quiet_NaN()},
+                    BadMetricCase{2, std::numeric_limits<float>::infinity()},
+                    BadMetricCase{2, -std::numeric_limits<float>::infinity()},
+                    BadMetricCase{1, std::numeric_limits<float>::quiet_NaN()},
+                    BadMetricCase{1, std::numeric_limits<float>::infinity()}));
 
 TEST(FormBuild, MatterCopiedToEveryNodeAndNullMatterGivesDefault) {
     ZCUBE cube = Cube(3, 3, 3);

@@ -228,7 +228,7 @@ const Corruption kCorruptions[] = {
     {"MainSetMissing", 88, 0},
     {"SetHeaderNodeCountDisagrees", kMainSetStart, 7},
     {"HugeStateCount", kMainSetStart + 4 + 8 * ZSK_TOP, 0x7FFFFFFEu},
-    {"TooManySnapshots", kMainSetStart + 4 + 8 * ZSK_TOP, 31},
+    {"MoreStatesThanAGelHolds", kMainSetStart + 4 + 8 * ZSK_TOP, 1001},
     {"NoTopologyKind", kMainSetStart + 4 + 8 * ZSK_TOP + 4, 0},
     {"NoDynamicsKind", kMainSetStart + 4 + 8 * ZSK_DYN + 4, 0},
     {"NeighbourPastTheLastNode", kNode2Top + 4 * 8, 9},
@@ -274,6 +274,35 @@ TEST(GelRecord, RecordingEndIsTheRecordingsHighestState) {
     EXPECT_EQ(back.clock.r3Frame, 4);
     ASSERT_NE(back.recSet, nullptr);
     EXPECT_EQ(back.recSet->kind[ZSK_V].count, 4);
+}
+
+TEST(GelRecord, EveryStateCountTheConstructorBuildsReadsBack) {
+    for (int states : {30, 31, 64, kGelMaxStates}) {
+        SCOPED_TRACE(states);
+        LatticeSpec s = TwoStateCube();
+        s.states = states;
+        auto gel = MakeLatticeGel(s);
+        ASSERT_EQ(gel->mainSet->kind[ZSK_DYN].count, states);
+        // The words the reader resets hold its values already, so the record
+        // must come back byte for byte.
+        gel->clock.subFrame = 0;
+        gel->clock.subFrameCount = 0;
+        const Bytes first = Record(*gel);
+        FILE* f = Stream(first, first.size());
+        testing::internal::CaptureStderr();
+        ZObject back(f);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        std::fclose(f);
+        ASSERT_TRUE(back.isValid());
+        for (ZSTAS* set : {back.mainSet, back.refSets[0], back.collSets[2]}) {
+            for (int k = 0; k < kStateKindCount; ++k) {
+                if (set->kind[k].states != nullptr) {
+                    EXPECT_EQ(set->kind[k].count, states);
+                }
+            }
+        }
+        EXPECT_TRUE(Record(back) == first);
+    }
 }
 
 TEST(GelRecord, AnyNonZeroPresenceWordIsAccepted) {

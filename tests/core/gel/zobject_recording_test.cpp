@@ -2,7 +2,12 @@
 // recording and playing them, the record mode, and exact replay.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "gel_drive_fixture.h"
 #include "solver/astate.h"
@@ -73,10 +78,17 @@ TEST(GelRecording, UnrecordedFramesAreNeverPlayed) {
     gel->recordR3Frame(4);
     gel->pos[1] = ZVECTOR{1.0f, 1.0f, 1.0f};
     const auto before = CurrentPositions(*gel);
-    gel->playR3Frame(3);  // created but never recorded
+    gel->clock.subFrame = 0;
+    gel->clock.subFrameCount = 3;
+    // Created but never recorded: nothing is shown, not even the frame number.
+    EXPECT_FALSE(gel->playR3Frame(3));
     EXPECT_TRUE(SameBits(before, CurrentPositions(*gel)));
-    EXPECT_EQ(gel->clock.currentFrame, 3);
-    gel->playR3Frame(4);
+    EXPECT_EQ(gel->clock.currentFrame, 0);
+    EXPECT_EQ(gel->clock.subFrame, 0);
+    EXPECT_FALSE(gel->playR3Frame(25));  // beyond the recording
+    EXPECT_EQ(gel->clock.currentFrame, 0);
+    EXPECT_TRUE(gel->playR3Frame(4));
+    EXPECT_EQ(gel->clock.currentFrame, 4);
     EXPECT_EQ(gel->pos[1].x, 7.0f);
     EXPECT_EQ(gel->pos[1].z, 9.0f);
     EXPECT_EQ(gel->clock.subFrame, gel->clock.subFrameCount);
@@ -179,5 +191,199 @@ TEST(GelReplay, RecordingReplaysExactlyWithoutTheCallback) {
     EXPECT_EQ(gel->getR3Frame(), 21);
     EXPECT_FALSE(CallLog::get().calls.empty());
 }
+
+// Every frame 0..last of an undisturbed run of the drive gel, as a reference.
+std::vector<std::vector<ZVECTOR>> ReferenceFrames(int last) {
+    auto ref = MakeDriveGel();
+    CallLog::reset(ref.get());
+    ref->evaluate(last, nullptr, &CallLog::frameCb);
+    // [0] on the way (still frame 0), [f] after frame f.
+    std::vector<std::vector<ZVECTOR>> frames = CallLog::get().frames;
+    EXPECT_EQ(frames.size(), static_cast<size_t>(last) + 1);
+    return frames;
+}
+
+TEST(GelRecordingRange, AJumpToALaterSnapshotEndsTheRecordedRange) {
+    const auto ref = ReferenceFrames(15);
+    auto gel = MakeDriveGel();
+    gel->evaluate(10, nullptr, nullptr);
+    ASSERT_EQ(gel->setDState(10), 1);
+    gel->evaluate(0, nullptr, nullptr);
+    ASSERT_EQ(gel->clock.computedFrame, 0);
+    gel->editRecMode(2);
+    // From frame 0 evaluate resumes from the snapshot at frame 10: frames 1..10
+    // are never recorded, so the recorded range still ends at frame 0.
+    gel->evaluate(15, nullptr, nullptr);
+    EXPECT_EQ(gel->clock.computedFrame, 15);
+    EXPECT_EQ(gel->getR3Frame(), 0);
+    EXPECT_TRUE(SameBits(ref[15], CurrentPositions(*gel)));
+    gel->animate(nullptr);
+    EXPECT_EQ(gel->getR3Frame(), 0) << "frames after the jump do not close the gap";
+    // Frame 5 is computed, not played from a recording that does not hold it.
+    gel->evaluate(5, nullptr, nullptr);
+    EXPECT_EQ(gel->clock.currentFrame, 5);
+    EXPECT_EQ(gel->clock.computedFrame, 5);
+    EXPECT_EQ(gel->getR3Frame(), 5);
+    EXPECT_TRUE(SameBits(ref[5], CurrentPositions(*gel)));
+    // Now 1..5 are recorded and play back exactly.
+    gel->evaluate(3, nullptr, nullptr);
+    EXPECT_EQ(gel->getRecMode(), 4);
+    EXPECT_EQ(gel->clock.computedFrame, 5);
+    EXPECT_TRUE(SameBits(ref[3], CurrentPositions(*gel)));
+}
+
+std::unique_ptr<ZObject> WrittenAndReadBack(ZObject& g) {
+    FILE* f = std::tmpfile();
+    g.write(f);
+    std::rewind(f);
+    auto back = std::make_unique<ZObject>(f);
+    std::fclose(f);
+    return back;
+}
+
+TEST(GelRecordingRange, PlaybackStopsAtTheFirstFrameNeverRecorded) {
+    const auto ref = ReferenceFrames(7);
+    auto gel = MakeDriveGel();
+    gel->editRecMode(2);
+    gel->evaluate(5, nullptr, nullptr);
+    ASSERT_EQ(gel->getR3Frame(), 5);
+    ASSERT_GT(gel->getR3Length(), 5);  // states 6 and up exist but hold nothing
+    // A record read back ends its recording at the recording's highest state.
+    auto back = WrittenAndReadBack(*gel);
+    ASSERT_TRUE(back->isValid());
+    back->createAState(0);
+    ASSERT_EQ(back->editRecMode(4), 4);
+    for (int f = 1; f <= 7; ++f) {
+        back->animate(nullptr);
+        EXPECT_EQ(back->clock.currentFrame, f);
+        EXPECT_TRUE(SameBits(ref[f], CurrentPositions(*back))) << "frame " << f;
+    }
+    EXPECT_EQ(back->clock.computedFrame, 7) << "frames 6 and 7 are computed";
+    EXPECT_EQ(back->getR3Frame(), 7);
+    EXPECT_EQ(back->getRecMode(), 2);
+}
+
+TEST(GelRecordingRange, EvaluateComputesAFrameTheRecordingDoesNotHold) {
+    const auto ref = ReferenceFrames(10);
+    auto gel = MakeDriveGel();
+    gel->editRecMode(2);
+    gel->evaluate(5, nullptr, nullptr);
+    gel->editRecMode(8);
+    gel->evaluate(10, nullptr, nullptr);  // not recorded
+    auto back = WrittenAndReadBack(*gel);
+    ASSERT_TRUE(back->isValid());
+    back->createAState(0);
+    ASSERT_EQ(back->editRecMode(4), 4);
+    back->evaluate(3, nullptr, nullptr);
+    EXPECT_TRUE(SameBits(ref[3], CurrentPositions(*back)));
+    CallLog::reset(back.get());
+    back->evaluate(8, nullptr, &CallLog::frameCb);
+    EXPECT_EQ(back->clock.currentFrame, 8);
+    EXPECT_EQ(back->clock.computedFrame, 8);
+    EXPECT_TRUE(SameBits(ref[8], CurrentPositions(*back)));
+    EXPECT_EQ(back->getR3Frame(), 8);
+}
+
+struct SwitchOffCase {
+    const char* name;
+    int (*switchOff)(ZObject*);
+};
+
+class GelRecordingOffAfterPlayback : public testing::TestWithParam<SwitchOffCase> {};
+
+TEST_P(GelRecordingOffAfterPlayback, ReloadsTheSnapshotBeforeTheFrameShown) {
+    const auto ref = ReferenceFrames(20);
+    auto gel = MakeDriveGel();
+    gel->editRecMode(2);
+    gel->evaluate(5, nullptr, nullptr);
+    ASSERT_EQ(gel->setDState(5), 1);
+    gel->evaluate(20, nullptr, nullptr);
+    ASSERT_EQ(gel->getR3Frame(), 20);
+    // Recording off, back to frame 7 by computing, then on again: frames 8..12
+    // are played back while the solver stays at frame 7.
+    gel->editRecMode(8);
+    gel->evaluate(7, nullptr, nullptr);
+    ASSERT_EQ(gel->clock.computedFrame, 7);
+    ASSERT_EQ(gel->editRecMode(8), 4);
+    for (int f = 8; f <= 12; ++f) gel->animate(nullptr);
+    ASSERT_EQ(gel->clock.currentFrame, 12);
+    ASSERT_EQ(gel->clock.computedFrame, 7);
+    ASSERT_TRUE(SameBits(ref[12], CurrentPositions(*gel)));
+
+    GetParam().switchOff(gel.get());
+    EXPECT_EQ(gel->getRecMode(), 0);
+    // The played-back positions are no solver state: the gel is back at the
+    // snapshot of frame 5 and computes on from there.
+    EXPECT_EQ(gel->clock.currentFrame, 5);
+    EXPECT_EQ(gel->clock.computedFrame, 5);
+    EXPECT_TRUE(SameBits(ref[5], CurrentPositions(*gel)));
+    gel->animate(nullptr);
+    EXPECT_EQ(gel->clock.currentFrame, 6);
+    EXPECT_TRUE(SameBits(ref[6], CurrentPositions(*gel)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, GelRecordingOffAfterPlayback,
+    testing::Values(SwitchOffCase{"Toggle", [](ZObject* g) { return g->editRecMode(8); }},
+                    SwitchOffCase{"Off", [](ZObject* g) { return g->editRecMode(0); }},
+                    SwitchOffCase{"LoopEdit", [](ZObject* g) { return g->editLoopMode(100, 1); }}),
+    [](const testing::TestParamInfo<SwitchOffCase>& i) { return std::string(i.param.name); });
+
+TEST(GelRecordingRange, PlaybackAheadOfTheSolverEndsInComputedFrames) {
+    const auto ref = ReferenceFrames(24);
+    auto gel = MakeDriveGel();
+    gel->editRecMode(2);
+    gel->evaluate(5, nullptr, nullptr);
+    ASSERT_EQ(gel->setDState(5), 1);
+    gel->evaluate(20, nullptr, nullptr);
+    gel->editRecMode(8);
+    gel->evaluate(7, nullptr, nullptr);
+    ASSERT_EQ(gel->editRecMode(8), 4);
+    // Frames 8..20 play back while the solver stays at frame 7; at the end of
+    // the recording the gel goes on computing. Every frame shown is right.
+    int shown = 0;
+    for (int call = 0; call < 60 && gel->clock.currentFrame < 24; ++call) {
+        gel->animate(nullptr);
+        ASSERT_TRUE(SameBits(ref[gel->clock.currentFrame], CurrentPositions(*gel)))
+            << "frame " << gel->clock.currentFrame << " at call " << call;
+        ++shown;
+    }
+    EXPECT_EQ(gel->clock.currentFrame, 24) << "after " << shown << " calls";
+    EXPECT_EQ(gel->clock.computedFrame, 24);
+    EXPECT_EQ(gel->getR3Frame(), 24);
+}
+
+struct FarFrameCase {
+    const char* name;
+    int first, f;
+};
+
+class GelRecordingFarFrames : public testing::TestWithParam<FarFrameCase> {};
+
+// A frame and a first frame whose difference does not fit 32 bits lie far
+// outside the recording.
+TEST_P(GelRecordingFarFrames, AreNeitherRecordedNorPlayed) {
+    const FarFrameCase& c = GetParam();
+    auto gel = MakeDriveGel(2, false);
+    gel->clock.firstFrame = c.first;
+    gel->checkR3Rec(c.first, 10);
+    ASSERT_EQ(gel->getR3Length(), 10);
+    gel->pos[1] = ZVECTOR{3.0f, 4.0f, 5.0f};
+    gel->recordR3Frame(c.f);
+    for (int i = 0; i <= 10; ++i) EXPECT_EQ(recState(*gel, i), nullptr) << i;
+    EXPECT_EQ(gel->getR3Frame(), 0);
+    gel->checkR3Rec(c.f, 10);
+    EXPECT_EQ(gel->getR3Length(), 10);
+    gel->recordR3Frame(c.first + 1);
+    ASSERT_NE(recState(*gel, 1), nullptr);
+    gel->pos[1] = ZVECTOR{0.0f, 0.0f, 0.0f};
+    EXPECT_FALSE(gel->playR3Frame(c.f));
+    EXPECT_EQ(gel->pos[1].x, 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GelRecordingFarFrames,
+                         testing::Values(FarFrameCase{"FrameFarBelow", INT_MAX - 2, INT_MIN},
+                                         FarFrameCase{"FrameFarAbove", INT_MIN, INT_MAX - 20}),
+                         [](const testing::TestParamInfo<FarFrameCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 #include "gel_drive_fixture.h"
@@ -97,21 +99,46 @@ TEST(GelSetMetric, OneLayerNodesScaleTheirMissingLinksToo) {
     for (int l = 0; l < 7; ++l) EXPECT_EQ(d[1].restOffset[2][l], 3.0f);
 }
 
-TEST(GelSetMetric, RefusalsChangeNothing) {
+class GelSetMetricRefused : public testing::TestWithParam<float> {};
+
+// A new metric below 0.01, NaN or infinite changes nothing.
+TEST_P(GelSetMetricRefused, NewMetricChangesNothing) {
     auto gel = MakeEditGel();
     const auto before = copyDyn(*gel, 0);
-    gel->setMetric(0.005f);
-    gel->setMetric(std::nanf(""));
+    gel->setMetric(GetParam());
     EXPECT_EQ(gel->metric, 1.0f);
-    gel->metric = 0.001f;
+    const ZDYNREC* d = dynOf(*gel, 0);
+    for (int e = 1; e <= gel->npts; ++e) {
+        EXPECT_TRUE(SameBits(std::vector<ZVECTOR>{d[e].pos}, {before[e - 1].pos})) << e;
+        EXPECT_TRUE(SameBits(std::vector<ZVECTOR>{d[e].refPos}, {before[e - 1].refPos})) << e;
+        EXPECT_TRUE(SameBits(std::vector<ZVECTOR>{d[e].vel}, {before[e - 1].vel})) << e;
+        EXPECT_EQ(d[e].restOffset[0][1], before[e - 1].restOffset[0][1]) << e;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Metrics, GelSetMetricRefused,
+                         testing::Values(0.005f, 0.0f, -2.0f, std::nanf(""), -std::nanf(""),
+                                         std::numeric_limits<float>::infinity(),
+                                         -std::numeric_limits<float>::infinity()));
+
+class GelSetMetricBadCurrent : public testing::TestWithParam<float> {};
+
+// A gel whose own metric is below 0.01, NaN or infinite is not rescaled.
+TEST_P(GelSetMetricBadCurrent, ReportsAndChangesNothing) {
+    auto gel = MakeEditGel();
+    const auto before = copyDyn(*gel, 0);
+    gel->metric = GetParam();
     gel->geln = 7;
     testing::internal::CaptureStderr();
     gel->setMetric(2.0f);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "geln 7, setMetric: gel has bad metric\n");
-    EXPECT_EQ(gel->metric, 0.001f);
+    EXPECT_EQ(std::memcmp(&gel->metric, &GetParam(), sizeof(float)), 0);
     const ZDYNREC* d = dynOf(*gel, 0);
-    for (int e = 1; e <= gel->npts; ++e) EXPECT_EQ(d[e].pos.x, before[e - 1].pos.x);
+    for (int e = 1; e <= gel->npts; ++e) EXPECT_TRUE(SameBits(std::vector<ZVECTOR>{d[e].pos}, {before[e - 1].pos})) << e;
 }
+
+INSTANTIATE_TEST_SUITE_P(Metrics, GelSetMetricBadCurrent,
+                         testing::Values(0.001f, std::nanf(""), std::numeric_limits<float>::infinity()));
 
 TEST(GelPutOnFloor, LowestNodeLandsExactlyOnTheFloor) {
     auto gel = MakeEditGel();

@@ -3,6 +3,7 @@
 // used-slot rule across a file round trip.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <vector>
 
@@ -80,6 +81,17 @@ TEST(GelSnapshots, StepBackFromFrameZeroStartsAfterTheLastFrame) {
     gel->clock.lastFrame = 50;
     markedSnapshot(*gel, 40);
     EXPECT_EQ(gel->stepDSFrame(0, -1), 40);
+}
+
+TEST(GelSnapshots, StepsAtTheEndsOfTheFrameRange) {
+    auto gel = MakeDriveGel();
+    gel->setFirstFrame(-5);
+    markedSnapshot(*gel, 40);
+    gel->clock.lastFrame = INT_MAX;
+    EXPECT_EQ(gel->stepDSFrame(0, -1), 40) << "back from after the largest last frame";
+    EXPECT_EQ(gel->stepDSFrame(INT_MIN, -1), 0) << "nothing lies before the smallest frame";
+    EXPECT_EQ(gel->stepDSFrame(INT_MAX, 1), 0) << "nothing lies after the largest frame";
+    EXPECT_EQ(gel->stepDSFrame(-6, 1), -5);
 }
 
 TEST(GelSnapshots, FirstFrameSnapshotNeverReordersSlots) {

@@ -3,7 +3,12 @@
 // and the bit-identical recomputation of frames.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "gel_drive_fixture.h"
 #include "solver/astate.h"
@@ -107,12 +112,27 @@ TEST(GelAnimate, NoTimeStepMeansNothingAtAll) {
     const auto start = CurrentPositions(*gel);
     CallLog::reset(gel.get());
     gel->animate(&CallLog::subFrameCb);
-    gel->evaluate(5, &CallLog::subFrameCb, &CallLog::frameCb);
     EXPECT_TRUE(CallLog::get().calls.empty());
-    EXPECT_EQ(CallLog::get().frameCalls, 0);
     EXPECT_EQ(gel->clock.currentFrame, 0);
     EXPECT_EQ(gel->clock.computedFrame, 0);
     EXPECT_TRUE(SameBits(start, CurrentPositions(*gel)));
+}
+
+TEST(GelEvaluate, WithoutATimeStepRewindsAndCallsBackButNothingMoves) {
+    auto gel = MakeDriveGel();
+    const auto start = CurrentPositions(*gel);
+    gel->evaluate(6, nullptr, nullptr);
+    ASSERT_FALSE(SameBits(start, CurrentPositions(*gel)));
+    gel->clock.fps = 0;
+    gel->clock.timeInterval = 0.0f;
+    CallLog::reset(gel.get());
+    gel->evaluate(2, &CallLog::subFrameCb, &CallLog::frameCb);
+    // Back to frame 0, then frames 1 and 2 in which the phases compute nothing.
+    EXPECT_EQ(gel->clock.currentFrame, 2);
+    EXPECT_EQ(gel->clock.computedFrame, 2);
+    EXPECT_TRUE(SameBits(start, CurrentPositions(*gel)));
+    EXPECT_EQ(CallLog::get().frameCalls, 3);  // on the way, then after each frame
+    EXPECT_EQ(CallLog::get().calls.size(), 2u * 2u);
 }
 
 TEST(GelAnimate, FixedIntervalStepsWithoutFrameRate) {
@@ -306,6 +326,170 @@ TEST(GelStepFrameSafety, CallbackThatRemovesTheSolverEndsTheFrame) {
     });
     EXPECT_EQ(gel->solver, nullptr);
     EXPECT_EQ(gel->clock.computedFrame, 1);
+}
+
+// --- Frame clock limits: first frames, far frames, sub-frame needs ---
+
+/// Counts the host's sub-frame calls and ends the run (by removing the
+/// solver) once more than the limit were made, so that a run that would go
+/// on for millions of frames fails at once instead of hanging.
+struct Watchdog {
+    static ZObject*& gel() {
+        static ZObject* g = nullptr;
+        return g;
+    }
+    static long& calls() {
+        static long n = 0;
+        return n;
+    }
+    static long& limit() {
+        static long n = 0;
+        return n;
+    }
+    static int& answer() {
+        static int a = 1;
+        return a;
+    }
+    static void arm(ZObject* g, long lim, int ans = 1) {
+        gel() = g;
+        calls() = 0;
+        limit() = lim;
+        answer() = ans;
+    }
+    static int cb(CZLGelObject*, int, unsigned long) {
+        if (++calls() > limit() && gel() != nullptr && gel()->clock.inSubFrame != 0) gel()->destroyAState();
+        return answer();
+    }
+};
+
+/// Positions of frames 0..last of the drive gel started at frame 0.
+std::vector<std::vector<ZVECTOR>> FramesFromZero(int last) {
+    auto ref = MakeDriveGel();
+    std::vector<std::vector<ZVECTOR>> out{CurrentPositions(*ref)};
+    for (int f = 1; f <= last; ++f) {
+        ref->animate(nullptr);
+        out.push_back(CurrentPositions(*ref));
+    }
+    return out;
+}
+
+TEST(GelFirstFrame, TimeNeverRunsBeforeTheFirstFrame) {
+    constexpr int kFirst = 1000;
+    const auto ref = FramesFromZero(3);
+    auto gel = MakeDriveGel(3, true, 1.0f, kFirst);
+    ASSERT_EQ(gel->clock.touchedFrame, 0);
+    Watchdog::arm(gel.get(), 100);
+    gel->animate(&Watchdog::cb);
+    EXPECT_EQ(gel->clock.currentFrame, kFirst + 1);
+    EXPECT_EQ(gel->clock.computedFrame, kFirst + 1);
+    EXPECT_EQ(Watchdog::calls(), 2);  // one frame of one sub-frame
+    EXPECT_TRUE(SameBits(ref[1], CurrentPositions(*gel)));
+
+    Watchdog::arm(gel.get(), 100);
+    gel->evaluate(kFirst + 3, &Watchdog::cb, nullptr);
+    EXPECT_EQ(gel->clock.computedFrame, kFirst + 3);
+    EXPECT_EQ(Watchdog::calls(), 2 * 2) << "only the two frames after the one shown";
+    EXPECT_TRUE(SameBits(ref[3], CurrentPositions(*gel)));
+
+    // A touched frame before the first frame counts as the first frame.
+    gel->touch(5);
+    gel->animate(nullptr);
+    EXPECT_EQ(gel->clock.currentFrame, kFirst + 1);
+    EXPECT_TRUE(SameBits(ref[1], CurrentPositions(*gel)));
+    // A frame before the first frame is the first frame.
+    gel->evaluate(7, nullptr, nullptr);
+    EXPECT_EQ(gel->clock.currentFrame, kFirst);
+    EXPECT_EQ(gel->clock.computedFrame, kFirst);
+    EXPECT_TRUE(SameBits(ref[0], CurrentPositions(*gel)));
+}
+
+TEST(GelFirstFrame, FarFirstFrameFromARecordComputesOnlyTheFramesAskedFor) {
+    constexpr int kFirst = 1 << 24;
+    auto gel = MakeDriveGel(2, false);
+    FILE* f = std::tmpfile();
+    gel->write(f);
+    const long size = std::ftell(f);
+    // The clock closes the record: its first frame is word 6, its last frame word 7.
+    const int32_t words[2] = {kFirst, 0};
+    std::fseek(f, size - 80 + 4 * 6, SEEK_SET);
+    std::fwrite(words, 4, 2, f);
+    std::rewind(f);
+    ZObject back(f);
+    std::fclose(f);
+    ASSERT_TRUE(back.isValid());
+    ASSERT_EQ(back.clock.firstFrame, kFirst);
+    back.createAState(0);
+
+    Watchdog::arm(&back, 100);
+    back.animate(&Watchdog::cb);
+    EXPECT_EQ(back.clock.currentFrame, kFirst + 1);
+    Watchdog::arm(&back, 100);
+    CallLog::reset(&back);
+    back.evaluate(kFirst + 4, &Watchdog::cb, &CallLog::frameCb);
+    ASSERT_NE(back.solver, nullptr) << "ran on past the frames asked for";
+    EXPECT_EQ(back.clock.computedFrame, kFirst + 4);
+    EXPECT_EQ(Watchdog::calls(), 3 * 2);
+    EXPECT_EQ(CallLog::get().frameCalls, 1 + 3);
+}
+
+struct NeedCase {
+    const char* name;
+    float matterFR;
+    int answer;
+    int expectedSubFrames;
+};
+
+class GelSubFrameNeed : public testing::TestWithParam<NeedCase> {};
+
+TEST_P(GelSubFrameNeed, MatterNeedIsCappedTheHostAnswerIsNot) {
+    const NeedCase& c = GetParam();
+    auto gel = MakeDriveGel(2, true, c.matterFR);
+    Watchdog::arm(gel.get(), 5000, c.answer);
+    gel->animate(&Watchdog::cb);
+    ASSERT_NE(gel->solver, nullptr) << "more sub-frames than any frame should take";
+    EXPECT_EQ(gel->clock.subFrameCount, c.expectedSubFrames);
+    EXPECT_EQ(Watchdog::calls(), c.expectedSubFrames + 1);
+    EXPECT_EQ(gel->clock.computedFrame, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GelSubFrameNeed,
+    testing::Values(NeedCase{"AtTheCap", 1000.0f, 1, 1000}, NeedCase{"TenMillion", 1e7f, 1, kMaxMatterSubFrames},
+                    NeedCase{"BeyondInt", 3e9f, 1, kMaxMatterSubFrames},
+                    NeedCase{"Infinite", std::numeric_limits<float>::infinity(), 1, kMaxMatterSubFrames},
+                    NeedCase{"NotANumber", std::nanf(""), 1, 1},
+                    NeedCase{"HostAnswerAboveTheCap", 1e7f, 1500, 1500}),
+    [](const testing::TestParamInfo<NeedCase>& i) { return std::string(i.param.name); });
+
+TEST(GelLoop, LoopEndBeyondTheLargestFrameDoesNotWrap) {
+    constexpr int kFirst = INT_MAX - 10;
+    auto gel = MakeDriveGel(2, true, 1.0f, kFirst);
+    gel->editLoopMode(100, 1);
+    Watchdog::arm(gel.get(), 100);
+    for (int f = 1; f <= 3; ++f) {
+        gel->animate(&Watchdog::cb);
+        EXPECT_EQ(gel->clock.currentFrame, kFirst + f);
+    }
+    gel->evaluate(kFirst + 6, &Watchdog::cb, nullptr);
+    EXPECT_EQ(gel->clock.currentFrame, kFirst + 6);
+    EXPECT_EQ(gel->clock.loopLength, 100) << "the loop already reaches past frame " << kFirst + 6;
+    // The largest frame number has no next frame.
+    gel->evaluate(INT_MAX, &Watchdog::cb, nullptr);
+    EXPECT_EQ(gel->clock.computedFrame, INT_MAX);
+    gel->animate(&Watchdog::cb);
+    EXPECT_EQ(gel->clock.computedFrame, INT_MAX);
+    EXPECT_EQ(gel->clock.currentFrame, INT_MAX);
+    EXPECT_EQ(Watchdog::calls(), 10 * 2);
+    EXPECT_NE(gel->solver, nullptr);
+}
+
+TEST(GelLoop, EvaluateGrowsALoopFromAFarInitialFrameWithoutOverflow) {
+    auto gel = MakeDriveGel(2);
+    gel->clock.initialFrame = INT_MIN + 5;
+    gel->editLoopMode(10, 0);
+    gel->evaluate(3, nullptr, nullptr);
+    EXPECT_EQ(gel->clock.computedFrame, 3);
+    EXPECT_EQ(gel->clock.loopLength, INT_MAX) << "the longest loop a clock can hold";
 }
 
 }  // namespace

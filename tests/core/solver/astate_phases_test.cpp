@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "solver/astate.h"
@@ -53,6 +54,29 @@ TEST(AStatePhases, GetCurMatFRRoundsTheLargestUp) {
     EXPECT_EQ(g.solver->getCurMatFR(), 5);
     g.setField(2, 0.5f);
     EXPECT_EQ(g.solver->getCurMatFR(), 1);
+}
+
+TEST(AStatePhases, GetCurMatFRKeepsAnyNeedWithinTheCap) {
+    struct NeedCase {
+        float need;
+        int expected;
+    };
+    const NeedCase table[] = {
+        {999.5f, 1000},
+        {1000.0f, kMaxMatterSubFrames},
+        {1000.5f, kMaxMatterSubFrames},
+        {1e7f, kMaxMatterSubFrames},
+        {3e9f, kMaxMatterSubFrames},
+        {3.4e38f, kMaxMatterSubFrames},
+        {INFINITY, kMaxMatterSubFrames},
+        {NAN, 3},  // no need at all: the other nodes decide
+    };
+    for (const NeedCase& c : table) {
+        SolverGel g(3, 3, 3);
+        g.solver->matter[1].m[2] = 3.0f;
+        g.solver->matter[2].m[2] = c.need;
+        EXPECT_EQ(g.solver->getCurMatFR(), c.expected) << c.need;
+    }
 }
 
 struct TimingCase {
@@ -350,24 +374,77 @@ TEST(AStatePhases, RotationBelowThresholdLeavesOffsetsUnchanged) {
     EXPECT_EQ(std::memcmp(before.data(), s->restOffsetX, before.size() * sizeof(float)), 0);
 }
 
-TEST(AStatePhases, FitRotationUsesSingularKAsItIs) {
+struct FitCase {
+    const char* name;
+    std::vector<ZVECTOR> nodes;  ///< A = B of the part's nodes 1, 2, ...
+    bool singular;               ///< K' must then be zero (no turn)
+};
+
+class FitRotationCases : public testing::TestWithParam<FitCase> {};
+
+// A singular K, exactly (one node) or within float rounding (nodes on one
+// line that no float holds exactly), asks for no turn: K' = 0. A planar or
+// solid part gets the inverse of K.
+TEST_P(FitRotationCases, SingularKGivesNoTurnOtherwiseItsInverse) {
+    const FitCase& c = GetParam();
     SolverGel g(2, 2, 2);
     ZAState* s = g.solver;
     for (int e = 1; e <= g.n(); ++e) s->motionMask[e] = 1u << 1;
-    s->motionMask[1] |= 1u << 5;  // part 5: one node
-    ZVECTOR A[9], B[9], C[9];
+    ZVECTOR A[9], C[9];
     for (int e = 0; e <= 8; ++e) {
-        A[e] = B[e] = ZVECTOR{1.0f, 2.0f, 0.0f};
+        A[e] = ZVECTOR{0.0f, 0.0f, 0.0f};
         C[e] = ZVECTOR{0.0f, 0.0f, 1.0f};
     }
+    ZVECTOR l = {0.0f, 0.0f, 0.0f};
+    for (size_t k = 0; k < c.nodes.size(); ++k) {
+        const int e = static_cast<int>(k) + 1;
+        s->motionMask[e] |= 1u << 5;
+        s->mass[e] = 1.0f;
+        A[e] = c.nodes[k];
+        l = ZVECTOR{l.x - A[e].y, l.y + A[e].x, l.z};  // C x A with C = (0, 0, 1)
+    }
     ZVECTOR L;
-    ZMATRIX K;
-    s->fitRotation(5, A, B, C, &L, &K);
-    // K of one node at r = (1, 2, 0): |r|^2 E - r r^T, singular.
-    const float expect[9] = {4, -2, 0, -2, 1, 0, 0, 0, 5};
-    for (int k = 0; k < 9; ++k) EXPECT_EQ(K.m[k], expect[k]) << k;
-    EXPECT_EQ(L.x, -2.0f);  // C x A
-    EXPECT_EQ(L.y, 1.0f);
+    ZMATRIX Kp;
+    s->fitRotation(5, A, A, C, &L, &Kp);
+    const float n = static_cast<float>(c.nodes.size());
+    EXPECT_FLOAT_EQ(L.x, l.x / n);
+    EXPECT_FLOAT_EQ(L.y, l.y / n);
+    EXPECT_EQ(L.z, 0.0f);
+    if (c.singular) {
+        for (int k = 0; k < 9; ++k) EXPECT_EQ(Kp.m[k], 0.0f) << k;
+        return;
+    }
+    // K' K = E, with K = mean of |r|^2 E - r r^T.
+    double K[9] = {};
+    for (const ZVECTOR& r : c.nodes) {
+        const double v[3] = {r.x, r.y, r.z};
+        const double rr = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) K[3 * i + j] += ((i == j ? rr : 0.0) - v[i] * v[j]) / n;
+    }
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            double e = 0;
+            for (int k = 0; k < 3; ++k) e += Kp.m[3 * i + k] * K[3 * k + j];
+            EXPECT_NEAR(e, i == j ? 1.0 : 0.0, 1e-4) << i << j;
+        }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Parts, FitRotationCases,
+    testing::Values(FitCase{"oneNode", {{1.0f, 2.0f, 0.0f}}, true},
+                    FitCase{"line", {{-0.3f, -0.4f, 0.0f}, {0.06f, 0.08f, 0.0f}, {0.24f, 0.32f, 0.0f}}, true},
+                    FitCase{"skewLine",
+                            {{-0.7f, 0.3f, -1.1f}, {0.1f, -0.0428571f, 0.157143f}, {0.6f, -0.257143f, 0.942857f}},
+                            true},
+                    FitCase{"plane", {{-1.5f, -0.5f, 0.0f}, {1.5f, -0.5f, 0.0f}, {-1.5f, 0.5f, 0.0f}, {1.5f, 0.5f, 0.0f}},
+                            false},
+                    FitCase{"longStrip",
+                            {{-50.0f, -0.5f, 0.0f}, {50.0f, -0.5f, 0.0f}, {-50.0f, 0.5f, 0.0f}, {50.0f, 0.5f, 0.0f}},
+                            false},
+                    FitCase{"solid",
+                            {{-1, -1, -1}, {1, -1, -1}, {-1, 1, -1}, {1, 1, -1}, {-1, -1, 1}, {1, -1, 1}, {-1, 1, 1}, {1, 1, 1}},
+                            false}),
+    [](const testing::TestParamInfo<FitCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

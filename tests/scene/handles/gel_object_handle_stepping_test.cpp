@@ -79,6 +79,11 @@ TEST(GelSteppingHandle, SnapshotsRecordingAndEvaluateForward) {
     g_host = Host{};
     g_host.expected = gel;
     gel->setUserData(5);
+    // Recording from frame 0 on: switched on only after frame 4, the recorded
+    // range would end at frame 0, since evaluate then resumes from the
+    // snapshot at frame 4 and frames 1..4 are never recorded.
+    EXPECT_EQ(gel->editRecMode(2), 2);
+    EXPECT_EQ(gel->getLoopMode(), 1);
     gel->evaluate(4, &HostCallback, nullptr);
     EXPECT_EQ(gel->setDState(4), 1);
     EXPECT_EQ(gel->getNumDStates(), 1);
@@ -88,8 +93,6 @@ TEST(GelSteppingHandle, SnapshotsRecordingAndEvaluateForward) {
     EXPECT_EQ(gel->prevDStateFrame(9), 4);
     EXPECT_EQ(gel->nextDStateFrame(1), 4);
     EXPECT_EQ(gel->stepDSFrame(0, 1), 4);
-    EXPECT_EQ(gel->editRecMode(2), 2);
-    EXPECT_EQ(gel->getLoopMode(), 1);
     gel->evaluate(10, &HostCallback, nullptr);
     EXPECT_EQ(gel->getRecMode(), 2);
     EXPECT_EQ(gel->getR3Frame(), 10);

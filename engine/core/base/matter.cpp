@@ -1,4 +1,6 @@
 // Matter records: defaults, masked copies, clamping and material advice.
+#include <cmath>
+
 #include "base/zl_math.h"
 
 const int kMatterFieldBit[12] = {0x2,  0x4,   0x8,   0x10,  0x20,  0x80,
@@ -166,4 +168,10 @@ float ZPoissonRatio(float incompressibility) {
     const float r4 = ref.m[4];
     if (m4 > 1.0f) return (0.45f - r4) * m4 - (0.45f - 2.0f * r4);
     return r4 * m4;
+}
+
+void ZTruncateSubFrames(ZMATTER* m) {
+    // std::trunc, not a conversion to int: that is undefined beyond the int range.
+    const float t = std::trunc(m->m[2]);
+    if (m->m[2] > t) m->m[2] = t;
 }

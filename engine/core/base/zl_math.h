@@ -45,6 +45,9 @@ float ZMatterSubFrames(int fps, float metric, const ZMATTER* m);
 /// into gravity), any other non-zero mode both; afterwards field 0 holds the
 /// metric (mode bit 2) and field 1 holds 1 (mode bit 4).
 void ZAbsScaleMatter(int mode, float metric, ZMATTER* m);
+/// Rounds the sub-frame field of a matter summary down to a whole number
+/// (any float: a huge, infinite or NaN value from a record stays as it is).
+void ZTruncateSubFrames(ZMATTER* m);
 /// Clears words 0 to 4 of the host's drag record.
 void ZResetButtonInfo(ZBUTTONINFO* b);
 /// Stability limits of stiffness and damping; writes nothing unless

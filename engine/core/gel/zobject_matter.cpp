@@ -72,9 +72,7 @@ void ZObject::getMatter(int p, int s, int mask, ZMATTER* out) {
     } else {
         ZStartMatterSummary(mask, nullptr, &summary);
     }
-    const float sub = summary.m[2];
-    const float t = static_cast<float>(static_cast<int>(sub));
-    if (sub > t) summary.m[2] = t;
+    ZTruncateSubFrames(&summary);
     ZCopyMatterFields(mask, &summary, out);
 }
 

@@ -311,8 +311,7 @@ void ZAState::getMatter(int p, int s, int mask, ZMATTER* out) {
     const int first = firstPartNode(p);
     ZStartMatterSummary(mask, first != 0 ? &matter[first] : nullptr, &summary);
     maxMatter(p, s, mask, &summary);
-    const float t = static_cast<float>(static_cast<int>(summary.m[2]));
-    if (summary.m[2] > t) summary.m[2] = t;
+    ZTruncateSubFrames(&summary);
     ZCopyMatterFields(mask, &summary, out);
 }
 

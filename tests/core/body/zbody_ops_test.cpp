@@ -645,7 +645,9 @@ TEST_P(OneNodeSummary, KeepsTheSubFrameFloorOfOneInEveryState) {
 
 INSTANTIATE_TEST_SUITE_P(SubFrames, OneNodeSummary,
                          testing::Values(SummaryCase{0.5f, 1.0f}, SummaryCase{-3.0f, 1.0f},
-                                         SummaryCase{1.0f, 1.0f}, SummaryCase{2.5f, 2.0f}));
+                                         SummaryCase{1.0f, 1.0f}, SummaryCase{2.5f, 2.0f},
+                                         // beyond the int range: kept, with no undefined conversion
+                                         SummaryCase{3e9f, 3e9f}, SummaryCase{INFINITY, INFINITY}));
 
 TEST(BodyMatter, EveryStateReportsTheGravityBelowZero) {
     {

@@ -118,9 +118,18 @@ int ZFrameClock::isLive(int f) const {
     return (f >= firstFrame && (lastFrame == 0 || f <= lastFrame)) ? 1 : 0;
 }
 
-float ZFrameClock::timeStep() const {
-    if (timeInterval >= 1e-5f) return timeInterval;
-    const float steps = static_cast<float>(fps) * static_cast<float>(subFrameCount);
-    if (steps < 1.0f) return 0.0f;
-    return 1.0f / steps;
+ZSubFrameStep ZFrameClock::subFrameStep() const {
+    ZSubFrameStep step;
+    step.perSecond = subFramesPerSecond();
+    if (timeInterval >= 1e-5f) {
+        step.dt = timeInterval;
+        step.invDt = 1.0f / timeInterval;
+    } else if (step.perSecond >= 1) {
+        step.invDt = static_cast<float>(step.perSecond);
+        step.dt = 1.0f / step.invDt;
+    } else {
+        return step;  // no fixed interval and under one step per second
+    }
+    step.timed = true;
+    return step;
 }

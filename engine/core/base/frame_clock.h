@@ -7,6 +7,17 @@
 
 #include <cstdint>
 
+/// The time step of a sub-frame, by the one rule of the whole engine: the
+/// fixed interval when it is at least 1e-5, else 1 / (fps x sub-frame count),
+/// that product taken as an integer (64 bits) and converted to float; no time
+/// step when the product is below 1.
+struct ZSubFrameStep {
+    int64_t perSecond = 0;  ///< fps x sub-frame count, whatever the interval (the collision rules use it)
+    bool timed = false;     ///< a time step can be given
+    float dt = 0.0f;        ///< time step (s); 0 when not timed
+    float invDt = 0.0f;     ///< 1 / dt; 0 when not timed
+};
+
 // copyFields mask bits (bit -> word).
 enum ZClockField : int {
     ZCLK_LOOPMODE = 0x1,
@@ -68,9 +79,10 @@ public:
     int isInTimeRange(float t0, float t1) const;
     int isInFrameRange(float f0, float f1) const;
     int isLive(int f) const;
-    /// Time step of one sub-frame: timeInterval when >= 1e-5, else
-    /// 1 / (fps x subFrameCount); 0 when that product is below 1.
-    float timeStep() const;
+    /// The sub-frame's time step (ZSubFrameStep) from these words.
+    ZSubFrameStep subFrameStep() const;
+    /// Its dt: 0 when no time step can be given.
+    float timeStep() const { return subFrameStep().dt; }
     /// fps x subFrameCount, in 64 bits (both words may hold any value).
     int64_t subFramesPerSecond() const { return int64_t{fps} * subFrameCount; }
 

@@ -190,7 +190,7 @@ void ZAState::applyFaceCorr(int a, int b, int c, int d, const ZVECTOR* C, const 
 
 float ZAState::collThreshold() const {
     if (clock == nullptr) return FLT_MAX;
-    const int64_t frames = clock->subFramesPerSecond();
+    const int64_t frames = stepContext().time.perSecond;
     // Without a sub-frame rate no correction can count as a hit.
     if (frames <= 0) return FLT_MAX;
     return metric * 0.00119999994f / static_cast<float>(frames);

@@ -23,7 +23,7 @@ constexpr int kRelaxIterations = 10;
 
 int ZAState::collision(int a, int b, int mode, float thickness, int symmetry) {
     if (clock == nullptr || npts < 1 || pos == nullptr || dispX == nullptr) return 0;
-    const float S = static_cast<float>(clock->subFramesPerSecond());
+    const float S = static_cast<float>(stepContext().time.perSecond);
     setCollideMasks(a, mode, 0, clock->subFrame, clock->subFrameCount);
     if (b != a) setCollideMasks(b, mode, 0, clock->subFrame, clock->subFrameCount);
     ZCList list;
@@ -40,7 +40,7 @@ void ZAState::findContacts(ZCList* list, int pp, int fp, float thickness) {
     const uint32_t pointBit = ZPartBitModulo32(pp);
     const uint32_t faceBit = ZPartBitModulo32(fp);
     if (list == nullptr || clock == nullptr || faceList == nullptr) return;
-    const float S = static_cast<float>(clock->subFramesPerSecond());
+    const float S = static_cast<float>(stepContext().time.perSecond);
     const float dt = S != 0.0f ? 1.0f / S : 0.0f;
     const float h = metric;
     const bool flat = ZBody::isFlat() != 0;

@@ -17,6 +17,7 @@
 
 #include "base/frame_clock.h"
 #include "body/zbody.h"
+#include "solver/step_context.h"
 
 class ZOTree;
 
@@ -169,9 +170,8 @@ public:
     /// Turns the rest offsets of nodes first..last by their rotation vectors.
     void rotateFrames(const ZVECTOR* rot, int first, int last);
 
-    /// dt and 1/dt of a sub-frame from the clock; false when no time step can
-    /// be given (fps x sub-frame count below 1 with no fixed interval).
-    bool subFrameTiming(float* dt, float* invDt) const;
+    /// The sub-frame's time step and 1/h from the clock and the metric.
+    ZStepContext stepContext() const { return ZMakeStepContext(clock, metric); }
     /// False when the computed frame lies outside first..last.
     bool frameInRange() const;
 

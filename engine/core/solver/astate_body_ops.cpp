@@ -25,7 +25,9 @@ inline void addSelected(int axes, float m, float x, float y, float z, ZVECTOR* s
 // dt and 1/dt of the body operations; both 0 when the clock gives no time
 // step, so a step never turns into an infinite velocity.
 void bodyTiming(const ZAState* a, float* dt, float* invDt) {
-    if (!a->subFrameTiming(dt, invDt)) *dt = *invDt = 0.0f;
+    const ZSubFrameStep t = a->stepContext().time;
+    *dt = t.dt;
+    *invDt = t.invDt;
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 void ZAState::updateDeformation() {
     if (nbIm == nullptr) return;
     const int n = npts;
-    const float s = zl::kernels::inverseMetric(metric);
+    const float s = stepContext().invH;
     for (int e = 1; e <= n; ++e) zl::kernels::nodeFrameAt(*this, e, s);
     // The determinants are not needed.
     ZInvertMatrices(n, nodeFrame, nodeFrameInv, frameWork[0]);

@@ -16,8 +16,6 @@ namespace kernels {
 /// True for a node with neither a k-1 nor a k+1 neighbour.
 inline bool flatNode(const ZAState& a, int e) { return a.nbKm[e] == 0 && a.nbKp[e] == 0; }
 
-/// 1 / metric for the frame derivatives (0 below a metric of 0.01).
-inline float inverseMetric(float metric) { return metric >= 0.01f ? 1.0f / metric : 0.0f; }
 
 /// Turns node e's rest offsets by its rotation vector v (nothing below an
 /// angle of 1e-6, so the offsets of a still node keep every bit).

@@ -23,22 +23,6 @@ inline int blockEnd(int first, int n) { return first + kBlock - 1 < n ? first + 
 
 }  // namespace
 
-bool ZAState::subFrameTiming(float* dt, float* invDt) const {
-    if (clock == nullptr) return false;
-    if (clock->timeInterval >= 1e-5f) {
-        *dt = clock->timeInterval;
-        *invDt = 1.0f / clock->timeInterval;
-        return true;
-    }
-    const int64_t steps = static_cast<int64_t>(clock->fps) * clock->subFrameCount;
-    // Without a fixed interval and with fewer than one step per second there
-    // is no time step; the phase then does nothing.
-    if (steps < 1) return false;
-    *invDt = static_cast<float>(steps);
-    *dt = 1.0f / *invDt;
-    return true;
-}
-
 bool ZAState::frameInRange() const {
     if (clock->computedFrame < clock->firstFrame) return false;
     return clock->lastFrame == 0 || clock->computedFrame <= clock->lastFrame;
@@ -60,14 +44,13 @@ int ZAState::getCurMatFR() {
 
 void ZAState::stepForces() {
     if (clock == nullptr) return;
-    float dt = 0.0f, invDt = 0.0f;
-    const bool timed = subFrameTiming(&dt, &invDt);
+    const ZStepContext step = stepContext();
     clock->inSubFrame = 1;
-    if (!timed || !frameInRange()) return;
+    if (!step.time.timed || !frameInRange()) return;
 
     if (clock->subFrame == 1) keepFrameStart();
-    computeForces(invDt);
-    const float dt2 = dt * dt;
+    computeForces(step.time.invDt);
+    const float dt = step.time.dt, dt2 = dt * dt;
     stepFromAccelerations(dt2);
     rotationPass();
     addGravityAndVelocity(dt, dt2);
@@ -210,13 +193,11 @@ void ZAState::addGravityAndVelocity(float dt, float dt2) {
 
 void ZAState::stepIntegrate() {
     if (clock == nullptr) return;
-    const float invH = zl::kernels::inverseMetric(metric);
-    float dt = 0.0f, invDt = 0.0f;
-    const bool timed = subFrameTiming(&dt, &invDt);
+    const ZStepContext step = stepContext();
     clock->inSubFrame = 0;
-    if (!timed || !frameInRange()) return;
+    if (!step.time.timed || !frameInRange()) return;
 
-    commitStep(invDt);
+    commitStep(step.time.invDt);
     // Link deviations, rotation vectors, turned rest offsets, node frames and
     // new link strains: each reads only its own node's rest offsets and frame
     // (and the committed positions), so they run block by block. The edge and
@@ -224,7 +205,7 @@ void ZAState::stepIntegrate() {
     const int n = npts;
     for (int first = 1; first <= n; first = blockEnd(first, n) + 1) {
         const int last = blockEnd(first, n);
-        turnAndMeasureBlock(first, last, invH);
+        turnAndMeasureBlock(first, last, step.invH);
     }
     if (nbIm != nullptr) zl::kernels::edgeAndCellFrames(*this);
 

@@ -94,12 +94,13 @@ TEST_P(AStateTiming, FixedIntervalOrFrameRate) {
     g.gel->clock.timeInterval = c.interval;
     g.gel->clock.fps = c.fps;
     g.gel->clock.subFrameCount = c.count;
-    float dt = -1, invDt = -1;
-    EXPECT_EQ(g.solver->subFrameTiming(&dt, &invDt), c.ok);
-    if (c.ok) {
-        EXPECT_EQ(dt, c.dt);
-        EXPECT_EQ(invDt, c.invDt);
-    }
+    const ZSubFrameStep step = g.solver->stepContext().time;
+    EXPECT_EQ(step.timed, c.ok);
+    EXPECT_EQ(step.dt, c.dt);
+    EXPECT_EQ(step.invDt, c.invDt);
+    // The gel reports the same time step inside a sub-frame.
+    g.gel->clock.inSubFrame = 1;
+    EXPECT_EQ(g.gel->getCurrentTimeInterval(), c.dt);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AStateTiming,
@@ -108,7 +109,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, AStateTiming,
                                          TimingCase{0.0f, 25, 4, true, 1.0f / 100.0f, 100.0f},
                                          TimingCase{0.0f, 0, 4, false, 0, 0},
                                          TimingCase{0.0f, 30, 0, false, 0, 0},
-                                         TimingCase{0.0f, -30, 2, false, 0, 0}));
+                                         TimingCase{0.0f, -30, 2, false, 0, 0},
+                                         // the product is taken as an integer, then rounded once
+                                         TimingCase{0.0f, 16777217, 3, true, 1.0f / 50331652.0f, 50331652.0f}));
 
 TEST(AStatePhases, NoTimeStepMeansNoStep) {
     SolverGel g(3, 3, 3);

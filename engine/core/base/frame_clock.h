@@ -40,11 +40,26 @@ enum ZClockField : int {
     ZCLK_SAVEDSUBFRAMECOUNT = 0x20000,
 };
 
+/// Values of the recMode word.
+enum ZRecMode : int32_t {
+    ZREC_OFF = 0,        ///< no recording
+    ZREC_RECORDING = 2,  ///< computed frames are recorded
+    ZREC_PLAYING = 4,    ///< recorded frames are played back
+};
+/// Requests of editRecMode besides the three modes.
+enum ZRecRequest : int {
+    ZRECREQ_TOGGLE = 8,  ///< recording on (as ZREC_RECORDING) or off
+    ZRECREQ_CUT = 16,    ///< the recording ends at the current frame
+};
+/// Values of the loopMode word, and the requests of editLoopMode.
+enum ZLoopMode : int32_t { ZLOOP_OFF = 0, ZLOOP_ON = 1 };
+enum ZLoopRequest : int { ZLOOPREQ_OFF = 0, ZLOOPREQ_ON = 1, ZLOOPREQ_TOGGLE = 2, ZLOOPREQ_QUERY = 4 };
+
 class ZFrameClock {
 public:
-    int32_t loopMode;            ///< 1: loop from initialFrame for loopLength frames
+    int32_t loopMode;            ///< ZLOOP_ON: loop from initialFrame for loopLength frames
     int32_t reserved1;           ///< only copied and stored
-    int32_t recMode;             ///< 0 off, 2 recording, 4 playing back
+    int32_t recMode;             ///< ZRecMode: off, recording, playing back
     int32_t inSubFrame;          ///< 1 while a sub-frame is being computed
     float timeInterval;          ///< fixed sub-frame time step (s), used when >= 1e-5
     int32_t fps;                 ///< frames per second

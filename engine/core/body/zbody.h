@@ -178,6 +178,9 @@ protected:
     uint32_t motionBitInRange(int p) const;
     /// The first node of motion part p (p modulo 32), 0 when the part is empty.
     int firstPartNode(int p) const;
+    /// Angular velocity of part p in state s from the body's own sums (mass,
+    /// centre, angular momentum and inertia): the one rule of every body.
+    void angularVelocity(int p, int s, int axes, ZVECTOR* out);
 };
 
 #endif  // ZELLOID_ZBODY_H

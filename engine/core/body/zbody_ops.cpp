@@ -301,6 +301,10 @@ void ZBody::getAngVel(int p, int s, int axes, ZVECTOR* out) {
         return;
     }
     if (s < 0 || dynState(s) == nullptr) return;
+    angularVelocity(p, s, axes, out);
+}
+
+void ZBody::angularVelocity(int p, int s, int axes, ZVECTOR* out) {
     ZVECTOR c{0.0f, 0.0f, 0.0f};
     getPos(p, s, ZAXIS_ALL, &c, nullptr, nullptr);
     float m = 0.0f;

@@ -29,30 +29,30 @@ ZSTKIND* recKind(ZSTAS* rec) {
 }  // namespace
 
 int ZObject::editRecMode(int mode) {
-    if (mode == 0 || mode == 2 || mode == 4)
+    if (mode == ZREC_OFF || mode == ZREC_RECORDING || mode == ZREC_PLAYING)
         clock.recMode = mode;
-    else if (mode == 8)
-        clock.recMode = clock.recMode != 0 ? 0 : 2;
-    if (mode == 16) {
+    else if (mode == ZRECREQ_TOGGLE)
+        clock.recMode = clock.recMode != ZREC_OFF ? ZREC_OFF : ZREC_RECORDING;
+    if (mode == ZRECREQ_CUT) {
         // A cut never moves the end of the recording past frames not recorded.
         if (clock.currentFrame < clock.r3Frame) clock.r3Frame = clock.currentFrame;
         if (clock.currentFrame == clock.firstFrame) destroyR3Rec();
-        if (clock.recMode == 4) {
-            clock.recMode = 2;
+        if (clock.recMode == ZREC_PLAYING) {
+            clock.recMode = ZREC_RECORDING;
             rewindTo(clock.currentFrame);
             clock.r3Frame = clock.currentFrame;
         }
         return clock.recMode;
     }
-    if (clock.recMode != 0) {
-        clock.loopMode = 1;
-        clock.recMode = clock.r3Frame > clock.currentFrame ? 4 : 2;
+    if (clock.recMode != ZREC_OFF) {
+        clock.loopMode = ZLOOP_ON;
+        clock.recMode = clock.r3Frame > clock.currentFrame ? ZREC_PLAYING : ZREC_RECORDING;
     }
-    if (clock.recMode == 2 && clock.r3Frame < clock.computedFrame) {
+    if (clock.recMode == ZREC_RECORDING && clock.r3Frame < clock.computedFrame) {
         rewindTo(clock.r3Frame);
         return clock.recMode;
     }
-    if (clock.recMode != 4 && clock.currentFrame != clock.computedFrame) rewindTo(clock.currentFrame);
+    if (clock.recMode != ZREC_PLAYING && clock.currentFrame != clock.computedFrame) rewindTo(clock.currentFrame);
     return clock.recMode;
 }
 

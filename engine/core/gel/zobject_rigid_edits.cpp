@@ -160,7 +160,7 @@ void ZObject::rotateRDS(int s, ZVECTOR* c, ZMATRIX* M) {
 }
 
 void ZObject::velocitiesFromPositions(int s, float factor) {
-    if (s < -1 || npts < 1 || pos == nullptr) return;
+    if (s < ZSTATE_REST || npts < 1 || pos == nullptr) return;
     ZDYNREC* dyn = dynState(0);
     if (dyn == nullptr) return;
     for (int e = 1; e <= npts; ++e) {

@@ -39,7 +39,7 @@ void ZObject::initialise(int s) {
 }
 
 void ZObject::setState(int s) {
-    if (s < -1 || mainSet == nullptr || mainSet->kind[ZSK_DYN].states == nullptr ||
+    if (s < ZSTATE_REST || mainSet == nullptr || mainSet->kind[ZSK_DYN].states == nullptr ||
         s > mainSet->kind[ZSK_DYN].count)
         return;
     if (s <= 0) {
@@ -48,8 +48,8 @@ void ZObject::setState(int s) {
         while (usedDStateSlots() >= 1 && mainSet->kind[ZSK_DYN].states[1].frame <= clock.currentFrame)
             destroyDState(mainSet->kind[ZSK_DYN].states[1].frame);
     }
-    if (s == -1) {
-        if (solver != nullptr) solver->setState(-1);
+    if (s == ZSTATE_REST) {
+        if (solver != nullptr) solver->setState(ZSTATE_REST);
         return;
     }
     if (s >= 1) {

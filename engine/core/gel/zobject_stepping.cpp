@@ -27,15 +27,15 @@ bool loopEndsBefore(const ZFrameClock& c, int64_t f) { return int64_t{c.initialF
 
 int ZObject::editLoopMode(int len, int mode) {
     clock.loopLength = len >= 1 ? len : 0;
-    if (mode == 4) return clock.loopMode;
-    if (mode == 2)
-        clock.loopMode = clock.loopMode == 0 ? 1 : 0;
-    else if (mode == 1)
-        clock.loopMode = 1;
-    else if (mode == 0)
-        clock.loopMode = 0;
-    clock.recMode = 0;
-    editRecMode(0);
+    if (mode == ZLOOPREQ_QUERY) return clock.loopMode;
+    if (mode == ZLOOPREQ_TOGGLE)
+        clock.loopMode = clock.loopMode == ZLOOP_OFF ? ZLOOP_ON : ZLOOP_OFF;
+    else if (mode == ZLOOPREQ_ON)
+        clock.loopMode = ZLOOP_ON;
+    else if (mode == ZLOOPREQ_OFF)
+        clock.loopMode = ZLOOP_OFF;
+    clock.recMode = ZREC_OFF;
+    editRecMode(ZREC_OFF);
     return clock.loopMode;
 }
 
@@ -57,23 +57,23 @@ int ZObject::rewindTo(int f) {
         // its own unless frames were played back since; then the recording
         // must give back the computed frame's, or the state is reloaded.
         kept = clock.currentFrame == clock.computedFrame;
-        if (clock.recMode != 0 && clock.computedFrame <= clock.r3Frame && playR3Frame(clock.computedFrame))
+        if (clock.recMode != ZREC_OFF && clock.computedFrame <= clock.r3Frame && playR3Frame(clock.computedFrame))
             kept = true;
         // The frames after the computed one are computed (and recorded) again.
-        if (kept && clock.recMode != 0 && clock.computedFrame < clock.r3Frame) clock.r3Frame = clock.computedFrame;
+        if (kept && clock.recMode != ZREC_OFF && clock.computedFrame < clock.r3Frame) clock.r3Frame = clock.computedFrame;
     }
     if (!kept) {
         const int keep = clock.initialFrame;
         clock.initialFrame = clock.currentFrame = clock.computedFrame = d;
         int s = frameToDStateN(d);
-        if (s == 0 && clock.initialStatus == -1) s = -1;
+        if (s == 0 && clock.initialStatus == ZSTATE_REST) s = ZSTATE_REST;
         initialise(s);
         clock.initialFrame = keep;
         clock.currentFrame = clock.computedFrame = g < d ? g : d;
         // The frames after d are computed (and recorded) again. A snapshot
         // after the recorded range leaves the range as it is: the frames in
         // between were never recorded.
-        if (clock.recMode != 0 && d <= clock.r3Frame) clock.r3Frame = d;
+        if (clock.recMode != ZREC_OFF && d <= clock.r3Frame) clock.r3Frame = d;
     }
     return clock.currentFrame;
 }
@@ -113,7 +113,7 @@ void ZObject::animate(ZLSubFrameCallback cb) {
     const int touched = touchedFrom(clock);
     if (touched < clock.computedFrame) rewindTo(touched);
     const int64_t next = int64_t{clock.currentFrame} + 1;
-    if (clock.loopMode != 0 && clock.loopLength > 0 && loopEndsBefore(clock, next)) {
+    if (clock.loopMode != ZLOOP_OFF && clock.loopLength > 0 && loopEndsBefore(clock, next)) {
         evaluate(clock.initialFrame, cb, nullptr);
         return;
     }
@@ -125,9 +125,9 @@ void ZObject::animate(ZLSubFrameCallback cb) {
         rewindTo(clock.currentFrame);
         return;
     }
-    if (clock.recMode != 0 && clock.currentFrame < clock.r3Frame) {
+    if (clock.recMode != ZREC_OFF && clock.currentFrame < clock.r3Frame) {
         if (playR3Frame(clock.currentFrame + 1)) {
-            clock.recMode = 4;
+            clock.recMode = ZREC_PLAYING;
             return;
         }
         // The next frame was never recorded: the recorded range ends at the
@@ -138,8 +138,8 @@ void ZObject::animate(ZLSubFrameCallback cb) {
     }
     if (solver == nullptr) return;
     stepFrame(cb);
-    if (clock.recMode != 0) {
-        clock.recMode = 2;
+    if (clock.recMode != ZREC_OFF) {
+        clock.recMode = ZREC_RECORDING;
         recordComputedFrame();
     }
 }
@@ -149,18 +149,18 @@ void ZObject::evaluate(int f, ZLSubFrameCallback cb, ZLFrameCallback cb2) {
     // counters and the callbacks go on as with one.
     const int touched = touchedFrom(clock);
     if (touched < f) rewindTo(touched);
-    if (clock.recMode != 0) clock.recMode = f <= clock.r3Frame ? 4 : 2;
+    if (clock.recMode != ZREC_OFF) clock.recMode = f <= clock.r3Frame ? ZREC_PLAYING : ZREC_RECORDING;
     if (f == clock.currentFrame && clock.initialFrame < f) {
         if (cb2 != nullptr) cb2(owner, geln, userData);
         return;
     }
-    if (clock.recMode == 4 && f <= clock.r3Frame) {
+    if (clock.recMode == ZREC_PLAYING && f <= clock.r3Frame) {
         if (playR3Frame(f)) {
             if (cb2 != nullptr) cb2(owner, geln, userData);
             return;
         }
         // Frame f was never recorded: it is computed.
-        clock.recMode = 2;
+        clock.recMode = ZREC_RECORDING;
     }
     // The next step re-initialises (the first frame stands for "no frame computed").
     if (clock.currentFrame != clock.computedFrame && clock.r3Frame < clock.computedFrame)
@@ -175,7 +175,7 @@ void ZObject::evaluate(int f, ZLSubFrameCallback cb, ZLFrameCallback cb2) {
         if (clock.lastFrame != 0 && clock.computedFrame >= clock.lastFrame) break;
         if (solver == nullptr) break;
         stepFrame(cb);
-        if (clock.recMode != 0) recordComputedFrame();
+        if (clock.recMode != ZREC_OFF) recordComputedFrame();
         if (cb2 != nullptr) cb2(owner, geln, userData);
     }
 }

@@ -12,7 +12,24 @@
 
 namespace {
 
-inline bool working(int s) { return s == -2 || s == -3 || s == -4; }
+inline bool working(int s) { return s == ZSTATE_CURRENT || s == ZSTATE_PREDICTED || s == ZSTATE_STEP; }
+
+/// Current (-2) or predicted (-3) state: the states with positions and velocities.
+inline bool moving(int s) { return s == ZSTATE_CURRENT || s == ZSTATE_PREDICTED; }
+
+/// The point of node i in working state s: its current position, its
+/// predicted position (position + step) or the step itself.
+inline ZVECTOR pointOf(const ZAState& a, int s, int i) {
+    if (s == ZSTATE_CURRENT) return a.pos[i];
+    if (s == ZSTATE_PREDICTED) return ZVECTOR{a.pos[i].x + a.dispX[i], a.pos[i].y + a.dispY[i], a.pos[i].z + a.dispZ[i]};
+    return ZVECTOR{a.dispX[i], a.dispY[i], a.dispZ[i]};
+}
+
+/// The velocity of node i in state s: the current velocity, or step / dt.
+inline ZVECTOR velocityOf(const ZAState& a, int s, int i, float invDt) {
+    if (s == ZSTATE_CURRENT) return a.vel[i];
+    return ZVECTOR{a.dispX[i] * invDt, a.dispY[i] * invDt, a.dispZ[i] * invDt};
+}
 
 inline bool isNode(const ZAState* a, int e) { return e >= 1 && e <= a->npts; }
 
@@ -46,12 +63,8 @@ void ZAState::sumMomentPos(int p, int s, int axes, ZVECTOR* sum) {
     const uint32_t bit = motionBitModulo32(p);
     for (int i = 1; i <= npts; ++i) {
         if (!(motionMask[i] & bit)) continue;
-        if (s == -2)
-            addSelected(axes, mass[i], pos[i].x, pos[i].y, pos[i].z, sum);
-        else if (s == -3)
-            addSelected(axes, mass[i], pos[i].x + dispX[i], pos[i].y + dispY[i], pos[i].z + dispZ[i], sum);
-        else
-            addSelected(axes, mass[i], dispX[i], dispY[i], dispZ[i], sum);
+        const ZVECTOR q = pointOf(*this, s, i);
+        addSelected(axes, mass[i], q.x, q.y, q.z, sum);
     }
 }
 
@@ -62,10 +75,8 @@ void ZAState::sumMomentum(int p, int s, int axes, ZVECTOR* sum) {
     const uint32_t bit = motionBitModulo32(p);
     for (int i = 1; i <= npts; ++i) {
         if (!(motionMask[i] & bit)) continue;
-        if (s == -2)
-            addSelected(axes, mass[i], vel[i].x, vel[i].y, vel[i].z, sum);
-        else
-            addSelected(axes, mass[i], dispX[i] * invDt, dispY[i] * invDt, dispZ[i] * invDt, sum);
+        const ZVECTOR v = velocityOf(*this, s, i, invDt);
+        addSelected(axes, mass[i], v.x, v.y, v.z, sum);
     }
 }
 
@@ -76,7 +87,7 @@ void ZAState::addPos(int p, int s, int axes, ZVECTOR* d) {
     const uint32_t bit = motionBitModulo32(p);
     for (int i = 1; i <= npts; ++i) {
         if (!(motionMask[i] & bit)) continue;
-        if (s == -2) {
+        if (s == ZSTATE_CURRENT) {
             addSelected(axes, 1.0f, d->x, d->y, d->z, &pos[i]);
         } else {
             if (axes & ZAXIS_X) dispX[i] += d->x;
@@ -93,7 +104,7 @@ void ZAState::addVel(int p, int s, int axes, ZVECTOR* d) {
     const uint32_t bit = motionBitModulo32(p);
     for (int i = 1; i <= npts; ++i) {
         if (!(motionMask[i] & bit)) continue;
-        if (s == -2) {
+        if (s == ZSTATE_CURRENT) {
             addSelected(axes, 1.0f, d->x, d->y, d->z, &vel[i]);
         } else {
             if (axes & ZAXIS_X) dispX[i] += d->x * dt;
@@ -104,13 +115,13 @@ void ZAState::addVel(int p, int s, int axes, ZVECTOR* d) {
 }
 
 void ZAState::setVelAll(int p, int s, int axes, ZVECTOR* v) {
-    if ((s != -2 && s != -3) || v == nullptr) return;
+    if (!moving(s) || v == nullptr) return;
     float dt = 0.0f, invDt = 0.0f;
     bodyTiming(this, &dt, &invDt);
     const uint32_t bit = motionBitModulo32(p);
     for (int i = 1; i <= npts; ++i) {
         if (!(motionMask[i] & bit)) continue;
-        if (s == -2) {
+        if (s == ZSTATE_CURRENT) {
             if (axes & ZAXIS_X) vel[i].x = v->x;
             if (axes & ZAXIS_Y) vel[i].y = v->y;
             if (axes & ZAXIS_Z) vel[i].z = v->z;
@@ -123,21 +134,16 @@ void ZAState::setVelAll(int p, int s, int axes, ZVECTOR* v) {
 }
 
 void ZAState::sumAngular(int p, int s, int, ZVECTOR* c, ZVECTOR* L, ZMATRIX* I) {
-    if ((s != -2 && s != -3) || c == nullptr || L == nullptr || I == nullptr) return;
+    if (!moving(s) || c == nullptr || L == nullptr || I == nullptr) return;
     float dt = 0.0f, invDt = 0.0f;
     bodyTiming(this, &dt, &invDt);
     const uint32_t bit = motionBitModulo32(p);
     float* J = I->m;
     for (int i = 1; i <= npts; ++i) {
         if (!(motionMask[i] & bit)) continue;
-        ZVECTOR r, v;
-        if (s == -2) {
-            r = ZVECTOR{pos[i].x - c->x, pos[i].y - c->y, pos[i].z - c->z};
-            v = vel[i];
-        } else {
-            r = ZVECTOR{pos[i].x + dispX[i] - c->x, pos[i].y + dispY[i] - c->y, pos[i].z + dispZ[i] - c->z};
-            v = ZVECTOR{dispX[i] * invDt, dispY[i] * invDt, dispZ[i] * invDt};
-        }
+        const ZVECTOR q = pointOf(*this, s, i);
+        const ZVECTOR r = {q.x - c->x, q.y - c->y, q.z - c->z};
+        const ZVECTOR v = velocityOf(*this, s, i, invDt);
         const float m = mass[i];
         L->x += m * (r.y * v.z - r.z * v.y);
         L->y += m * (r.z * v.x - r.x * v.z);
@@ -156,18 +162,18 @@ void ZAState::sumAngular(int p, int s, int, ZVECTOR* c, ZVECTOR* L, ZMATRIX* I) 
 }
 
 void ZAState::addSpin(int p, int s, int axes, ZVECTOR* c, ZVECTOR* w) {
-    if ((s != -2 && s != -3) || c == nullptr || w == nullptr) return;
+    if (!moving(s) || c == nullptr || w == nullptr) return;
     float dt = 0.0f, invDt = 0.0f;
     bodyTiming(this, &dt, &invDt);
     const uint32_t bit = motionBitModulo32(p);
     for (int i = 1; i <= npts; ++i) {
         if (!(motionMask[i] & bit)) continue;
-        if (s == -2) {
-            const ZVECTOR r = {pos[i].x - c->x, pos[i].y - c->y, pos[i].z - c->z};
+        const ZVECTOR q = pointOf(*this, s, i);
+        const ZVECTOR r = {q.x - c->x, q.y - c->y, q.z - c->z};
+        if (s == ZSTATE_CURRENT) {
             addSelected(axes, 1.0f, w->y * r.z - w->z * r.y, w->z * r.x - w->x * r.z, w->x * r.y - w->y * r.x,
                         &vel[i]);
         } else {
-            const ZVECTOR r = {pos[i].x + dispX[i] - c->x, pos[i].y + dispY[i] - c->y, pos[i].z + dispZ[i] - c->z};
             if (axes & ZAXIS_X) dispX[i] += (w->y * r.z - w->z * r.y) * dt;
             if (axes & ZAXIS_Y) dispY[i] += (w->z * r.x - w->x * r.z) * dt;
             if (axes & ZAXIS_Z) dispZ[i] += (w->x * r.y - w->y * r.x) * dt;
@@ -176,7 +182,7 @@ void ZAState::addSpin(int p, int s, int axes, ZVECTOR* c, ZVECTOR* w) {
 }
 
 void ZAState::maxMatter(int p, int s, int mask, ZMATTER* summary) {
-    if (s >= -1 || summary == nullptr) return;
+    if (s >= ZSTATE_REST || summary == nullptr) return;
     const uint32_t bit = motionBitModulo32(p);
     for (int i = 1; i <= npts; ++i) {
         if (!(motionMask[i] & bit)) continue;
@@ -189,7 +195,7 @@ void ZAState::maxMatter(int p, int s, int mask, ZMATTER* summary) {
 }
 
 void ZAState::setMatterFields(int p, int s, int mask, ZMATTER* m) {
-    if (s >= -1 || m == nullptr) return;
+    if (s >= ZSTATE_REST || m == nullptr) return;
     ZClampMatter(mask, m);
     const uint32_t bit = motionBitModulo32(p);
     for (int i = 1; i <= npts; ++i)
@@ -198,15 +204,15 @@ void ZAState::setMatterFields(int p, int s, int mask, ZMATTER* m) {
 }
 
 void ZAState::getPosElt(int e, int s, int axes, ZVECTOR* out) {
-    if ((s != -2 && s != -3) || out == nullptr || !isNode(this, e)) return;
-    const float u[3] = {s == -3 ? dispX[e] : 0.0f, s == -3 ? dispY[e] : 0.0f, s == -3 ? dispZ[e] : 0.0f};
-    if (axes & ZAXIS_X) out->x = pos[e].x + u[0];
-    if (axes & ZAXIS_Y) out->y = pos[e].y + u[1];
-    if (axes & ZAXIS_Z) out->z = pos[e].z + u[2];
+    if (!moving(s) || out == nullptr || !isNode(this, e)) return;
+    const ZVECTOR q = pointOf(*this, s, e);
+    if (axes & ZAXIS_X) out->x = q.x;
+    if (axes & ZAXIS_Y) out->y = q.y;
+    if (axes & ZAXIS_Z) out->z = q.z;
 }
 
 void ZAState::setPosElt(int e, int s, int axes, ZVECTOR* p) {
-    if (s != -3 || p == nullptr || !isNode(this, e)) return;
+    if (s != ZSTATE_PREDICTED || p == nullptr || !isNode(this, e)) return;
     if (axes & ZAXIS_X) dispX[e] = p->x - pos[e].x;
     if (axes & ZAXIS_Y) dispY[e] = p->y - pos[e].y;
     if (axes & ZAXIS_Z) dispZ[e] = p->z - pos[e].z;
@@ -277,38 +283,21 @@ void ZAState::setVel(int p, int s, int axes, ZVECTOR* target) {
 void ZAState::setVelU(int p, int s, int axes, ZVECTOR* v) { setVelAll(p, s, axes, v); }
 
 void ZAState::getAngVel(int p, int s, int axes, ZVECTOR* out) {
-    if (out == nullptr) return;
-    ZVECTOR c = {0.0f, 0.0f, 0.0f};
-    getPos(p, s, ZAXIS_ALL, &c, nullptr, nullptr);
-    float m = 0.0f;
-    ZVECTOR L = {0.0f, 0.0f, 0.0f};
-    ZMATRIX I = {};
-    sumMass(p, s, &m);
-    sumAngular(p, s, axes, &c, &L, &I);
-    if (m != 0.0f) m = 1.0f / m;
-    ZScaleMatrixBy(m, &I, &I);
-    ZMATRIX J;
-    ZInvertMatrix(&I, &J);
-    L = ZVECTOR{m * L.x, m * L.y, m * L.z};
-    ZVECTOR w;
-    ZMatrixTimesVector(&J, &L, &w);
-    if (axes & ZAXIS_X) out->x = w.x;
-    if (axes & ZAXIS_Y) out->y = w.y;
-    if (axes & ZAXIS_Z) out->z = w.z;
+    if (out != nullptr) angularVelocity(p, s, axes, out);
 }
 
 void ZAState::getMatterElt(int e, int s, int mask, ZMATTER* out) {
-    if ((s != -2 && s != -3) || out == nullptr || !isNode(this, e)) return;
+    if (!moving(s) || out == nullptr || !isNode(this, e)) return;
     ZCopyMatterFields(mask, &matter[e], out);
 }
 
 void ZAState::setMatterElt(int e, int s, int mask, ZMATTER* m) {
-    if ((s != -2 && s != -3) || m == nullptr || !isNode(this, e)) return;
+    if (!moving(s) || m == nullptr || !isNode(this, e)) return;
     ZCopyMatterFields(mask, m, &matter[e]);
 }
 
 void ZAState::getMatter(int p, int s, int mask, ZMATTER* out) {
-    if ((s != -2 && s != -3) || out == nullptr) return;
+    if (!moving(s) || out == nullptr) return;
     ZMATTER summary;
     const int first = firstPartNode(p);
     ZStartMatterSummary(mask, first != 0 ? &matter[first] : nullptr, &summary);
@@ -318,7 +307,7 @@ void ZAState::getMatter(int p, int s, int mask, ZMATTER* out) {
 }
 
 void ZAState::setMatter(int p, int s, int mask, ZMATTER* m) {
-    if (s == -2 || s == -3) setMatterFields(p, s, mask, m);
+    if (moving(s)) setMatterFields(p, s, mask, m);
 }
 
 void ZAState::optimizeFR(int p, int s) {

@@ -8,18 +8,18 @@ void ZAState::initialise(int s) {
         clock->subFrameCount = 1;
         clock->subFrame = 0;
         const ZSTKIND* dyn = mainSet != nullptr ? &mainSet->kind[ZSK_DYN] : nullptr;
-        if (s == -1 || s == 0) {
+        if (s == ZSTATE_REST || s == 0) {
             clock->initialFrame = clock->firstFrame;
             clock->currentFrame = clock->computedFrame = clock->initialFrame;
         } else if (s >= 1 && dyn != nullptr && dyn->states != nullptr && s <= dyn->count) {
             clock->initialFrame = clock->currentFrame = clock->computedFrame = dyn->states[s].frame;
         }
     }
-    if (s == -1 || s == 0)
+    if (s == ZSTATE_REST || s == 0)
         loadState(0);
     else if (s >= 1)
         loadState(s);
-    if (s == -1) initNState();
+    if (s == ZSTATE_REST) initNState();
     initMatterCoefs();
     updateDeformation();
     if (s == 0) {
@@ -87,7 +87,7 @@ void ZAState::resetRestShape() {
 }
 
 void ZAState::setState(int s) {
-    if (s == -1) {
+    if (s == ZSTATE_REST) {
         resetRestShape();
         saveState(0);
         // The new rest shape is unstrained in stored state 0.

@@ -125,6 +125,7 @@ TEST(GelGroupList, UserDataRoundTrip) {
     EXPECT_EQ(g.getUserData(-1), 0u);
     EXPECT_EQ(g.getUserData(0), 0u);
     EXPECT_EQ(g.getUserData(5), 0u);
+    g.destroy(-1);  // the gels with their handles
 }
 
 TEST(GelGroupList, RemoveKeepsTheOrder) {

@@ -363,6 +363,171 @@ private:
     ZForm* m_pForm;
 };
 
+// ---- CZLGelGroup: handle of a gel group ----
+
+class ZGroup;
+
+/// Handle of a gel group: gels listed in insertion order and driven, queried
+/// and snapshotted together. Selector sel: a gel number (>= 1), -1 every gel,
+/// -31..-2 the gels of that gel group; anything else selects nothing. A gel
+/// belongs to the group from the moment it is added: destroying the group
+/// destroys its gels with their handles. A gel is in at most one group.
+class ZL_EXPORT CZLGelGroup {
+public:
+    /// A new empty group; this handle owns it.
+    CZLGelGroup();
+    /// Shares other's group, as assignment does.
+    CZLGelGroup(const CZLGelGroup& other);
+    /// Destroys every gel of the group with its handle, then the group.
+    ~CZLGelGroup();
+    /// Shares other's group; nothing is created or destroyed.
+    CZLGelGroup& operator=(const CZLGelGroup& other);
+
+    // --- User data and list ---
+    /// Sets the group's word (handed to its callbacks), and for sel >= 1 the selected gels' words.
+    void setUserData(int sel, unsigned long data);
+    /// The word of the first gel selected by sel >= 1; 0 otherwise.
+    unsigned long getUserData(int sel);
+    /// Appends the handle's gel (which sets the group's word to the gel's);
+    /// a gel already listed here or in another group is not added.
+    void addToZList(CZLGelObject* gel);
+    /// Takes the handle's gel off the list without destroying it.
+    void removeFromZList(CZLGelObject* gel);
+    /// The handle of the first gel numbered geln; null when none.
+    CZLGelObject* getZObject(int geln);
+    /// Number of the first gel named name; 0 when none.
+    int getGeln(char* name);
+    /// 1 when the list is not empty.
+    int gelsExist();
+    /// Number of gels in the list.
+    int getNumGels();
+    /// The largest gel number plus 1 (1 for an empty list).
+    int nextFreeGeln();
+    /// Destroys the selected gels together with their handles.
+    void destroy(int sel);
+    /// Sets the name of the first gel numbered geln.
+    void setName(int geln, char* name);
+    /// Copies that gel's name into out (at most 20 bytes); an empty string when none.
+    void getName(int geln, char* out);
+    /// 1 when a gel numbered geln is listed and in gel group -1.
+    int isGel(int geln);
+    /// 1 when geln equals s, or gel geln is in gel group s (-31..-1).
+    int isInGel(int geln, int sel);
+
+    // --- Per-gel queries over a selection ---
+    int getNPts(int sel);
+    int isFlat(int sel);
+    float getMetric(int sel);
+    void setMetric(int sel, float metric);
+    void getCubeStruct(int geln, ZCUBE* cube);
+    int getNumFaces(int sel);
+    int getNumEdges(int sel);
+    void getFace(int sel, int f, ZFACE4* face);
+    void getEdge(int sel, int e, ZLINE2* edge);
+
+    // --- Gel groups and gels in list order ---
+    /// op 1 adds the selected gels to gel group grpn, any other op removes them.
+    void editGroup(int sel, int grpn, int op);
+    void clearGroups(int sel);
+    int isInGroup(int sel, int grpn);
+    int nextGrpn(int grpn, int wrap);
+    int prevGrpn(int grpn, int wrap);
+    int firstGeln(int sel);
+    int lastGeln(int sel);
+    int nextGeln(int geln, int sel, int wrap);
+    int prevGeln(int geln, int sel, int wrap);
+    /// Gels, then gel groups in use, as one sequence.
+    int nextGelns(int s, int wrap);
+    int prevGelns(int s, int wrap);
+
+    // --- Parts and placement ---
+    void editPart(int geln, int part, int kind, int node, int op);
+    int isInPart(int sel, int part, int kind, int node);
+    int nextPart(int sel, int part, int kind);
+    int prevPart(int sel, int part, int kind);
+    void getBoundsPart(int sel, int part, int state, ZWALLS* box);
+    void putOnFloor(int sel, float y);
+    void translate(int sel, int state, ZVECTOR* v);
+    void rotate(int sel, int state, ZVECTOR* centre, ZMATRIX* m);
+    void rotateRDS(int sel, int istat, ZVECTOR* centre, ZMATRIX* m);
+
+    // --- Frame clock ---
+    void setFirstFrame(int sel, int f);
+    int getFirstFrame(int sel);
+    void setLastFrame(int sel, int f);
+    int getLastFrame(int sel);
+    int getCurrentFrame(int sel);
+    float getCurrentFrameF(int sel);
+    float getCurrentTime(int sel);
+    /// Time step of the sub-frame in progress; 0 outside the callback.
+    float getCurrentTimeInterval(int sel);
+    int isCurrentTime(int sel, float t);
+    int isCurrentFrame(int sel, float f);
+    void getCurrentSubFrame(int sel, int* sub, int* count);
+    int isInTimeRange(int sel, float t0, float t1);
+    int isInFrameRange(int sel, float f0, float f1);
+    int isLive(int sel, int f);
+    /// Sets the initial frame to the latest common snapshot frame at or before f.
+    void setInitialFrame(int sel, int f);
+    int getInitialFrame(int sel);
+    void setInitialStatus(int sel, int s);
+    int getInitialStatus(int sel);
+
+    // --- Solvers and frame drive ---
+    void makePhysical(int sel, int state);
+    void makeNonPhysical(int sel);
+    void initialise(int sel, int state);
+    void setState(int sel, int state);
+    /// Sets the loop length and mode (0 off, 1 on, 2 toggle, 4 length only); returns the loop mode.
+    int editLoopMode(int sel, int length, int mode);
+    int getLoopMode(int sel);
+    /// Brings the group clock in step with the selected gels' clocks.
+    void checkSync(int sel);
+    /// Sub-frames per frame that the selection needs.
+    int getCurMatFR(int sel);
+    /// Marks frames from f on as to be computed again.
+    void touch(int sel, int f);
+    /// Advances the selection by one frame; cb answers the sub-frame count
+    /// (null handle) and runs once in every sub-frame with this handle.
+    void animate(int sel, int (*cb)(CZLGelGroup*, int, unsigned long));
+    /// Brings the selection to frame f; cb2 follows every frame computed or reached.
+    void evaluate(int sel, int f, int (*cb)(CZLGelGroup*, int, unsigned long),
+                  void (*cb2)(CZLGelGroup*, int, unsigned long));
+
+    // --- Snapshots and recording ---
+    /// Snapshot at frame f in every selected gel; the last one's slot, -1 when none.
+    int setDState(int sel, int f);
+    int isDStateUnion(int sel, int s);
+    /// 1 when every selected gel can be restored at frame f.
+    int isDState(int sel, int f);
+    /// 1 when some, not all, selected gels hold a snapshot at f.
+    int isDStateIncomplete(int sel, int f);
+    int prevDStateFrame(int sel, int f);
+    int nextDStateFrame(int sel, int f);
+    int stepDSFrame(int sel, int f, int dir);
+    void destroyDState(int sel, int f);
+    void destroyDStates(int sel, int f);
+    int getNumDStates(int sel);
+    int frameToDStateN(int sel, int f);
+    int dStateNToFrame(int sel, int n, int dflt);
+    /// 1 when the snapshots of every gel but the handle's agree.
+    int checkDStateUnion(CZLGelObject* gel);
+    /// Gives gel geln the snapshot frames of the first gel, with its present state.
+    void unifyDStates(int geln);
+    /// Record mode: 0 off, 2 record, 4 play, 8 toggle, 16 cut at the current frame; returns the mode.
+    int editRecMode(int sel, int mode);
+    int getRecMode(int sel);
+    int getR3Length(int sel);
+    int getR3Frame(int sel);
+    void setR3Frame(int sel, int f);
+    void checkR3Rec(int sel, int f, int length);
+    void destroyR3Rec(int sel);
+
+private:
+    friend struct ZGelGroupAccess;
+    ZGroup* m_pGroup;
+};
+
 /// The one top object of the process, set while the library is loaded.
 ZL_EXPORT extern CZelloid* g_pZL;
 

@@ -46,6 +46,8 @@ ZObject::ZObject(int states, int n, int gel, int fps, int first, int last) : ZBo
 }
 
 ZObject::~ZObject() {
+    // Whoever lists the gel takes it off first, while it is still whole.
+    notifyWatchers();
     DestroyStas(mainSet);
     for (ZSTAS* s : refSets) DestroyStas(s);
     for (ZSTAS* s : collSets) DestroyStas(s);

@@ -4,12 +4,24 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "base/frame_clock.h"
 #include "body/zbody.h"
 #include "gel/view_record.h"
 
 class ZAState;
+class ZObject;
+
+/// A function told when a gel is destroyed, before anything of it is freed;
+/// watcher is the pointer it was registered with.
+typedef void (*ZGelWatchFn)(void* watcher, ZObject* gel);
+
+/// One registered watcher: an opaque pointer and its function.
+struct ZGelWatch {
+    void* watcher;
+    ZGelWatchFn fn;
+};
 
 /// Size of the gel object record header in a file.
 constexpr int kGelHeaderBytes = 88;
@@ -37,6 +49,15 @@ public:
     void getName(char* out);
     void setUserData(unsigned long d) { userData = d; }
     unsigned long getUserData() { return userData; }
+
+    // --- Watchers (set by the layers above the core) ---
+    /// Registers fn with watcher; it is called once from the destructor. A
+    /// pair that is already registered is not added again.
+    void addWatcher(void* watcher, ZGelWatchFn fn);
+    /// Unregisters the pair; nothing when it is not registered.
+    void removeWatcher(void* watcher, ZGelWatchFn fn);
+    /// The watcher pointer of the first pair registered with fn; null when none.
+    void* findWatcher(ZGelWatchFn fn) const;
 
     // --- Foundation ---
     void buildFoundation();
@@ -155,6 +176,9 @@ public:
     int rewindTo(int f);
     /// Computes one frame in sub-frames around the host's callback.
     void stepFrame(ZLSubFrameCallback cb);
+    /// The counters of a computed frame: computed frame + 1, touched frame
+    /// raised to it, current frame = computed frame.
+    void advanceFrameCounters();
     /// Advances by one frame: rewinds, wraps, plays back or computes.
     void animate(ZLSubFrameCallback cb);
     /// Brings the gel to frame f; cb2 follows every frame computed or reached.
@@ -208,6 +232,8 @@ public:
     /// Records the frame just computed when it continues the recorded range;
     /// a frame after a gap is left unrecorded, so r3Frame never passes a gap.
     void recordComputedFrame();
+    /// Stamps frame f into slot of every kind of the seven sets.
+    void stampDStateSlot(int slot, int f);
     /// Snapshot slots in use (1..n in frame order; free slots follow them).
     int usedDStateSlots();
     /// The slot for a snapshot of frame f (opened when needed); 0 when there is no room.
@@ -283,7 +309,11 @@ private:
     /// Reads the record after the header; false on any bad or short value.
     bool readRecord(FILE* f, const unsigned char* header);
 
+    /// Tells every watcher, once, that the gel is being destroyed.
+    void notifyWatchers();
+
     bool valid = true;
+    std::vector<ZGelWatch> watchers;
 };
 
 #endif  // ZELLOID_ZOBJECT_H

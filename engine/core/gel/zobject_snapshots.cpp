@@ -120,18 +120,23 @@ int ZObject::setDState(int f) {
         return -1;
     const int slot = findDStateSlot(f);
     if (slot == 0) return -1;
+    stampDStateSlot(slot, f);
+    solver->saveState(slot);
+    return slot;
+}
+
+void ZObject::stampDStateSlot(int slot, int f) {
     SetKinds sets[7];
     listSets(this, sets);
     for (const SetKinds& sk : sets) {
         if (sk.set == nullptr) continue;
         for (int k = 0; k < kStateKindCount; ++k) {
             ZSTKIND& kind = sk.set->kind[k];
-            if ((sk.kinds & ZStateKindBit(k)) == 0 || kind.states == nullptr || slot > kind.count) continue;
+            if ((sk.kinds & ZStateKindBit(k)) == 0 || kind.states == nullptr || slot < 0 || slot > kind.count)
+                continue;
             kind.states[slot].frame = f;
         }
     }
-    solver->saveState(slot);
-    return slot;
 }
 
 int ZObject::isDState(int f) {

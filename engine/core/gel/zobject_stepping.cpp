@@ -100,12 +100,16 @@ void ZObject::stepFrame(ZLSubFrameCallback cb) {
             clock.subFrame += 1;
         } while (clock.subFrame <= clock.subFrameCount);
     }
-    clock.computedFrame += 1;
-    if (clock.computedFrame > clock.touchedFrame) clock.touchedFrame = clock.computedFrame;
-    clock.currentFrame = clock.computedFrame;
+    advanceFrameCounters();
     clock.subFrame = 1;
     captureDStatesAtFrame();
     preInterpolate();
+}
+
+void ZObject::advanceFrameCounters() {
+    clock.computedFrame += 1;
+    if (clock.computedFrame > clock.touchedFrame) clock.touchedFrame = clock.computedFrame;
+    clock.currentFrame = clock.computedFrame;
 }
 
 void ZObject::animate(ZLSubFrameCallback cb) {

@@ -1,0 +1,429 @@
+// zgroup_drive_test.cpp - the gel group's frame drive: sub-frame counts, the
+// callback pattern, the group clock kept in step with the gels, loops, touch,
+// checkSync, the lock step against gels driven one by one, list edits from
+// inside the callback, and a drive of an empty selection that ends.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "gel_group_fixture.h"
+#include "groups/zgroup.h"
+#include "handles/gel_group_access.h"
+
+namespace {
+
+using zltest::CurrentPositions;
+using zltest::Gel;
+using zltest::NewBareGel;
+using zltest::NewGroupGel;
+using zltest::SameBits;
+
+/// One call of the group callbacks.
+struct GroupCall {
+    CZLGelGroup* owner;
+    int sel;
+    unsigned long userData;
+    bool frameCallback;
+};
+
+/// Log of the group callbacks, with hooks a test sets (one drive at a time).
+struct GroupHost {
+    std::vector<GroupCall> calls;
+    int answer = 1;
+    ZGroup* group = nullptr;
+    int limit = 1000;  ///< after this many calls the callback empties the group
+    std::vector<float> intervals;  ///< the group's time step seen in each sub-frame
+    std::vector<std::vector<int>> inSubFrame;  ///< each listed gel's flag seen in each sub-frame
+    void (*onSubFrame)(GroupHost&, int subFrameCall) = nullptr;
+
+    int subFrameCalls() const {
+        int n = 0;
+        for (const GroupCall& c : calls) n += (!c.frameCallback && c.owner != nullptr) ? 1 : 0;
+        return n;
+    }
+
+    static GroupHost& get() {
+        static GroupHost h;
+        return h;
+    }
+    static void reset(ZGroup* g, int answer = 1) {
+        get() = GroupHost{};
+        get().group = g;
+        get().answer = answer;
+    }
+    static int stepCb(CZLGelGroup* owner, int sel, unsigned long data) {
+        GroupHost& h = get();
+        h.calls.push_back({owner, sel, data, false});
+        if (static_cast<int>(h.calls.size()) > h.limit && h.group != nullptr) h.group->destroy(-1);
+        if (owner == nullptr) return h.answer;
+        if (h.group != nullptr) {
+            h.intervals.push_back(h.group->getCurrentTimeInterval(-1));
+            std::vector<int> flags;
+            for (ZObject* o = h.group->head; o != nullptr; o = o->next) flags.push_back(o->clock.inSubFrame);
+            h.inSubFrame.push_back(flags);
+        }
+        if (h.onSubFrame != nullptr) h.onSubFrame(h, h.subFrameCalls());
+        return 0;
+    }
+    static void frameCb(CZLGelGroup* owner, int sel, unsigned long data) {
+        get().calls.push_back({owner, sel, data, true});
+    }
+};
+
+TEST(GelGroupDrive, CurMatFRTable) {
+    struct Case {
+        std::vector<float> needs;  // sub-frames of each gel; 0 = no solver
+        int expected;
+    };
+    const Case cases[] = {{{2, 5}, 5}, {{5, 2}, 5}, {{0, 0}, 1}, {{}, 1}, {{1.5f}, 2}, {{0, 3}, 3}};
+    for (const Case& c : cases) {
+        ZGroup g;
+        int k = 1;
+        for (float need : c.needs) g.addToZList(NewBareGel(k++, 2, need > 0, need > 0 ? need : 1.0f));
+        EXPECT_EQ(g.getCurMatFR(-1), c.expected);
+    }
+}
+
+TEST(GelGroupDrive, EmptyGroupAnimateAndEvaluate) {
+    CZLGelGroup handle;
+    ZGroup* g = ZGelGroupAccess::get(&handle);
+    handle.setUserData(-1, 42);
+    GroupHost::reset(g);
+    handle.animate(-3, &GroupHost::stepCb);
+    EXPECT_EQ(handle.getCurrentFrame(-3), 1);
+    ASSERT_EQ(GroupHost::get().calls.size(), 1u);  // no call asking for the sub-frame count
+    EXPECT_EQ(GroupHost::get().calls[0].owner, &handle);
+    EXPECT_EQ(GroupHost::get().calls[0].sel, -3);
+    EXPECT_EQ(GroupHost::get().calls[0].userData, 42u);
+
+    GroupHost::reset(g);
+    handle.evaluate(2, 12, &GroupHost::stepCb, &GroupHost::frameCb);
+    EXPECT_EQ(handle.getCurrentFrame(2), 12);
+    const auto& calls = GroupHost::get().calls;
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_FALSE(calls[0].frameCallback);
+    EXPECT_TRUE(calls[1].frameCallback);
+    EXPECT_EQ(calls[1].owner, &handle);
+    EXPECT_EQ(calls[1].sel, 2);
+}
+
+TEST(GelGroupDrive, SubFramesOfTwoAndThreeWithACallbackAnsweringOne) {
+    CZLGelGroup handle;
+    ZGroup* g = ZGelGroupAccess::get(&handle);
+    g->addToZList(NewBareGel(1, 2, true, 2.0f));
+    g->addToZList(NewBareGel(2, 2, true, 3.0f));
+    g->checkSync(-1);
+    EXPECT_EQ(g->getCurrentTimeInterval(-1), 0.0f);
+    GroupHost::reset(g, 1);
+    handle.animate(-1, &GroupHost::stepCb);
+    const GroupHost& h = GroupHost::get();
+    ASSERT_EQ(h.calls.size(), 4u);
+    EXPECT_EQ(h.calls[0].owner, nullptr);
+    EXPECT_EQ(h.calls[0].sel, 0);
+    for (size_t i = 1; i < 4; ++i) {
+        EXPECT_EQ(h.calls[i].owner, &handle);
+        EXPECT_EQ(h.calls[i].sel, -1);
+    }
+    EXPECT_EQ(g->clock.subFrameCount, 3);
+    // Both first phases ran before each callback.
+    for (const auto& flags : h.inSubFrame) EXPECT_EQ(flags, (std::vector<int>{1, 1}));
+    for (float dt : h.intervals) EXPECT_FLOAT_EQ(dt, 1.0f / 90.0f);
+    EXPECT_EQ(g->getCurrentTimeInterval(-1), 0.0f);
+    EXPECT_EQ(g->clock.currentFrame, 1);
+    for (ZObject* o = g->head; o != nullptr; o = o->next) {
+        EXPECT_EQ(o->clock.computedFrame, 1);
+        EXPECT_EQ(o->clock.inSubFrame, 0);
+    }
+}
+
+TEST(GelGroupDrive, GelsWithoutSolversAdvance) {
+    CZLGelGroup handle;
+    ZGroup& g = *ZGelGroupAccess::get(&handle);
+    g.addToZList(NewBareGel(1, 2, false));
+    g.addToZList(NewBareGel(2, 2, false));
+    GroupHost::reset(&g, 2);
+    g.animate(-1, &GroupHost::stepCb);
+    EXPECT_EQ(GroupHost::get().subFrameCalls(), 2);
+    for (ZObject* o = g.head; o != nullptr; o = o->next) {
+        EXPECT_EQ(o->clock.computedFrame, 1);
+        EXPECT_EQ(o->clock.currentFrame, 1);
+    }
+    EXPECT_EQ(g.clock.currentFrame, 1);
+}
+
+TEST(GelGroupDrive, GroupComputedFrameIsTheLastSelectedGels) {
+    ZGroup g;
+    g.addToZList(NewBareGel(1, 2, false));
+    g.addToZList(NewBareGel(2, 2, false));
+    g.getZObject(1)->clock.computedFrame = 5;
+    g.getZObject(2)->clock.computedFrame = 2;
+    g.stepFrame(-1, nullptr);
+    EXPECT_EQ(g.clock.computedFrame, 3);
+    EXPECT_EQ(g.clock.currentFrame, 3);
+    EXPECT_EQ(g.getZObject(1)->clock.computedFrame, 6);
+}
+
+TEST(GelGroupDrive, NoTimeStepDoesNothing) {
+    ZGroup g;
+    g.addToZList(NewBareGel(1, 2, true));
+    g.clock.fps = 0;
+    g.clock.timeInterval = 0.0f;
+    GroupHost::reset(&g);
+    g.animate(-1, &GroupHost::stepCb);
+    EXPECT_TRUE(GroupHost::get().calls.empty());
+    EXPECT_EQ(g.clock.currentFrame, 0);
+    EXPECT_EQ(g.head->clock.computedFrame, 0);
+}
+
+TEST(GelGroupDrive, LoopWrapsBackToTheInitialFrame) {
+    ZGroup g;
+    g.addToZList(NewBareGel(1, 2, true));
+    g.checkSync(-1);
+    g.clock.loopMode = 1;
+    g.clock.loopLength = 10;
+    for (int f = 1; f <= 10; ++f) g.animate(-1, nullptr);
+    EXPECT_EQ(g.clock.currentFrame, 10);
+    g.animate(-1, nullptr);
+    EXPECT_EQ(g.clock.currentFrame, 0);
+    EXPECT_EQ(g.head->clock.currentFrame, 0);
+    EXPECT_EQ(g.head->clock.computedFrame, 0);
+}
+
+TEST(GelGroupDrive, EvaluateGrowsTheLoopLength) {
+    ZGroup g;
+    g.addToZList(NewBareGel(1, 2, true));
+    g.addToZList(NewBareGel(2, 2, false));
+    g.checkSync(-1);
+    g.clock.loopLength = 20;
+    GroupHost::reset(&g);
+    g.evaluate(-1, 35, nullptr, &GroupHost::frameCb);
+    EXPECT_EQ(g.clock.loopLength, 40);
+    for (ZObject* o = g.head; o != nullptr; o = o->next) {
+        EXPECT_EQ(o->clock.loopLength, 40);
+        EXPECT_EQ(o->clock.computedFrame, 35);
+    }
+    EXPECT_EQ(g.clock.currentFrame, 35);
+    EXPECT_EQ(GroupHost::get().calls.size(), 36u);  // once on the way, once per frame
+}
+
+TEST(GelGroupDrive, CheckSyncTable) {
+    struct Case {
+        std::vector<int> lastFrames;
+        int groupLast, expected;
+    };
+    const Case cases[] = {{{50, 0}, 100, 0}, {{50, 80}, 100, 100}, {{50, 80}, 60, 80}, {{0}, 100, 0}};
+    for (const Case& c : cases) {
+        ZGroup g;
+        int k = 1;
+        for (int last : c.lastFrames) {
+            ZObject* o = NewBareGel(k++, 2, false);
+            o->clock.lastFrame = last;
+            g.addToZList(o);
+        }
+        g.clock.lastFrame = c.groupLast;
+        g.checkSync(-1);
+        EXPECT_EQ(g.clock.lastFrame, c.expected);
+    }
+
+    ZGroup g;
+    ZObject* a = NewBareGel(1, 2, false);
+    ZObject* b = NewBareGel(2, 2, false);
+    a->clock.fps = 24;
+    a->clock.firstFrame = -5;
+    a->clock.r3Frame = 7;
+    b->clock.r3Frame = 3;
+    a->clock.touchedFrame = 9;
+    b->clock.touchedFrame = 4;
+    a->clock.computedFrame = b->clock.computedFrame = 6;
+    g.addToZList(a);
+    g.addToZList(b);
+    g.clock.initialStatus = 2;
+    g.clock.loopLength = 33;
+    g.checkSync(-1);
+    EXPECT_EQ(g.clock.fps, 24);
+    EXPECT_EQ(g.clock.firstFrame, -5);
+    EXPECT_EQ(g.clock.r3Frame, 3);
+    EXPECT_EQ(a->clock.r3Frame, 3);
+    EXPECT_EQ(g.clock.touchedFrame, 4);
+    EXPECT_EQ(a->clock.touchedFrame, 4);
+    EXPECT_EQ(g.clock.computedFrame, 6);
+    EXPECT_EQ(b->clock.initialStatus, 2);
+    EXPECT_EQ(b->clock.loopLength, 33);
+    b->clock.computedFrame = 5;
+    g.checkSync(-1);
+    EXPECT_EQ(g.clock.computedFrame, 0);  // the gels disagree
+    // A selection of no gel: the smallest-value searches keep their start.
+    g.checkSync(9);
+    EXPECT_EQ(g.clock.r3Frame, 100000);
+    EXPECT_EQ(g.clock.touchedFrame, 100000);
+    EXPECT_EQ(g.clock.computedFrame, 0);
+    ZGroup empty;
+    empty.clock.r3Frame = 8;
+    empty.checkSync(-1);
+    EXPECT_EQ(empty.clock.r3Frame, 0);
+    EXPECT_EQ(empty.clock.touchedFrame, 0);
+}
+
+TEST(GelGroupDrive, EditLoopModeLengthOnly) {
+    ZGroup g;
+    g.addToZList(NewBareGel(1, 2, false));
+    g.checkSync(-1);
+    g.clock.loopMode = 1;
+    g.clock.recMode = 2;
+    EXPECT_EQ(g.editLoopMode(-1, 0, 4), 1);
+    EXPECT_EQ(g.clock.loopLength, 0);
+    EXPECT_EQ(g.head->clock.loopLength, 0);
+    EXPECT_EQ(g.clock.loopMode, 1);
+    EXPECT_EQ(g.clock.recMode, 2);
+    struct Case {
+        int before, mode, after;
+    };
+    const Case cases[] = {{0, 2, 1}, {1, 2, 0}, {0, 1, 1}, {1, 0, 0}, {1, 7, 1}};
+    for (const Case& c : cases) {
+        g.clock.loopMode = c.before;
+        EXPECT_EQ(g.editLoopMode(-1, 12, c.mode), c.after);
+        EXPECT_EQ(g.head->clock.loopMode, c.after);
+        EXPECT_EQ(g.clock.loopLength, 12);
+        EXPECT_EQ(g.clock.recMode, 0);
+    }
+}
+
+TEST(GelGroupDrive, TouchRewindsAtTheNextAnimate) {
+    ZGroup g;
+    g.addToZList(NewBareGel(1, 2, true));
+    g.addToZList(NewBareGel(2, 2, true));
+    g.checkSync(-1);
+    for (int f = 1; f <= 6; ++f) g.animate(-1, nullptr);
+    g.touch(-1, 3);
+    EXPECT_EQ(g.clock.touchedFrame, 3);
+    EXPECT_EQ(g.getZObject(2)->clock.touchedFrame, 3);
+    g.animate(-1, nullptr);  // back to the snapshot at frame 0, then one frame
+    EXPECT_EQ(g.clock.currentFrame, 1);
+    EXPECT_EQ(g.getZObject(1)->clock.computedFrame, 1);
+}
+
+// The group of two gels and the same two gels driven one by one, with the
+// same work in every sub-frame, hold the same bits after every frame.
+struct LockStep {
+    static constexpr int kSubFrames = 3;
+    static ZWALLS floorWalls() { return ZWALLS{1, -1e6f, 1e6f, -1.2f, 1e6f, -1e6f, 1e6f}; }
+    static int single(CZLGelObject* owner, int, unsigned long) {
+        if (owner == nullptr) return kSubFrames;
+        ZWALLS w = floorWalls();
+        Gel(owner)->sustainWalls(1, 8, &w);
+        return 0;
+    }
+    static int group(CZLGelGroup* owner, int sel, unsigned long) {
+        if (owner == nullptr) return kSubFrames;
+        ZWALLS w = floorWalls();
+        for (ZObject* o = ZGelGroupAccess::get(owner)->head; o != nullptr; o = o->next)
+            if (ZGroup::matches(o, sel)) o->sustainWalls(1, 8, &w);
+        return 0;
+    }
+};
+
+TEST(GelGroupDrive, LockStepEqualsGelsDrivenOneByOne) {
+    CZLGelGroup handle;
+    ZGroup* g = ZGelGroupAccess::get(&handle);
+    CZLGelObject* a1 = NewGroupGel(1, 2, true, 2.0f);
+    CZLGelObject* b1 = NewGroupGel(2, 3, true, 1.0f);
+    CZLGelObject* a2 = NewGroupGel(1, 2, true, 2.0f);
+    CZLGelObject* b2 = NewGroupGel(2, 3, true, 1.0f);
+    ZObject* still = NewBareGel(3, 2, false);
+    handle.addToZList(a1);
+    handle.addToZList(b1);
+    g->addToZList(still);
+    handle.checkSync(-1);
+    for (int f = 1; f <= 30; ++f) {
+        handle.animate(-1, &LockStep::group);
+        a2->animate(&LockStep::single);
+        b2->animate(&LockStep::single);
+        ASSERT_TRUE(SameBits(CurrentPositions(*Gel(a1)), CurrentPositions(*Gel(a2)))) << "frame " << f;
+        ASSERT_TRUE(SameBits(CurrentPositions(*Gel(b1)), CurrentPositions(*Gel(b2)))) << "frame " << f;
+    }
+    EXPECT_EQ(handle.getCurrentFrame(-1), 30);
+    EXPECT_EQ(still->clock.computedFrame, 30);
+    EXPECT_EQ(still->clock.currentFrame, 30);
+    // The larger gel fell onto the floor.
+    EXPECT_LT(Gel(b1)->pos[1].y, -1.1f);
+    EXPECT_GT(Gel(b1)->pos[1].y, -1.25f);
+    delete a2;
+    delete b2;
+}
+
+// A selector that matches no gel of a non-empty group: the drive to a later
+// frame ends (the group's own clock advances).
+TEST(GelGroupDrive, EvaluateOfAnEmptySelectionEnds) {
+    ZGroup g;
+    g.addToZList(NewBareGel(1, 2, true));
+    g.addToZList(NewBareGel(2, 2, true));
+    GroupHost::reset(&g, 1);
+    GroupHost::get().limit = 200;  // a drive that would not end empties the group
+    g.evaluate(9, 5, &GroupHost::stepCb, &GroupHost::frameCb);
+    EXPECT_EQ(g.getNumGels(), 2);
+    EXPECT_EQ(g.clock.computedFrame, 5);
+    EXPECT_EQ(g.clock.currentFrame, 5);
+    EXPECT_EQ(GroupHost::get().calls.size(), 16u);  // 5 frames of (ask + 1 sub-frame + frame) + 1
+    for (ZObject* o = g.head; o != nullptr; o = o->next) EXPECT_EQ(o->clock.computedFrame, 0);
+    GroupHost::reset(&g, 1);
+    g.animate(0, &GroupHost::stepCb);
+    EXPECT_EQ(g.clock.currentFrame, 6);
+}
+
+// List edits from inside the callback: a gel destroyed leaves the set at
+// once, a gel removed still finishes the sub-frame, a gel added joins from
+// the next sub-frame.
+TEST(GelGroupDrive, ListEditsInsideTheCallback) {
+    {
+        CZLGelGroup handle;
+        ZGroup& g = *ZGelGroupAccess::get(&handle);
+        g.addToZList(Gel(NewGroupGel(1, 2, true)));
+        g.addToZList(Gel(NewGroupGel(2, 2, true)));
+        GroupHost::reset(&g, 2);
+        GroupHost::get().onSubFrame = [](GroupHost& h, int call) {
+            if (call == 1) delete h.group->getZObject(2)->owner;
+        };
+        g.animate(-1, &GroupHost::stepCb);
+        EXPECT_EQ(g.getNumGels(), 1);
+        EXPECT_EQ(g.head->clock.computedFrame, 1);
+        EXPECT_EQ(GroupHost::get().subFrameCalls(), 2);
+        g.destroy(-1);
+    }
+    {
+        CZLGelGroup handle;
+        ZGroup& g = *ZGelGroupAccess::get(&handle);
+        g.addToZList(NewBareGel(1, 2, true));
+        ZObject* removed = NewBareGel(2, 2, true);
+        g.addToZList(removed);
+        GroupHost::reset(&g, 2);
+        GroupHost::get().onSubFrame = [](GroupHost& h, int call) {
+            if (call == 1) h.group->removeFromZList(h.group->getZObject(2));
+        };
+        g.animate(-1, &GroupHost::stepCb);
+        EXPECT_EQ(g.getNumGels(), 1);
+        EXPECT_EQ(removed->clock.inSubFrame, 0);  // its second phase ran
+        EXPECT_EQ(removed->clock.computedFrame, 0);
+        delete removed;
+    }
+    {
+        CZLGelGroup handle;
+        ZGroup& g = *ZGelGroupAccess::get(&handle);
+        g.addToZList(NewBareGel(1, 2, true));
+        static ZObject* added;
+        added = NewBareGel(2, 2, true);
+        GroupHost::reset(&g, 2);
+        GroupHost::get().onSubFrame = [](GroupHost& h, int call) {
+            if (call == 1) h.group->addToZList(added);
+        };
+        g.animate(-1, &GroupHost::stepCb);
+        const auto& flags = GroupHost::get().inSubFrame;
+        ASSERT_EQ(flags.size(), 2u);
+        EXPECT_EQ(flags[0], (std::vector<int>{1}));
+        EXPECT_EQ(flags[1], (std::vector<int>{1, 1}));
+        EXPECT_EQ(added->clock.inSubFrame, 0);
+        EXPECT_EQ(added->clock.computedFrame, 1);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+// gel_group_handle_test.cpp - CZLGelGroup as a host uses it: gels made by a
+// form and owned by the group, the forwarders reaching the group, and the
+// callback getting the group's handle.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "zelloid.h"
+
+namespace {
+
+CZLGelObject* MakeGel(int geln, int n) {
+    ZCUBE cube = {n, n, n, 1.0f, 1.0f, 1.0f, 1.0f};
+    CZLGelForm form(&cube);
+    form.fill();
+    ZMATTER matter;
+    ZSetDefaultMatter(&matter);
+    return form.createGel(geln, 30, 0, 0, &matter);
+}
+
+CZLGelGroup* g_expected = nullptr;
+int g_wrong = 0;
+int g_calls = 0;
+
+int Step(CZLGelGroup* owner, int sel, unsigned long data) {
+    if (owner == nullptr) return 1;
+    ++g_calls;
+    if (owner != g_expected || sel != -1 || data != 7u) ++g_wrong;
+    return 0;
+}
+
+TEST(GelGroupHandle, ForwardersReachTheGroup) {
+    auto* group = new CZLGelGroup();
+    CZLGelObject* a = MakeGel(1, 2);
+    CZLGelObject* b = MakeGel(2, 3);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    a->makePhysical(0);
+    b->makePhysical(0);
+    group->addToZList(a);
+    group->addToZList(b);
+    group->setUserData(-1, 7);
+    char name[] = "cube";
+    group->setName(2, name);
+    char out[20];
+    group->getName(2, out);
+    EXPECT_STREQ(out, "cube");
+    EXPECT_EQ(group->getGeln(name), 2);
+    EXPECT_EQ(group->getZObject(2), b);
+    EXPECT_EQ(group->getNumGels(), 2);
+    EXPECT_EQ(group->gelsExist(), 1);
+    EXPECT_EQ(group->nextFreeGeln(), 3);
+    EXPECT_EQ(group->getNPts(2), 27);
+    EXPECT_EQ(group->isGel(1), 1);
+    EXPECT_EQ(group->firstGeln(-1), 1);
+    EXPECT_EQ(group->lastGeln(-1), 2);
+    EXPECT_EQ(group->getCurMatFR(-1), 1);
+    group->checkSync(-1);
+    EXPECT_EQ(group->getLastFrame(-1), 0);
+
+    g_expected = group;
+    g_calls = g_wrong = 0;
+    for (int f = 1; f <= 4; ++f) group->animate(-1, &Step);
+    EXPECT_EQ(group->getCurrentFrame(-1), 4);
+    EXPECT_EQ(a->getCurrentFrame(), 4);
+    EXPECT_EQ(b->getCurrentFrame(), 4);
+    EXPECT_EQ(g_calls, 4);
+    EXPECT_EQ(g_wrong, 0);
+    EXPECT_EQ(group->setDState(-1, 4), 1);
+    EXPECT_EQ(group->isDState(-1, 4), 1);
+    EXPECT_EQ(group->getNumDStates(-1), 1);
+    EXPECT_EQ(group->checkDStateUnion(nullptr), 1);
+    EXPECT_EQ(group->checkDStateUnion(a), 1);
+    group->evaluate(-1, 8, &Step, nullptr);
+    EXPECT_EQ(group->getCurrentFrame(-1), 8);
+    group->evaluate(-1, 4, &Step, nullptr);
+    EXPECT_EQ(group->getCurrentFrame(-1), 4);
+    EXPECT_EQ(group->editRecMode(-1, 8), 2);
+    EXPECT_EQ(group->getRecMode(-1), 2);
+    EXPECT_EQ(group->getLoopMode(-1), 1);
+    EXPECT_EQ(group->editLoopMode(-1, 5, 0), 0);
+    EXPECT_EQ(group->getRecMode(-1), 0);
+
+    // A gel removed is the caller's again; a gel destroyed by its handle
+    // leaves the group.
+    group->removeFromZList(a);
+    EXPECT_EQ(group->getNumGels(), 1);
+    delete a;
+    CZLGelObject* c = MakeGel(3, 2);
+    group->addToZList(c);
+    delete c;
+    EXPECT_EQ(group->getNumGels(), 1);
+    delete group;  // destroys b with its handle
+}
+
+}  // namespace

@@ -10,6 +10,8 @@
 #include <initializer_list>
 #include <memory>
 
+#include <cstdint>
+
 #include "base/diagnostics.h"
 #include "base/le_stream.h"
 #include "gel/zobject.h"
@@ -222,7 +224,14 @@ bool ZObject::readRecord(FILE* f, const unsigned char* header) {
     clock.subFrameCount = 0;
     clock.initialStatus = 0;
     clock.subFrame = 0;
-    clock.r3Frame = (recSet != nullptr && recSet->kind[ZSK_V].states != nullptr) ? recSet->kind[ZSK_V].count : 0;
+    // The recording's state k holds frame first + k, so its end is the frame of
+    // its highest state (the state number itself only when the first frame is 0).
+    if (recSet != nullptr && recSet->kind[ZSK_V].states != nullptr) {
+        const int64_t end = int64_t{clock.firstFrame} + recSet->kind[ZSK_V].count;
+        clock.r3Frame = end < INT32_MAX ? static_cast<int32_t>(end) : INT32_MAX;
+    } else {
+        clock.r3Frame = 0;
+    }
     // The record holds no lattice tables. A host that reads a gel through its
     // handle expects a usable gel (faces, edges, volume shares, a solver that
     // can be built), so the tables are rebuilt from the checked topology here;

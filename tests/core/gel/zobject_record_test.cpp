@@ -261,19 +261,30 @@ TEST_P(GelRecordCorruption, IsRefusedWithOneLine) {
 INSTANTIATE_TEST_SUITE_P(Cases, GelRecordCorruption, testing::ValuesIn(kCorruptions),
                          [](const testing::TestParamInfo<Corruption>& i) { return std::string(i.param.name); });
 
-TEST(GelRecord, RecordingEndIsTheRecordingsHighestState) {
-    auto gel = MakeLatticeGel(TwoStateCube());
-    gel->recSet = CreateStas(gel->npts);
-    CreateAst(gel->recSet, ZST_V, 4);
-    for (int k = 0; k <= 4; ++k) CreateSt(gel->recSet, ZST_V, k);
-    const Bytes b = Record(*gel);
-    FILE* f = Stream(b, b.size());
-    ZObject back(f);
-    std::fclose(f);
-    ASSERT_TRUE(back.isValid());
-    EXPECT_EQ(back.clock.r3Frame, 4);
-    ASSERT_NE(back.recSet, nullptr);
-    EXPECT_EQ(back.recSet->kind[ZSK_V].count, 4);
+TEST(GelRecord, RecordingEndIsTheFrameOfTheRecordingsHighestState) {
+    // State k of the recording holds frame first + k.
+    for (int first : {0, 30}) {
+        auto gel = MakeLatticeGel(TwoStateCube());
+        gel->setFirstFrame(first);
+        gel->recSet = CreateStas(gel->npts);
+        CreateAst(gel->recSet, ZST_V, 4);
+        for (int k = 0; k <= 4; ++k) CreateSt(gel->recSet, ZST_V, k);
+        ZVECTOR* third = ZStateElements<ZVECTOR>(gel->recSet, ZSK_V, 3);
+        ASSERT_NE(third, nullptr);
+        for (int e = 1; e <= gel->npts; ++e) third[e] = ZVECTOR{float(e), 2.0f, 3.0f};
+        const Bytes b = Record(*gel);
+        FILE* f = Stream(b, b.size());
+        ZObject back(f);
+        std::fclose(f);
+        ASSERT_TRUE(back.isValid());
+        EXPECT_EQ(back.clock.r3Frame, first + 4) << "first frame " << first;
+        ASSERT_NE(back.recSet, nullptr);
+        EXPECT_EQ(back.recSet->kind[ZSK_V].count, 4);
+        // The recorded frames play back after the read.
+        ASSERT_TRUE(back.playR3Frame(first + 3)) << "first frame " << first;
+        EXPECT_EQ(back.pos[2].x, 2.0f);
+        EXPECT_EQ(back.clock.currentFrame, first + 3);
+    }
 }
 
 TEST(GelRecord, EveryStateCountTheConstructorBuildsReadsBack) {

@@ -2,6 +2,7 @@
 // step with the selected gels' clocks, one frame of every selected gel in
 // lock step (the first phase of every solver, one host callback, then mark
 // merge and second phase gel by gel), rewinding, loops, replay and stepping.
+#include <cstdint>
 #include <vector>
 
 #include "groups/zgroup.h"
@@ -115,14 +116,14 @@ int ZGroup::editLoopMode(int sel, int length, int mode) {
     checkSync(sel);
     clock.loopLength = length >= 1 ? length : 0;
     if (head != nullptr) copyClockFields(sel, &clock, ZCLK_LOOPLENGTH);
-    if (mode == 4) return clock.loopMode;
-    if (mode == 2)
-        clock.loopMode = clock.loopMode != 0 ? 0 : 1;
-    else if (mode == 1)
-        clock.loopMode = 1;
-    else if (mode == 0)
-        clock.loopMode = 0;
-    clock.recMode = 0;
+    if (mode == ZLOOPREQ_QUERY) return clock.loopMode;
+    if (mode == ZLOOPREQ_TOGGLE)
+        clock.loopMode = clock.loopMode != ZLOOP_OFF ? ZLOOP_OFF : ZLOOP_ON;
+    else if (mode == ZLOOPREQ_ON)
+        clock.loopMode = ZLOOP_ON;
+    else if (mode == ZLOOPREQ_OFF)
+        clock.loopMode = ZLOOP_OFF;
+    clock.recMode = ZREC_OFF;
     if (head != nullptr) copyClockFields(sel, &clock, ZCLK_LOOPMODE);
     editRecMode(sel, 0);
     return clock.loopMode;
@@ -265,7 +266,7 @@ int ZGroup::rewindTo(int sel, int f) {
     const int d = prevDStateFrame(sel, t);
     if (t >= 1 && t >= clock.computedFrame && clock.computedFrame > d) {
         // The solvers already hold the latest valid state.
-        if (clock.recMode != 0 && clock.computedFrame <= clock.r3Frame) playR3Frame(sel, clock.computedFrame);
+        if (clock.recMode != ZREC_OFF && clock.computedFrame <= clock.r3Frame) playR3Frame(sel, clock.computedFrame);
     } else {
         for (ZObject* g = head; g != nullptr; g = g->next) {
             if (!matches(g, sel)) continue;
@@ -276,14 +277,14 @@ int ZGroup::rewindTo(int sel, int f) {
         clock.currentFrame = clock.computedFrame = t < d ? t : d;
         copyClockFields(sel, &clock, ZCLK_INITIALSTATUS | ZCLK_INITIALFRAME | ZCLK_CURRENTFRAME | ZCLK_COMPUTEDFRAME);
     }
-    if (clock.recMode != 0 && d <= clock.r3Frame) setR3Frame(sel, d);
+    if (clock.recMode != ZREC_OFF && d <= clock.r3Frame) setR3Frame(sel, d);
     return clock.currentFrame;
 }
 
 void ZGroup::animate(int sel, ZLGroupSubFrameCallback cb) {
     if (clock.timeInterval < 1e-5f && clock.fps == 0) return;
     if (clock.touchedFrame < clock.computedFrame) rewindTo(sel, clock.touchedFrame);
-    if (clock.loopMode != 0 && clock.loopLength > 0 && clock.initialFrame + clock.loopLength < clock.currentFrame + 1) {
+    if (clock.loopMode != ZLOOP_OFF && clock.loopLength > 0 && int64_t{clock.initialFrame} + clock.loopLength < int64_t{clock.currentFrame} + 1) {
         evaluate(sel, clock.initialFrame, cb, nullptr);
         return;
     }
@@ -301,16 +302,16 @@ void ZGroup::animate(int sel, ZLGroupSubFrameCallback cb) {
         if (cb != nullptr) cb(owner, sel, userData);
         return;
     }
-    if (clock.recMode != 0 && clock.currentFrame < clock.r3Frame) {
-        clock.recMode = 4;
+    if (clock.recMode != ZREC_OFF && clock.currentFrame < clock.r3Frame) {
+        clock.recMode = ZREC_PLAYING;
         copyClockFields(sel, &clock, ZCLK_RECMODE);
         clock.currentFrame += 1;
         playR3Frame(sel, clock.currentFrame);
         return;
     }
     stepFrame(sel, cb);
-    if (clock.recMode != 0) {
-        clock.recMode = 2;
+    if (clock.recMode != ZREC_OFF) {
+        clock.recMode = ZREC_RECORDING;
         copyClockFields(sel, &clock, ZCLK_RECMODE);
         checkR3Rec(sel, clock.currentFrame, clock.loopLength);
         recordR3Frame(sel, clock.currentFrame);
@@ -326,13 +327,13 @@ void ZGroup::evaluate(int sel, int f, ZLGroupSubFrameCallback cb, ZLGroupFrameCa
     }
     if (f == 0 || f == clock.initialFrame) checkSync(sel);
     if (clock.touchedFrame < f) rewindTo(sel, clock.touchedFrame);
-    if (clock.recMode != 0) clock.recMode = f > clock.r3Frame ? 2 : 4;
+    if (clock.recMode != ZREC_OFF) clock.recMode = f > clock.r3Frame ? ZREC_RECORDING : ZREC_PLAYING;
     copyClockFields(sel, &clock, ZCLK_RECMODE);
     if (f == clock.currentFrame && clock.initialFrame < f) {
         if (cb2 != nullptr) cb2(owner, sel, userData);
         return;
     }
-    if (clock.recMode == 4 && f <= clock.r3Frame) {
+    if (clock.recMode == ZREC_PLAYING && f <= clock.r3Frame) {
         playR3Frame(sel, f);
         if (cb2 != nullptr) cb2(owner, sel, userData);
         return;
@@ -347,7 +348,7 @@ void ZGroup::evaluate(int sel, int f, ZLGroupSubFrameCallback cb, ZLGroupFrameCa
         if (clock.lastFrame != 0 && clock.computedFrame >= clock.lastFrame) break;
         const int before = clock.computedFrame;
         stepFrame(sel, cb);
-        if (clock.recMode != 0) {
+        if (clock.recMode != ZREC_OFF) {
             checkR3Rec(sel, clock.currentFrame, clock.loopLength);
             recordR3Frame(sel, clock.currentFrame);
         }

@@ -182,30 +182,30 @@ void ZGroup::unifyDStates(int geln) {
 
 int ZGroup::editRecMode(int sel, int mode) {
     checkSync(sel);
-    if (mode == 0 || mode == 2 || mode == 4)
+    if (mode == ZREC_OFF || mode == ZREC_RECORDING || mode == ZREC_PLAYING)
         clock.recMode = mode;
-    else if (mode == 8)
-        clock.recMode = clock.recMode != 0 ? 0 : 2;
+    else if (mode == ZRECREQ_TOGGLE)
+        clock.recMode = clock.recMode != ZREC_OFF ? ZREC_OFF : ZREC_RECORDING;
     copyClockFields(sel, &clock, ZCLK_RECMODE);
-    if (mode == 16) {
+    if (mode == ZRECREQ_CUT) {
         setR3Frame(sel, clock.currentFrame);
         if (clock.currentFrame == clock.firstFrame) destroyR3Rec(sel);
-        if (clock.recMode == 4) {
-            clock.recMode = 2;
+        if (clock.recMode == ZREC_PLAYING) {
+            clock.recMode = ZREC_RECORDING;
             copyClockFields(sel, &clock, ZCLK_RECMODE);
             rewindTo(sel, clock.currentFrame);
             setR3Frame(sel, clock.currentFrame);
         }
         return clock.recMode;
     }
-    if (clock.recMode != 0) {
-        clock.recMode = clock.r3Frame > clock.currentFrame ? 4 : 2;
-        clock.loopMode = 1;
+    if (clock.recMode != ZREC_OFF) {
+        clock.recMode = clock.r3Frame > clock.currentFrame ? ZREC_PLAYING : ZREC_RECORDING;
+        clock.loopMode = ZLOOP_ON;
         copyClockFields(sel, &clock, ZCLK_LOOPMODE | ZCLK_RECMODE);
     }
-    if (clock.recMode == 2 && clock.r3Frame < clock.computedFrame)
+    if (clock.recMode == ZREC_RECORDING && clock.r3Frame < clock.computedFrame)
         rewindTo(sel, clock.r3Frame);
-    else if (clock.recMode != 4 && clock.currentFrame != clock.computedFrame)
+    else if (clock.recMode != ZREC_PLAYING && clock.currentFrame != clock.computedFrame)
         rewindTo(sel, clock.currentFrame);
     return clock.recMode;
 }

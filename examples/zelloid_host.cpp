@@ -4,7 +4,10 @@
 // stack of three cubes of different stiffness and a hanging gel) driven
 // together, rewound to a group snapshot and replayed bit for bit, and then
 // the main scene, the gel drop: a cube and an L-shaped gel fall onto a floor
-// and come to rest, drawn frame by frame into an SVG picture.
+// and come to rest, drawn frame by frame through the engine's camera from the
+// front and, by a second camera turned about the focus, from the side into an
+// SVG picture; then a node picked under a pixel is dragged with the cursor
+// constraint and picked again.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -351,6 +354,7 @@ struct DropGel {
     int subFrames = kMinSubFrames;
     ZWALLS floor{1, -1e6f, 1e6f, 0.0f, 1e6f, -1e6f, 1e6f};
     long correctedSubFrames = 0;  // sub-frames in which self collision moved nodes
+    ZBUTTONINFO drag{};           // the host's drag record (word 0 set while dragging)
     std::vector<ZVECTOR> prev, now;
 
     DropGel(const char* n, const char* c, int ni, int nj, int nk) : name(n), colour(c), lattice(ni, nj, nk) {}
@@ -368,10 +372,11 @@ constexpr int kActiveFromPart = 1;
 
 DropGel* SceneGel(unsigned long data) { return reinterpret_cast<DropGel*>(data); }
 
-/// The cube's sub-frame work: only the floor.
+/// The cube's sub-frame work: the drag of a node when one is in progress, then the floor.
 int CubeSubFrame(CZLGelObject* gel, int, unsigned long data) {
     DropGel* g = SceneGel(data);
     if (gel == nullptr) return g->subFrames;
+    if (g->drag.word[0] != 0) gel->sustainCursor(&g->drag);
     gel->sustainWalls(kAllNodes, kLowerYWall, &g->floor);
     return 0;
 }
@@ -502,13 +507,112 @@ double ArmAboveBase(const DropGel& g) {
     return arm / armCount - top / topCount;
 }
 
-/// The picture's panel of the current frame.
-PicturePanel Panel(int frame, DropGel* const* gels, int count) {
+// ---- Drawing through the engine's camera ----
+
+constexpr int kPanelWidth = 320;
+constexpr int kPanelHeight = 240;
+constexpr float kSceneBox = 0.45f;     // half-size of the box the default view frames
+constexpr float kCameraHeight = 0.8f;  // the eye above the floor, looking down on it
+constexpr float kFocusHeight = 0.25f;
+constexpr int32_t kFacesInView = 2;    // gel link mode: the links of the faces facing the camera
+constexpr int kGelLinkModeOffset = 8;  // of the gel link mode in the camera record
+constexpr float kSideTurn = 90.0f;     // degrees of yaw from the front view to the side view
+constexpr float kPixelSlack = 0.01f;   // clipped ends lie on the window's edge
+
+/// The panel window: kPanelWidth x kPanelHeight pixels, the view's centre in its middle.
+ZGWININFO PanelWindow() {
+    ZGWININFO win{};
+    win.word[2] = kPanelWidth;
+    win.word[3] = kPanelHeight;
+    win.word[4] = kPanelWidth / 2;
+    win.word[5] = kPanelHeight / 2;
+    return win;
+}
+
+/// The front camera: the default view of the scene's box for the panel
+/// window with the default modes, raised to look down on the floor. The
+/// default gel link mode (1) records links but draws none; the camera
+/// takes its mode words only from a camera record, so the host writes the
+/// camera, sets the gel link mode in the record and reads it back.
+CZLCamera* FrontCamera() {
+    CZLCamera cam;
+    ZWALLS box{};
+    ZSetWalls(&box, kSceneBox);
+    cam.setDefault(&box, kPanelWidth, kPanelHeight);
+    cam.setDefaultMode();
+    ZVECTOR focus{0.0f, kFocusHeight, 0.0f};
+    cam.focusOnPoint(4, &focus);
+    cam.setViewHeight(kCameraHeight);
+    std::FILE* f = std::tmpfile();
+    if (f == nullptr) return nullptr;
+    cam.write(f);
+    const unsigned char mode[4] = {static_cast<unsigned char>(kFacesInView), 0, 0, 0};
+    std::fseek(f, kGelLinkModeOffset, SEEK_SET);
+    std::fwrite(mode, 1, sizeof mode, f);
+    std::rewind(f);
+    CZLCamera* drawing = new CZLCamera(f);
+    std::fclose(f);
+    return drawing;
+}
+
+/// The drawing in progress: the panel's window, the stroke the link callback
+/// adds to, and the count of ends that fell outside the window.
+struct Drawing {
+    ZGWININFO win;
+    PictureStroke* stroke;
+    int outside;
+};
+Drawing* g_drawing = nullptr;
+
+bool InWindow(const ZVECTOR& p) {
+    return p.x >= -kPixelSlack && p.x <= kPanelWidth + kPixelSlack && p.y >= -kPixelSlack &&
+           p.y <= kPanelHeight + kPixelSlack;
+}
+
+/// iterateL2's callback: one link in view coordinates, its outside end
+/// already moved onto the side of the view, into window pixels.
+void DrawLink(CZLGelObject*, ZVECTOR2* a, ZVECTOR2* b, unsigned long) {
+    ZVECTOR pa{a->x, a->y, 0.0f}, pb{b->x, b->y, 0.0f};
+    CZLCamera::tf2DToWin2D(&g_drawing->win, &pa, &pa);
+    CZLCamera::tf2DToWin2D(&g_drawing->win, &pb, &pb);
+    if (!InWindow(pa) || !InWindow(pb)) ++g_drawing->outside;
+    g_drawing->stroke->lines.push_back(PictureLine{pa.x, pa.y, pb.x, pb.y});
+}
+
+/// The floor under the gels through the camera; empty when a corner lies behind it.
+std::vector<PictureLine> Floor(CZLCamera& cam, const ZGWININFO& win) {
+    const ZVECTOR corner[4] = {{-1.0f, 0.0f, 0.45f}, {0.95f, 0.0f, 0.45f}, {0.95f, 0.0f, -0.45f}, {-1.0f, 0.0f, -0.45f}};
+    std::vector<PictureLine> outline;
+    for (const ZVECTOR& c : corner) {
+        ZVECTOR p = c;
+        cam.tf3DTo2D(&p, &p);
+        if (p.z <= 0.0f) return {};
+        CZLCamera::tf2DToWin2D(const_cast<ZGWININFO*>(&win), &p, &p);
+        outline.push_back(PictureLine{p.x, p.y, p.x, p.y});
+    }
+    return outline;
+}
+
+/// The panel of the current frame as the camera sees it; counts the links
+/// drawn and the ends that fell outside the window.
+PicturePanel Panel(int frame, const char* view, CZLCamera& cam, DropGel* const* gels, int count, int* links,
+                   int* outside) {
     PicturePanel p;
     char caption[64];
-    std::snprintf(caption, sizeof caption, "frame %d (%.2f s)", frame, static_cast<double>(frame) / kFps);
+    std::snprintf(caption, sizeof caption, "%s, frame %d (%.2f s)", view, frame, static_cast<double>(frame) / kFps);
     p.caption = caption;
-    for (int g = 0; g < count; ++g) p.positions.push_back(gels[g]->now);
+    Drawing d{PanelWindow(), nullptr, 0};
+    p.floor = Floor(cam, d.win);
+    p.strokes.reserve(static_cast<size_t>(count));
+    for (int g = 0; g < count; ++g) {
+        p.strokes.push_back(PictureStroke{gels[g]->colour, {}});
+        d.stroke = &p.strokes.back();
+        g_drawing = &d;
+        gels[g]->gel->iterateL2(&cam, &DrawLink);
+        g_drawing = nullptr;
+        *links += static_cast<int>(p.strokes.back().lines.size());
+    }
+    *outside += d.outside;
     return p;
 }
 
@@ -516,6 +620,66 @@ bool IsPictureFrame(int f) {
     for (int p : kPictureFrames)
         if (p == f) return true;
     return false;
+}
+
+/// Picking: the node of the cube that nearestR2 finds under the pixel of the
+/// middle of the cube's top front edge, then a drag of that node with the
+/// cursor constraint up and to the right for kDragFrames frames, and the
+/// picks under the same pixel and under the drag target's pixel.
+constexpr int kDragFrames = 20;
+constexpr float kDragLift = 0.25f;
+constexpr float kDragAside = 0.15f;
+
+int PickAndDrag(DropGel& cube, CZLCamera& cam) {
+    ZGWININFO win = PanelWindow();
+    float top = -1e30f, front = -1e30f;
+    ZVECTOR centre{0.0f, 0.0f, 0.0f};
+    cube.gel->getPos(kAllNodes, -2, 14, &centre, nullptr, nullptr);
+    for (size_t e = 1; e < cube.now.size(); ++e) {
+        top = std::fmax(top, cube.now[e].y);
+        front = std::fmax(front, cube.now[e].z);
+    }
+    ZVECTOR edge{centre.x, top, front};
+    cam.tf3DTo2D(&edge, &edge);
+    CZLCamera::tf2DToWin2D(&win, &edge, &edge);
+    const int px = static_cast<int>(std::lround(edge.x)), py = static_cast<int>(std::lround(edge.y));
+    int picked = 0;
+    ZVECTOR at{0.0f, 0.0f, 0.0f};
+    cube.gel->nearestR2(kAllNodes, px, py, &win, &cam, &picked, &at);
+    if (picked == 0) {
+        std::printf("pick: no node under pixel (%d, %d)\n", px, py);
+        return 1;
+    }
+    ZVECTOR start{0.0f, 0.0f, 0.0f};
+    cube.gel->getPosElt(picked, -2, 14, &start);
+    std::printf("pick under pixel (%d, %d): node %d at pixel (%.1f, %.1f), position (%.3f, %.3f, %.3f)\n", px, py,
+                picked, at.x, at.y, start.x, start.y, start.z);
+
+    const ZVECTOR target{start.x + kDragAside, start.y + kDragLift, start.z};
+    cube.drag.word[0] = 1;
+    cube.drag.word[1] = picked;
+    cube.drag.word[3] = cube.gel->getGeln();
+    std::memcpy(&cube.drag.word[17], &target, sizeof target);
+    for (int f = 0; f < kDragFrames; ++f) cube.gel->animate(&CubeSubFrame);
+    cube.now = Positions(*cube.gel);
+    ZVECTOR dragged{0.0f, 0.0f, 0.0f};
+    cube.gel->getPosElt(picked, -2, 14, &dragged);
+
+    int again = 0, atTarget = 0;
+    ZVECTOR againPx{0.0f, 0.0f, 0.0f}, targetPx = target;
+    cube.gel->nearestR2(kAllNodes, px, py, &win, &cam, &again, &againPx);
+    cam.tf3DTo2D(&targetPx, &targetPx);
+    CZLCamera::tf2DToWin2D(&win, &targetPx, &targetPx);
+    const int tx = static_cast<int>(std::lround(targetPx.x)), ty = static_cast<int>(std::lround(targetPx.y));
+    cube.gel->nearestR2(kAllNodes, tx, ty, &win, &cam, &atTarget, nullptr);
+    cube.drag = ZBUTTONINFO{};
+    std::printf("after dragging node %d for %d frames to (%.3f, %.3f, %.3f), now at (%.3f, %.3f, %.3f):\n", picked,
+                kDragFrames, target.x, target.y, target.z, dragged.x, dragged.y, dragged.z);
+    std::printf("  pick under pixel (%d, %d): node %d at pixel (%.1f, %.1f)\n", px, py, again, againPx.x, againPx.y);
+    std::printf("  pick under the target's pixel (%d, %d): node %d\n", tx, ty, atTarget);
+    const bool ok = atTarget == picked && again != 0;
+    std::printf("pick valid: the dragged node is found at its target %s\n", ok ? "yes" : "no");
+    return ok ? 0 : 1;
 }
 
 /// The main scene: a cube gel and an L-shaped gel, apart on one floor, fall
@@ -545,8 +709,19 @@ int GelDrop(const char* svgPath) {
     std::printf("        cube                            L\n");
     std::printf("frame   centre y   lowest      kinetic  centre y   lowest      kinetic\n");
 
-    std::vector<PicturePanel> panels;
-    panels.push_back(Panel(0, gels, 2));
+    CZLCamera* front = FrontCamera();
+    if (front == nullptr) {
+        std::printf("no temporary file for the camera record\n");
+        return 1;
+    }
+    // The side view: the same camera turned about the focus.
+    CZLCamera side;
+    side.set(front, 1);
+    side.incViewAngY(kSideTurn);
+    int frontLinks = 0, sideLinks = 0, outside = 0;
+    std::vector<std::vector<PicturePanel>> rows(2);
+    rows[0].push_back(Panel(0, "front", *front, gels, 2, &frontLinks, &outside));
+    rows[1].push_back(Panel(0, "side", side, gels, 2, &sideLinks, &outside));
     bool finite = true;
     float lowest = 1e30f;
     Row last[2] = {};
@@ -564,18 +739,26 @@ int GelDrop(const char* svgPath) {
         if (f % 10 == 0)
             std::printf("%5d   %8.4f  %7.4f  %11.6f  %8.4f  %7.4f  %11.6f\n", f, last[0].centreY, last[0].lowest,
                         last[0].kinetic, last[1].centreY, last[1].lowest, last[1].kinetic);
-        if (IsPictureFrame(f)) panels.push_back(Panel(f, gels, 2));
+        if (IsPictureFrame(f)) {
+            rows[0].push_back(Panel(f, "front", *front, gels, 2, &frontLinks, &outside));
+            rows[1].push_back(Panel(f, "side", side, gels, 2, &sideLinks, &outside));
+        }
     }
     std::printf("self collision corrected the L in %ld sub-frames\n", ell.correctedSubFrames);
 
-    const std::vector<PictureGel> picture = {{&cube.lattice, cube.colour}, {&ell.lattice, ell.colour}};
-    if (!WriteLatticeSvg(svgPath, picture, panels, 0.0f)) {
+    const int pickResult = PickAndDrag(cube, *front);
+    if (!WritePanelsSvg(svgPath, rows, kPanelWidth, kPanelHeight)) {
         std::printf("the picture could not be written to %s\n", svgPath);
+        delete front;
         return 1;
     }
+    delete front;
     std::printf("picture of frames");
     for (int p : kPictureFrames) std::printf(" %d", p);
-    std::printf(": %s\n", svgPath);
+    std::printf(" from the front and the side: %s\n", svgPath);
+    const bool drawn = frontLinks > 0 && sideLinks > 0 && outside == 0;
+    std::printf("drawn through the engine's camera: %d links from the front, %d from the side, "
+                "ends outside their window %d\n", frontLinks, sideLinks, outside);
 
     const bool onFloor = lowest > kFloorTolerance;
     const bool atRest = last[0].kinetic < kRestEnergy * cube.gel->getNPts() &&
@@ -586,7 +769,7 @@ int GelDrop(const char* svgPath) {
     std::printf("drop valid: finite %s, lowest node %.4f (floor tolerance %.2f) %s, at rest %s\n",
                 finite ? "yes" : "no", static_cast<double>(lowest), static_cast<double>(kFloorTolerance),
                 onFloor ? "yes" : "no", atRest ? "yes" : "no");
-    return finite && onFloor && atRest && fold > 0.0 ? 0 : 1;
+    return finite && onFloor && atRest && fold > 0.0 && drawn && pickResult == 0 ? 0 : 1;
 }
 
 }  // namespace drop

@@ -44,6 +44,8 @@ private:
 
 class ZObject;
 class ZForm;
+class ZCamera;
+class CZLCamera;
 
 // ---- CZLGelObject: handle of a gel object ----
 
@@ -311,6 +313,41 @@ public:
     /// Frees the recording.
     void destroyR3Rec();
 
+    // --- Screen: projection, iteration and picking through a camera ---
+    // part names bit (part & 31) of a part mask; kind selects the part kinds
+    // (2 motion mask, 8 collision mask, 16 the solver's active collision
+    // mask); draw, when not 0, selects the draw masks of those kinds instead
+    // of part and kind. A null camera handle makes a method do nothing.
+    // Callbacks get this handle first and the user-data word last; the points
+    // they get are the gel's own and valid during the call only.
+    /// op 1 adds (op -1 removes) the nodes whose window pixel lies strictly
+    /// inside the rectangle x0, y0, x1, y1 to part part of the kinds, as editPart does.
+    void editLoopedPart(int part, int kind, int op, ZGWININFO* win, CZLCamera* cam, int x0, int y0, int x1,
+                        int y1);
+    /// Draw masks of the kinds: op 3 clears them, op 1 sets bit part, op 0 clears it (part 0..31).
+    void editDrawPart(int part, int kind, int op);
+    /// The view coordinates of the selected nodes.
+    void iterateV2(int part, int kind, int draw, CZLCamera* cam,
+                   void (*cb)(CZLGelObject*, ZVECTOR2*, unsigned long));
+    /// The current positions of the selected nodes.
+    void iterateV3(int part, int kind, int draw, void (*cb)(CZLGelObject*, ZVECTOR*, unsigned long));
+    /// The lattice links in view (the camera's gel link mode 2, 4 or 6), the
+    /// outside end moved onto the side of the view; links with both ends
+    /// outside are not reported.
+    void iterateL2(CZLCamera* cam, void (*cb)(CZLGelObject*, ZVECTOR2*, ZVECTOR2*, unsigned long));
+    /// The four corner positions of every surface face.
+    void iterateF4(void (*cb)(CZLGelObject*, ZVECTOR*, ZVECTOR*, ZVECTOR*, ZVECTOR*, unsigned long));
+    /// The node of motion part part nearest to pixel (x, y): its number (0 when
+    /// none) and, when out is given, its pixel x, y and depth.
+    void nearestR2(int part, int x, int y, ZGWININFO* win, CZLCamera* cam, int* node, ZVECTOR* out);
+    /// The node of motion part part nearest to the point (x, y, z) and its position.
+    void nearestR3(int part, int x, int y, int z, int* node, ZVECTOR* out);
+    /// The face nearest to pixel (x, y): a flat gel's cell (lowest-corner node,
+    /// dir 1 or 2) or a solid gel's surface face facing the camera within
+    /// about 31.6 pixels whose four nodes are in motion part part (dir 0).
+    void nearestF4(int part, int x, int y, int extra, ZGWININFO* win, CZLCamera* cam, int* face, int* dir,
+                   ZVECTOR* out);
+
 private:
     friend struct ZGelObjectAccess;
     ZObject* m_pObject;
@@ -526,6 +563,91 @@ public:
 private:
     friend struct ZGelGroupAccess;
     ZGroup* m_pGroup;
+};
+
+// ---- CZLCamera: handle of a camera ----
+
+/// Handle of a perspective camera. Angles are given in degrees. The axis mask
+/// selects x (2), y (4) and z (8). The window description's words 2 and 3 are
+/// its width and height, 4 and 5 the pixel of the view's centre. The static
+/// methods use no camera. Every other method of a handle without camera does
+/// nothing and returns 0.
+class ZL_EXPORT CZLCamera {
+public:
+    /// A new camera without a view (set it with setDefault and setDefaultMode).
+    CZLCamera();
+    /// A camera read from one 128-byte record; a short or unreadable record
+    /// gives a camera as CZLCamera() makes it.
+    explicit CZLCamera(FILE* f);
+    /// Shares other's camera, as assignment does.
+    CZLCamera(const CZLCamera& other);
+    /// Destroys the camera.
+    ~CZLCamera();
+    /// Shares other's camera; nothing is created or destroyed.
+    CZLCamera& operator=(const CZLCamera& other);
+
+    /// Writes the camera as one 128-byte record.
+    void write(FILE* f);
+    /// Projection scales for the window, then the view matrix.
+    void setViewTransform(ZGWININFO* win);
+    /// The default view of the box for a window of w x h pixels.
+    void setDefault(ZWALLS* walls, int w, int h);
+    /// The default modes: orbiting, gel link mode 1 (links recorded, none drawn).
+    void setDefaultMode();
+    /// Turns the pitch by deg, clamped to +-90 degrees.
+    void incViewAngX(float deg);
+    /// Sets the pitch (wrapped once into -180..180 degrees).
+    void setViewAngX(float deg);
+    /// Sets the yaw (wrapped once into -180..180 degrees).
+    void setViewAngY(float deg);
+    /// Turns the yaw by deg (wrapped once).
+    void incViewAngY(float deg);
+    /// Sets the field of view (kept between 0.01 rad and pi - 0.01) for a w x h window.
+    void setViewAngV(float deg, int w, int h);
+    /// Widens the field of view by deg (kept in the same range) for a w x h window.
+    void incViewAngV(float deg, int w, int h);
+    /// Moves the position by d towards the focus.
+    void incViewDistance(float d);
+    /// Places the position at distance |d| from the focus.
+    void setViewDistance(float d);
+    /// Raises the position (and, when not orbiting, the focus) by d.
+    void incViewHeight(float d);
+    /// Sets the height of the position (and, when not orbiting, of the focus).
+    void setViewHeight(float y);
+    /// Distance, pitch and yaw from position and focus, then the view matrix.
+    void setViewAngles();
+    /// Sets the position components of the axis mask.
+    void setPos(int mask, ZVECTOR* v);
+    /// Moves sideways by d along the track direction.
+    void incViewTrack(float d);
+    /// Takes the camera's current right axis as the track direction.
+    void setViewTrackDirn();
+    /// Sets the focus components of the axis mask.
+    void focusOnPoint(int mask, ZVECTOR* v);
+    /// Sets the focus components of the axis mask to 0.
+    void focusOnOrigin(int mask);
+    /// World point to view coordinates (x, y) and depth (z).
+    void tf3DTo2D(ZVECTOR* in, ZVECTOR* out);
+    /// View coordinates and depth back to the world point.
+    void tf2DTo3D(ZVECTOR* in, ZVECTOR* out);
+    /// Window pixels to view coordinates; z is copied.
+    static void tfWin2DTo2D(ZGWININFO* win, ZVECTOR* in, ZVECTOR* out);
+    /// View coordinates to window pixels; z is copied.
+    static void tf2DToWin2D(ZGWININFO* win, ZVECTOR* in, ZVECTOR* out);
+    /// Outcode of a point of scaled camera space: 2 x > z, 4 x < -z, 8 y > z,
+    /// 16 y < -z, 64 z < 0 added up; 0 inside.
+    static int inOut(ZVECTOR* p);
+    /// The view matrix from pitch and yaw.
+    void setViewTF();
+    /// Copies source's view, with all not 0 also its lens and modes; a null source does nothing.
+    void set(CZLCamera* source, int all);
+    /// The first crossing of a-b (scaled camera space) with a side plane of
+    /// the view; (0, 0, 0) when there is none.
+    static void clipEdge(ZVECTOR* a, ZVECTOR* b, ZVECTOR* out);
+
+private:
+    friend struct ZCameraAccess;
+    ZCamera* m_pCamera;
 };
 
 /// The one top object of the process, set while the library is loaded.

@@ -2,7 +2,9 @@
 // method forwards to the gel object; a handle without gel does nothing and
 // returns 0 or null.
 #include "gel/zobject.h"
+#include "handles/camera_access.h"
 #include "handles/gel_object_access.h"
+#include "screen/gel_screen.h"
 #include "zelloid.h"
 
 CZLGelObject::CZLGelObject(int states, int npts, int geln, int fps, int first, int last)
@@ -350,4 +352,50 @@ int CZLGelObject::getNumEdges() { return m_pObject ? m_pObject->getNumEdges() : 
 
 void CZLGelObject::preInterpolate() {
     if (m_pObject) m_pObject->preInterpolate();
+}
+
+// ---- Screen operations: a null camera handle does nothing ----
+
+void CZLGelObject::editLoopedPart(int part, int kind, int op, ZGWININFO* win, CZLCamera* cam, int x0, int y0,
+                                  int x1, int y1) {
+    ZCamera* c = ZCameraAccess::get(cam);
+    if (m_pObject && c) zlscreen::editLoopedPart(m_pObject, part, kind, op, win, c, x0, y0, x1, y1);
+}
+
+void CZLGelObject::editDrawPart(int part, int kind, int op) {
+    if (m_pObject) zlscreen::editDrawPart(m_pObject, part, kind, op);
+}
+
+void CZLGelObject::iterateV2(int part, int kind, int draw, CZLCamera* cam,
+                             void (*cb)(CZLGelObject*, ZVECTOR2*, unsigned long)) {
+    ZCamera* c = ZCameraAccess::get(cam);
+    if (m_pObject && c) zlscreen::iterateV2(m_pObject, part, kind, draw, c, cb);
+}
+
+void CZLGelObject::iterateV3(int part, int kind, int draw, void (*cb)(CZLGelObject*, ZVECTOR*, unsigned long)) {
+    if (m_pObject) zlscreen::iterateV3(m_pObject, part, kind, draw, cb);
+}
+
+void CZLGelObject::iterateL2(CZLCamera* cam, void (*cb)(CZLGelObject*, ZVECTOR2*, ZVECTOR2*, unsigned long)) {
+    ZCamera* c = ZCameraAccess::get(cam);
+    if (m_pObject && c) zlscreen::iterateL2(m_pObject, c, cb);
+}
+
+void CZLGelObject::iterateF4(void (*cb)(CZLGelObject*, ZVECTOR*, ZVECTOR*, ZVECTOR*, ZVECTOR*, unsigned long)) {
+    if (m_pObject) zlscreen::iterateF4(m_pObject, cb);
+}
+
+void CZLGelObject::nearestR2(int part, int x, int y, ZGWININFO* win, CZLCamera* cam, int* node, ZVECTOR* out) {
+    ZCamera* c = ZCameraAccess::get(cam);
+    if (m_pObject && c) zlscreen::nearestR2(m_pObject, part, x, y, win, c, node, out);
+}
+
+void CZLGelObject::nearestR3(int part, int x, int y, int z, int* node, ZVECTOR* out) {
+    if (m_pObject) zlscreen::nearestR3(m_pObject, part, x, y, z, node, out);
+}
+
+void CZLGelObject::nearestF4(int part, int x, int y, int extra, ZGWININFO* win, CZLCamera* cam, int* face,
+                             int* dir, ZVECTOR* out) {
+    ZCamera* c = ZCameraAccess::get(cam);
+    if (m_pObject && c) zlscreen::nearestF4(m_pObject, part, x, y, extra, win, c, face, dir, out);
 }

@@ -107,10 +107,12 @@ struct PictureGel {
     const char* colour;
 };
 
-/// One panel: a caption and the node positions of every picture gel (entry 0 unused).
+/// One panel: a caption and the node positions of every picture gel (entry 0
+/// unused), and the edges of a polygon mesh as pairs of end points.
 struct PicturePanel {
     std::string caption;
     std::vector<std::vector<ZVECTOR>> positions;
+    std::vector<ZVECTOR> meshEdges;
 };
 
 /// The fixed oblique view: depth z shifts a point right and up.
@@ -118,7 +120,8 @@ inline float ViewX(const ZVECTOR& p) { return p.x + 0.5f * p.z; }
 inline float ViewY(const ZVECTOR& p) { return p.y + 0.3f * p.z; }
 
 /// Writes the panels side by side, all at one scale, with the floor y = floorY
-/// drawn under the gels; false when the file cannot be written.
+/// drawn under the gels (none for a NaN floorY) and each panel's mesh edges
+/// behind them; false when the file cannot be written.
 inline bool WriteLatticeSvg(const char* path, const std::vector<PictureGel>& gels,
                             const std::vector<PicturePanel>& panels, float floorY) {
     constexpr double kPanel = 320.0, kMargin = 16.0, kCaption = 28.0;
@@ -134,7 +137,17 @@ inline bool WriteLatticeSvg(const char* path, const std::vector<PictureGel>& gel
                 y0 = std::fmin(y0, ViewY(pos[e]));
                 y1 = std::fmax(y1, ViewY(pos[e]));
             }
+    for (const PicturePanel& panel : panels)
+        for (const ZVECTOR& v : panel.meshEdges) {
+            x0 = std::fmin(x0, v.x);
+            x1 = std::fmax(x1, v.x);
+            z0 = std::fmin(z0, v.z);
+            z1 = std::fmax(z1, v.z);
+            y0 = std::fmin(y0, ViewY(v));
+            y1 = std::fmax(y1, ViewY(v));
+        }
     if (x0 > x1) return false;
+    const bool drawFloor = !std::isnan(floorY);
     // The floor reaches a little beyond the gels sideways and no further to
     // the front, so that its front edge runs under the frontmost nodes.
     const double pad = 0.1, front = 0.01;
@@ -143,7 +156,19 @@ inline bool WriteLatticeSvg(const char* path, const std::vector<PictureGel>& gel
                                     {float(x1 + pad), floorY, float(z1 + pad)},
                                     {float(x0 - pad), floorY, float(z1 + pad)}};
     double vx0 = 1e30, vx1 = -1e30;
+    for (const PicturePanel& panel : panels)
+        for (const ZVECTOR& v : panel.meshEdges) {
+            vx0 = std::fmin(vx0, ViewX(v));
+            vx1 = std::fmax(vx1, ViewX(v));
+        }
+    for (const PicturePanel& panel : panels)
+        for (const std::vector<ZVECTOR>& pos : panel.positions)
+            for (size_t e = 1; e < pos.size(); ++e) {
+                vx0 = std::fmin(vx0, ViewX(pos[e]));
+                vx1 = std::fmax(vx1, ViewX(pos[e]));
+            }
     for (const ZVECTOR& c : floorCorner) {
+        if (!drawFloor) break;
         vx0 = std::fmin(vx0, ViewX(c));
         vx1 = std::fmax(vx1, ViewX(c));
         y0 = std::fmin(y0, ViewY(c));
@@ -166,10 +191,19 @@ inline bool WriteLatticeSvg(const char* path, const std::vector<PictureGel>& gel
         auto sy = [&](const ZVECTOR& v) { return kMargin + (y1 - ViewY(v)) * scale; };
         std::fprintf(f, "<g>\n<rect x=\"%.1f\" y=\"0\" width=\"%.0f\" height=\"%.0f\" fill=\"none\" stroke=\"#cccccc\"/>\n",
                      left, kPanel, height);
-        std::fprintf(f, "<polygon fill=\"#eeeeee\" stroke=\"none\" points=\"");
-        for (const ZVECTOR& c : floorCorner) std::fprintf(f, "%.1f,%.1f ", sx(c), sy(c));
-        std::fprintf(f, "\"/>\n<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#555555\" stroke-width=\"2\"/>\n",
-                     sx(floorCorner[0]), sy(floorCorner[0]), sx(floorCorner[1]), sy(floorCorner[1]));
+        if (drawFloor) {
+            std::fprintf(f, "<polygon fill=\"#eeeeee\" stroke=\"none\" points=\"");
+            for (const ZVECTOR& c : floorCorner) std::fprintf(f, "%.1f,%.1f ", sx(c), sy(c));
+            std::fprintf(f, "\"/>\n<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#555555\" stroke-width=\"2\"/>\n",
+                         sx(floorCorner[0]), sy(floorCorner[0]), sx(floorCorner[1]), sy(floorCorner[1]));
+        }
+        if (!panels[p].meshEdges.empty()) {
+            std::fprintf(f, "<path fill=\"none\" stroke=\"#888888\" stroke-width=\"0.8\" d=\"");
+            const std::vector<ZVECTOR>& m = panels[p].meshEdges;
+            for (size_t e = 0; e + 1 < m.size(); e += 2)
+                std::fprintf(f, "M%.1f %.1fL%.1f %.1f", sx(m[e]), sy(m[e]), sx(m[e + 1]), sy(m[e + 1]));
+            std::fprintf(f, "\"/>\n");
+        }
         for (size_t g = 0; g < gels.size() && g < panels[p].positions.size(); ++g) {
             const std::vector<ZVECTOR>& pos = panels[p].positions[g];
             std::fprintf(f, "<path fill=\"none\" stroke=\"%s\" stroke-width=\"0.8\" d=\"", gels[g].colour);

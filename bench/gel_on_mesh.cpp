@@ -8,7 +8,9 @@
 // found at build time, the same scene runs in Bullet's soft bodies against a
 // btBvhTriangleMeshShape floor in the same run, and the ratio is printed.
 //
-// Usage: gel_on_mesh [--n N]... [--m M]... [--mode 3|6]...
+// Usage: gel_on_mesh [--n N]... [--m M]... [--mode 3|6]... [--peer-substeps S]
+//   --peer-substeps S  Bullet's sub-steps per frame (default: the engine's,
+//                      doubled up to 128 until Bullet holds the cube)
 // Exit status 1 when any engine run fails its validity checks.
 #include <chrono>
 #include <cstdio>
@@ -228,6 +230,7 @@ double Rate(int n, long subSteps, double seconds) {
 
 int main(int argc, char** argv) {
     std::vector<int> sizes, meshes, modes;
+    int peerSubSteps = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--n") == 0 && i + 1 < argc) {
             sizes.push_back(std::atoi(argv[++i]));
@@ -235,8 +238,10 @@ int main(int argc, char** argv) {
             meshes.push_back(std::atoi(argv[++i]));
         } else if (std::strcmp(argv[i], "--mode") == 0 && i + 1 < argc) {
             modes.push_back(std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--peer-substeps") == 0 && i + 1 < argc) {
+            peerSubSteps = std::atoi(argv[++i]);
         } else {
-            std::fprintf(stderr, "usage: gel_on_mesh [--n N]... [--m M]... [--mode 3|6]...\n");
+            std::fprintf(stderr, "usage: gel_on_mesh [--n N]... [--m M]... [--mode 3|6]... [--peer-substeps S]\n");
             return 2;
         }
     }
@@ -253,6 +258,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "gel_on_mesh: mesh size %d outside 1..512\n", m);
             return 2;
         }
+    if (peerSubSteps < 0 || peerSubSteps > 1000) {
+        std::fprintf(stderr, "gel_on_mesh: peer sub-steps %d outside 0..1000\n", peerSubSteps);
+        return 2;
+    }
     for (int mode : modes)
         if (mode != 3 && mode != 6) {
             std::fprintf(stderr, "gel_on_mesh: mode %d is not 3 or 6\n", mode);
@@ -286,10 +295,10 @@ int main(int argc, char** argv) {
 #ifdef ZELLOID_BENCH_BULLET
             // Bullet at the engine's sub-steps; when it cannot hold the cube
             // there, the cheapest setting found that it can hold.
-            int s = subSteps;
+            int s = peerSubSteps > 0 ? peerSubSteps : subSteps;
             PeerRun p = RunBullet(n, m, s);
-            const bool equalValid = p.validity.ok();
-            while (!p.validity.ok() && s < 64) {
+            const bool equalValid = s == subSteps && p.validity.ok();
+            while (peerSubSteps == 0 && !p.validity.ok() && s < 128) {
                 s *= 2;
                 p = RunBullet(n, m, s);
             }
@@ -302,9 +311,10 @@ int main(int argc, char** argv) {
             // Frames per second of wall time at the two valid settings.
             const double engineFps = bestEngine > 0 ? bestEngine / (double(n) * n * n * subSteps) : 0.0;
             const double peerFps = p.seconds > 0 ? geldrop::kFrames / p.seconds : 0.0;
-            std::printf("ratio N=%d M=%d triangles mode 3: node-substeps/s engine/bullet %.2f, "
+            std::printf("ratio N=%d M=%d triangles mode 3 (bullet valid %d): node-substeps/s engine/bullet %.2f, "
                         "frames/s engine/bullet %.2f\n",
-                        n, m, peerRate > 0 ? bestEngine / peerRate : 0.0, peerFps > 0 ? engineFps / peerFps : 0.0);
+                        n, m, p.validity.ok() ? 1 : 0, peerRate > 0 ? bestEngine / peerRate : 0.0,
+                        peerFps > 0 ? engineFps / peerFps : 0.0);
             std::fflush(stdout);
 #else
             (void)bestEngine;

@@ -1,6 +1,8 @@
 // The geometry object's collision dispatch and its octree over the faces.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -66,6 +68,65 @@ TEST(GObjectCollision, BadArgumentsReturn0) {
                           {1, gel, 0, 3},     {1, gel, 32, 6}, {1, gel, 1, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(mesh.collision(c.partA, c.gel, c.partB, 0.0f, c.mode), 0) << c.partA << c.partB;
+}
+
+struct FloorScene {
+    CZLGeoObject mesh;
+    int hits = 0;
+};
+
+int FloorSubFrame(CZLGelObject* gel, int, unsigned long data) {
+    auto* s = reinterpret_cast<FloorScene*>(data);
+    if (gel == nullptr) return 6;
+    s->mesh.createOTree();
+    s->hits += s->mesh.collision(1, gel, 1, 0.0f, 3);
+    return 0;
+}
+
+TEST(GObjectCollision, AGelComesToRestOnAFloorMesh) {
+    // Through the exported handles: a 4 x 4 x 4 gel dropped onto a floor of
+    // quads stays above it and rests on it.
+    FloorScene scene;
+    zlgeoinfo_tag info = {};
+    std::strcpy(info.name, "floor");
+    info.nPts = 4;
+    info.nF4 = 1;
+    ASSERT_EQ(scene.mesh.create(&info, 1, 0), 1);
+    scene.mesh.setEltP3(1, -2, 0, -2);
+    scene.mesh.setEltP3(2, 2, 0, -2);
+    scene.mesh.setEltP3(3, 2, 0, 2);
+    scene.mesh.setEltP3(4, -2, 0, 2);
+    scene.mesh.setEltF4(1, 1, 2, 3, 4);
+    scene.mesh.closeSetElts();
+    ZCUBE cube = {4, 4, 4, 0.1f, 1, 1, 1};
+    CZLGelForm form(&cube);
+    form.fill();
+    ZMATTER matter;
+    ZSetDefaultMatter(&matter);
+    matter.m[9] = -9.81f;
+    CZLGelObject* gel = form.createGel(1, 60, 0, 0, &matter);
+    ASSERT_NE(gel, nullptr);
+    gel->makePhysical(0);
+    gel->initialise(-1);
+    ZVECTOR lift{0, 0.25f, 0};
+    gel->translate(-2, &lift);
+    gel->setState(0);
+    gel->setUserData(reinterpret_cast<unsigned long>(&scene));
+    float lowest = 1e30f;
+    for (int f = 0; f < 120; ++f) {
+        gel->animate(&FloorSubFrame);
+        for (int e = 1; e <= gel->getNPts(); ++e) {
+            ZVECTOR p;
+            gel->getPosElt(e, -2, 14, &p);
+            lowest = std::fmin(lowest, p.y);
+        }
+    }
+    EXPECT_GT(scene.hits, 0);
+    EXPECT_GT(lowest, -0.005f);
+    ZVECTOR c;
+    gel->getPos(1, -2, 14, &c, nullptr, nullptr);
+    EXPECT_NEAR(c.y, 0.15f, 0.02f);  // half the gel's height over the floor
+    delete gel;
 }
 
 // Every item filed in the tree, found by querying every leaf cell.

@@ -2,12 +2,13 @@
 // back, a gel hanging under gravity from its top layer, animated for two
 // seconds, rewound to a snapshot and replayed bit for bit, a group of gels (a
 // stack of three cubes of different stiffness and a hanging gel) driven
-// together, rewound to a group snapshot and replayed bit for bit, and then
-// the main scene, the gel drop: a cube and an L-shaped gel fall onto a floor
-// and come to rest, drawn frame by frame through the engine's camera from the
+// together, rewound to a group snapshot and replayed bit for bit, then the
+// main scene, the gel drop: a cube and an L-shaped gel fall onto a floor and
+// come to rest, drawn frame by frame through the engine's camera from the
 // front and, by a second camera turned about the focus, from the side into an
-// SVG picture; then a node picked under a pixel is dragged with the cursor
-// constraint and picked again.
+// SVG picture; a node picked under a pixel is dragged with the cursor
+// constraint and picked again; and a gel dropped onto a polygon mesh, a ramp
+// and a floor, down which it slides to rest.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "gel_lattice_picture.h"
+#include "oblique_picture.h"
 #include "zelloid.h"
 
 namespace {
@@ -774,6 +776,198 @@ int GelDrop(const char* svgPath) {
 
 }  // namespace drop
 
+
+// ---- Gel on a mesh ----
+
+namespace ramp {
+
+constexpr int kFrames = 360;
+constexpr float kSlope = 0.45f;        // radians: the ramp's tilt
+constexpr float kRampStart = -1.2f;    // x of the ramp's top edge; it meets the floor at x = 0
+constexpr float kFloorEnd = 1.0f;
+constexpr float kHalfWidth = 0.4f;     // the mesh runs from z = -0.4 to 0.4
+constexpr float kCell = 0.2f;          // quad size along x and z
+constexpr float kFriction = 0.25f;
+constexpr int kFrictionField = 0x100;  // matter mask bit of field 7
+constexpr float kStartX = -0.7f;       // the gel's centre over the ramp at the start
+constexpr float kStartGap = 0.05f;     // between the ramp and the gel's lowest node
+constexpr float kPassTolerance = 0.02f;
+// At rest: the centre moves less than kRestDrift over the last kRestFrames
+// frames, and the final kinetic energy per node is below kRestEnergy (a
+// wobble of a few millimetres per second from the friction stays).
+constexpr int kRestFrames = 60;
+constexpr float kRestDrift = 0.002f;
+constexpr double kRestEnergy = 1e-4;
+constexpr int kGeon = 1;
+constexpr int kPictureFrames[] = {0, 20, 40, 60, 100, kFrames};
+// Collision part 1 of the gel: its surface nodes. Mode 6: the mesh's points
+// against the gel's faces and the gel's points against the mesh's faces.
+constexpr int kSurface = 1;
+constexpr int kBothWays = 6;
+
+bool IsPictureFrame(int f) {
+    for (int p : kPictureFrames)
+        if (p == f) return true;
+    return false;
+}
+
+/// Height of the mesh surface at x: the ramp, then the floor y = 0.
+float Surface(float x) { return x < 0.0f ? -x * std::tan(kSlope) : 0.0f; }
+
+struct Scene {
+    drop::DropGel gel{"gel", "#1f5fbf", 5, 5, 5};
+    CZLGeoObject mesh;
+    long contactSubFrames = 0;
+};
+
+Scene* SceneOf(unsigned long data) { return reinterpret_cast<Scene*>(data); }
+
+/// The sub-frame work: the mesh's octree built again, then the contact.
+int OnMeshSubFrame(CZLGelObject* gel, int, unsigned long data) {
+    Scene* s = SceneOf(data);
+    if (gel == nullptr) return s->gel.subFrames;
+    s->mesh.createOTree();
+    if (s->mesh.collision(kSurface, gel, kSurface, 0.0f, kBothWays) != 0) ++s->contactSubFrames;
+    return 0;
+}
+
+/// The ramp and floor as one mesh of quads, facing up.
+bool BuildMesh(CZLGeoObject& mesh, std::vector<ZVECTOR>* edges) {
+    const int nx = static_cast<int>(std::lround((kFloorEnd - kRampStart) / kCell)) + 1;
+    const int nz = static_cast<int>(std::lround(2.0f * kHalfWidth / kCell)) + 1;
+    zlgeoinfo_tag info = {};
+    std::strcpy(info.name, "ramp and floor");
+    info.nPts = nx * nz;
+    info.nF4 = (nx - 1) * (nz - 1);
+    if (mesh.create(&info, kGeon, 0) != 1) return false;
+    auto point = [&](int i, int k) { return 1 + i + nx * k; };
+    for (int k = 0; k < nz; ++k)
+        for (int i = 0; i < nx; ++i) {
+            const float x = kRampStart + kCell * static_cast<float>(i);
+            mesh.setEltP3(point(i, k), x, Surface(x), -kHalfWidth + kCell * static_cast<float>(k));
+        }
+    int q = 0;
+    for (int k = 0; k + 1 < nz; ++k)
+        for (int i = 0; i + 1 < nx; ++i)
+            mesh.setEltF4(++q, point(i, k), point(i + 1, k), point(i + 1, k + 1), point(i, k + 1));
+    mesh.closeSetElts();
+    ZVECTOR* p = mesh.getVList();
+    for (int k = 0; k < nz; ++k)
+        for (int i = 0; i < nx; ++i) {
+            if (i + 1 < nx) {
+                edges->push_back(p[point(i, k)]);
+                edges->push_back(p[point(i + 1, k)]);
+            }
+            if (k + 1 < nz) {
+                edges->push_back(p[point(i, k)]);
+                edges->push_back(p[point(i, k + 1)]);
+            }
+        }
+    return true;
+}
+
+/// The scene: a gel cube dropped onto a ramp of a polygon mesh slides down
+/// onto the mesh's floor and comes to rest there. The mesh is the gel's only
+/// support. Fails on a non-finite position, on a node more than the tolerance
+/// below the mesh surface, or on a gel not at rest at the end.
+int GelOnMesh(const char* svgPath) {
+    Scene scene;
+    std::vector<ZVECTOR> edges;
+    if (!BuildMesh(scene.mesh, &edges)) {
+        std::printf("the ramp mesh could not be made\n");
+        return 1;
+    }
+    drop::DropGel& g = scene.gel;
+    for (int k = 1; k < 5; ++k)
+        for (int j = 1; j < 5; ++j)
+            for (int i = 1; i < 5; ++i) g.lattice.fill(i, j, k);
+    // Turned to lie parallel to the ramp, then placed a small gap over it.
+    if (!drop::Build(g, kStartX, -kSlope, drop::kStiffness)) return 1;
+    std::vector<ZVECTOR> start = drop::Positions(*g.gel);
+    float gap = 1e30f;
+    for (size_t e = 1; e < start.size(); ++e) gap = std::fmin(gap, start[e].y - Surface(start[e].x));
+    ZVECTOR lift{0.0f, kStartGap - gap, 0.0f};
+    g.gel->translate(-2, &lift);
+    ZMATTER friction;
+    ZSetDefaultMatter(&friction);
+    friction.m[7] = kFriction;
+    g.gel->setMatter(1, -2, kFrictionField, &friction);
+    g.gel->setState(0);
+    g.gel->setUserData(reinterpret_cast<unsigned long>(&scene));
+    g.now = drop::Positions(*g.gel);
+    std::printf("gel on a mesh at %d fps: %d nodes, %d sub-frames per frame, friction %.2f; mesh of "
+                "%d points, a ramp tilted %.2f rad and a floor\n",
+                drop::kFps, g.gel->getNPts(), g.subFrames, static_cast<double>(kFriction),
+                scene.mesh.getNPts(), static_cast<double>(kSlope));
+    std::printf("frame   centre x   centre y   below mesh      kinetic\n");
+
+    std::vector<ObliquePanel> panels;
+    auto panel = [&](int frame) {
+        ObliquePanel p;
+        char caption[64];
+        std::snprintf(caption, sizeof caption, "frame %d (%.2f s)", frame,
+                      static_cast<double>(frame) / drop::kFps);
+        p.caption = caption;
+        p.positions.push_back(g.now);
+        p.meshEdges = edges;
+        panels.push_back(p);
+    };
+    panel(0);
+    bool finite = true;
+    float deepest = 0.0f;  // largest depth of a node under the mesh surface
+    drop::Row last{};
+    ZVECTOR centre{0.0f, 0.0f, 0.0f};
+    std::vector<ZVECTOR> centres;
+    for (int f = 1; f <= kFrames; ++f) {
+        g.prev = g.now;
+        g.gel->animate(&OnMeshSubFrame);
+        g.now = drop::Positions(*g.gel);
+        last = drop::Measure(g);
+        finite = finite && last.finite;
+        for (size_t e = 1; e < g.now.size(); ++e) {
+            const ZVECTOR& p = g.now[e];
+            if (p.x >= kRampStart && p.x <= kFloorEnd && std::fabs(p.z) <= kHalfWidth)
+                deepest = std::fmax(deepest, Surface(p.x) - p.y);
+        }
+        g.gel->getPos(1, -2, 14, &centre, nullptr, nullptr);
+        centres.push_back(centre);
+        if (f % 20 == 0)
+            std::printf("%5d   %8.4f   %8.4f   %10.4f  %11.6f\n", f, centre.x, centre.y, deepest, last.kinetic);
+        if (IsPictureFrame(f)) panel(f);
+        if (!finite) break;
+    }
+    std::printf("the mesh corrected the gel in %ld sub-frames\n", scene.contactSubFrames);
+    const std::vector<PictureGel> picture = {{&g.lattice, g.colour}};
+    if (!WriteObliqueSvg(svgPath, picture, panels, std::nanf(""))) {
+        std::printf("the picture could not be written to %s\n", svgPath);
+        return 1;
+    }
+    std::printf("picture of frames");
+    for (int p : kPictureFrames) std::printf(" %d", p);
+    std::printf(": %s\n", svgPath);
+    const bool notThrough = deepest <= kPassTolerance;
+    float drift = 1e30f;
+    if (centres.size() > static_cast<size_t>(kRestFrames)) {
+        drift = 0.0f;
+        const ZVECTOR& end = centres.back();
+        for (size_t f = centres.size() - kRestFrames; f < centres.size(); ++f) {
+            const float dx = centres[f].x - end.x, dy = centres[f].y - end.y, dz = centres[f].z - end.z;
+            drift = std::fmax(drift, std::sqrt(dx * dx + dy * dy + dz * dz));
+        }
+    }
+    const bool atRest = last.kinetic < kRestEnergy * g.gel->getNPts() && drift < kRestDrift;
+    // On the floor: its centre past the foot of the ramp by half its size.
+    const bool slid = centre.x > 0.2f;
+    std::printf("centre moved %.5f over the last %d frames\n", static_cast<double>(drift), kRestFrames);
+    std::printf("gel on mesh valid: finite %s, deepest node under the mesh %.4f (tolerance %.2f) %s, "
+                "slid onto the floor %s, at rest %s\n",
+                finite ? "yes" : "no", static_cast<double>(deepest), static_cast<double>(kPassTolerance),
+                notThrough ? "yes" : "no", slid ? "yes" : "no", atRest ? "yes" : "no");
+    return finite && notThrough && slid && atRest ? 0 : 1;
+}
+
+}  // namespace ramp
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -800,5 +994,11 @@ int main(int argc, char** argv) {
     if (GelRoundTrip() != 0) return 1;
     if (HangingGel() != 0) return 1;
     if (group::GroupScene() != 0) return 1;
-    return drop::GelDrop(svgPath);
+    const int dropped = drop::GelDrop(svgPath);
+    // The mesh scene's picture lies beside the drop's: name.svg -> name_mesh.svg.
+    std::string meshSvg = svgPath;
+    const size_t dot = meshSvg.rfind(".svg");
+    meshSvg = (dot != std::string::npos ? meshSvg.substr(0, dot) : meshSvg) + "_mesh.svg";
+    const int onMesh = ramp::GelOnMesh(meshSvg.c_str());
+    return dropped != 0 || onMesh != 0 ? 1 : 0;
 }

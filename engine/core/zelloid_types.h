@@ -66,6 +66,11 @@ struct ZFACE4 {
     int32_t node[4];
 };
 
+/// The three 1-based point numbers of a mesh triangle.
+struct ZFACE3 {
+    int32_t node[3];
+};
+
 /// The two 1-based node numbers of an edge.
 struct ZLINE2 {
     int32_t node[2];

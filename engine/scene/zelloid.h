@@ -650,6 +650,131 @@ private:
     ZCamera* m_pCamera;
 };
 
+// ---- CZLGeoObject: handle of a geometry object ----
+
+/// The host's description of a geometry object: what create(info, ...) takes
+/// and getInfo fills. The transform pointers name a translation and a matrix
+/// for each of T0 to T4; the list pointers are the object's 1-based lists
+/// (entry 0 stays empty), through which the host fills or reads them.
+struct zlgeoinfo_tag {
+    char name[20];
+    int gelNumber;
+    int stateFlags;
+    int transformFlags;
+    uint32_t groupBits;
+    int nPts;
+    int nF3;
+    int nF4;
+    int nL2;
+    float timeStep;
+    ZVECTOR* t0;
+    ZMATRIX* m0;
+    ZVECTOR* t1;
+    ZMATRIX* m1;
+    ZVECTOR* t2;
+    ZMATRIX* m2;
+    ZVECTOR* t3;
+    ZMATRIX* m3;
+    ZVECTOR* t4;
+    ZMATRIX* m4;
+    ZVECTOR* points;
+    ZVECTOR* basePoints;
+    ZFACE3* triangles;
+    ZFACE4* quads;
+    ZLINE2* lines;
+};
+
+class GObject;
+
+/// Handle of a geometry object: a polygon mesh of numbered points (1-based),
+/// triangles, quads and lines, which gels collide with. Geometry selectors:
+/// the geometry number, -1 (every object) or -2 to -31 (geometry groups).
+/// Every method of a handle without object does nothing and returns 0 or null.
+class ZL_EXPORT CZLGeoObject {
+public:
+    /// A new, empty geometry object owned by this handle.
+    CZLGeoObject();
+    /// Destroys the object with its lists and octree.
+    ~CZLGeoObject();
+    /// Shares other's object; nothing is created or destroyed.
+    CZLGeoObject& operator=(const CZLGeoObject& other);
+
+    // --- Creating the mesh ---
+    /// Reads a geometry file; 1 on success, 0 (object left empty) on a refused file.
+    int create(FILE* f);
+    /// Makes lists for the described counts and points info's list pointers
+    /// at them; the host fills them and calls closeSetElts. 0 for geon 0.
+    int create(zlgeoinfo_tag* info, int geon, unsigned long userData);
+    /// Builds the mesh from the library's geometry model id; 0 when there is none.
+    int create(unsigned int id, int geon, unsigned long userData);
+    /// Writes the geometry file.
+    void write(FILE* f);
+
+    // --- Identity ---
+    void setUserData(unsigned long d);
+    unsigned long getUserData();
+    /// Sets the name (at most 19 characters are kept).
+    void setName(char* name);
+    /// Copies the name with its terminator into buffer (20 bytes).
+    void getName(char* buffer);
+    void setGeon(int geon);
+    int getGeon();
+
+    // --- Elements ---
+    /// Sets base point i (1..nPts); returns it, null out of range.
+    ZVECTOR* setEltP3(int i, float x, float y, float z);
+    /// Reads current point i into the non-null outputs; returns it, null out of range.
+    ZVECTOR* getEltP3(int i, float* x, float* y, float* z);
+    /// Line i (1..nL2) = (a, b); 1, or 0 out of range.
+    int setEltL2(int i, int a, int b);
+    /// Triangle i (1..nF3); 1, or 0 out of range.
+    int setEltF3(int i, int a, int b, int c);
+    /// Quad i (1..nF4); 1, or 0 out of range.
+    int setEltF4(int i, int a, int b, int c, int d);
+    /// Finishes the mesh: current points, face neighbours, mean edge length.
+    void closeSetElts();
+    /// Derives the current points from the base points and the transforms
+    /// (-1 T0, 0 T1, -2 T3) and zeroes the point velocities.
+    void purify(int mode);
+
+    // --- Selectors, bounds, description ---
+    int isInGeo(int sel);
+    /// Bounds of the current points (9e30 / -9e30 without points).
+    void getBounds(ZWALLS* box);
+    int getNPts();
+    /// The current point list itself (entry 0 unused).
+    ZVECTOR* getVList();
+    /// Fills the description record; null does nothing.
+    void getInfo(zlgeoinfo_tag* info);
+    /// op 1 joins geometry group g (-31..-1), op -1 leaves it.
+    void editGroup(int grpn, int op);
+    /// Leaves every group but -1.
+    void clearGroups();
+    /// The group's bit when the object is in group g, else 0.
+    int isInGroup(int grpn);
+    /// op 1 adds point to part (part mod 32), op -1 removes it.
+    void editPart(int part, int point, int op);
+    /// 1 when point is in part 1..31.
+    int isInPart(int part, int point);
+
+    // --- Collision (inside a gel's sub-frame callback) ---
+    /// The gel's collision part partB against this mesh: mode 5 the mesh's
+    /// points against the gel's faces, 3 the gel's points against the mesh's
+    /// faces, 6 both twice (points, faces, faces, points); f thickens a
+    /// one-layer gel. 1 when anything was corrected. The mesh never moves.
+    int collision(int partA, CZLGelObject* gel, int partB, float f, int mode);
+    /// Builds the octree over the faces (quads when there are any, else triangles).
+    void createOTree();
+    /// Builds the octree again and prints a trace line on the standard output.
+    void updateOTree();
+    /// Empties the octree.
+    void destroyOTree();
+
+private:
+    friend struct ZGeoObjectAccess;
+    GObject* m_pObject;
+};
+
 /// The one top object of the process, set while the library is loaded.
 ZL_EXPORT extern CZelloid* g_pZL;
 

@@ -246,6 +246,20 @@ public:
                       int a, int b, int c, int d, ZVECTOR* hit, ZVECTOR* facePoint,
                       ZVECTOR* normal, ZVECTOR* offset);
 
+    /// Mesh contact: the collision points of part b against the mesh's
+    /// triangles and quads (1-based lists, either may be null), candidates
+    /// from the mesh's octree; f thickens a one-layer gel. 1 when corrected.
+    int collideGeoFaces(int b, const ZVECTOR* points, const ZVECTOR* velocities,
+                        const ZFACE3* triangles, const ZFACE4* quads, ZOTree* meshTree, int nPts,
+                        int nF3, int nF4, float g, float f);
+    /// Mesh contact: the mesh's points against the surface faces of part b;
+    /// 1 when a face was corrected. The mesh itself never moves.
+    int collideGeoVertices(int b, const ZVECTOR* points, const ZVECTOR* velocities, int nPts, float f);
+    /// The nearest surface face of part b that mesh point P (predicted Pp) has
+    /// passed, from the candidate list (null: every face); 0 when none.
+    int nearestFaceForVertex(int b, const ZVECTOR* P, const ZVECTOR* Pp, const int* list, int flags,
+                             float f, float dt, ZVECTOR* facePoint, ZVECTOR* normal, ZVECTOR* hit);
+
     // --- Constraints ---
     // Part p names motion part 1..31; any other number selects no node. The
     // sustain operations, walls, plane and cursor rewrite step displacements

@@ -1,0 +1,325 @@
+// gel_on_mesh.cpp - headless benchmark of a gel on a polygon mesh: a lattice
+// cube of N^3 nodes falls onto a floor mesh of M x M quads, or of the same
+// floor as 2 M^2 triangles, and settles for 120 frames, colliding through the
+// geometry object's collision call (mode 3: the gel's points against the
+// mesh's faces; mode 6: both ways, twice) in every sub-frame. Prints
+// node-substeps per second of the timed frame loop, the cost of one collision
+// call per surface node and whether the run stayed valid. Where Bullet was
+// found at build time, the same scene runs in Bullet's soft bodies against a
+// btBvhTriangleMeshShape floor in the same run, and the ratio is printed.
+//
+// Usage: gel_on_mesh [--n N]... [--m M]... [--mode 3|6]... [--peer-substeps S]
+//   --peer-substeps S  Bullet's sub-steps per frame (default: the engine's,
+//                      doubled up to 128 until Bullet holds the cube)
+// Exit status 1 when any engine run fails its validity checks.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "base/part_mask.h"
+#include "gel_drop_scene.h"
+#include "geometry/gobject.h"
+
+#ifdef ZELLOID_BENCH_BULLET
+#include <btBulletDynamicsCommon.h>
+#include <BulletSoftBody/btSoftBody.h>
+#include <BulletSoftBody/btSoftBodyHelpers.h>
+#include <BulletSoftBody/btSoftBodyRigidBodyCollisionConfiguration.h>
+#include <BulletSoftBody/btSoftRigidDynamicsWorld.h>
+#endif
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr float kHalfFloor = 2.0f;  // the floor spans x and z from -2 to 2
+constexpr int kSurfacePart = 1;     // collision part 1: the gel's surface nodes
+
+// The floor y = 0 as (M + 1)^2 points and M^2 quads (facing up), or each
+// quad split into the triangles (a, b, c) and (a, c, d).
+void BuildFloor(GObject& mesh, int m, bool triangles) {
+    zlgeoinfo_tag info = {};
+    std::strcpy(info.name, "floor");
+    info.nPts = (m + 1) * (m + 1);
+    info.nF3 = triangles ? 2 * m * m : 0;
+    info.nF4 = triangles ? 0 : m * m;
+    mesh.createFromInfo(&info, 1, 0);
+    auto point = [m](int i, int k) { return 1 + i + (m + 1) * k; };
+    const float cell = 2.0f * kHalfFloor / static_cast<float>(m);
+    for (int k = 0; k <= m; ++k)
+        for (int i = 0; i <= m; ++i)
+            mesh.setEltP3(point(i, k), -kHalfFloor + cell * i, 0.0f, -kHalfFloor + cell * k);
+    int f = 0;
+    for (int k = 0; k < m; ++k)
+        for (int i = 0; i < m; ++i) {
+            const int a = point(i, k), b = point(i + 1, k), c = point(i + 1, k + 1), d = point(i, k + 1);
+            if (triangles) {
+                mesh.setEltF3(++f, a, b, c);
+                mesh.setEltF3(++f, a, c, d);
+            } else {
+                mesh.setEltF4(++f, a, b, c, d);
+            }
+        }
+    mesh.closeSetElts();
+    mesh.createOTree();  // the floor never moves: one octree serves the run
+}
+
+struct EngineRun {
+    geldrop::Validity validity;
+    double seconds = 0.0;
+    double collisionSeconds = 0.0;
+    long subSteps = 0;
+    long collisionCalls = 0;
+    int surfaceNodes = 0;
+    int subStepsPerFrame = 0;
+};
+
+struct MeshScene {
+    geldrop::Scene* scene;
+    GObject* mesh;
+    int mode;
+    EngineRun* run;
+};
+
+int MeshSubFrame(CZLGelObject*, int geln, unsigned long data) {
+    auto* s = reinterpret_cast<MeshScene*>(data);
+    if (geln == 0) return s->scene->subFrames();
+    ZObject* gel = s->scene->gel();
+    const auto t0 = Clock::now();
+    // Mode 6 also searches the gel's faces for the mesh's points: the gel's
+    // octree is built again at the predicted face centres.
+    if (s->mode == 6) gel->updateOTree();
+    s->mesh->collision(kSurfacePart, gel, kSurfacePart, 0.0f, s->mode);
+    s->run->collisionSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
+    ++s->run->collisionCalls;
+    ++s->run->subSteps;
+    return 0;
+}
+
+EngineRun RunEngine(int n, int m, bool triangles, int mode) {
+    EngineRun run;
+    geldrop::Scene scene(n, 1.25f);
+    if (!scene.ready()) return run;
+    GObject mesh;
+    BuildFloor(mesh, m, triangles);
+    MeshScene ms{&scene, &mesh, mode, &run};
+    ZObject* gel = scene.gel();
+    gel->userData = reinterpret_cast<unsigned long>(&ms);
+    const uint32_t bit = ZPartBitInRange(kSurfacePart);
+    for (int e = 1; e <= gel->npts; ++e)
+        if ((gel->collisionMask[e] & bit) != 0) ++run.surfaceNodes;
+    run.subStepsPerFrame = scene.subFrames();
+    const auto t0 = Clock::now();
+    for (int f = 0; f < geldrop::kFrames; ++f) gel->animate(&MeshSubFrame);
+    run.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    run.validity = scene.check();
+    return run;
+}
+
+#ifdef ZELLOID_BENCH_BULLET
+long g_ticks = 0;
+void CountTick(btDynamicsWorld*, btScalar) { ++g_ticks; }
+
+struct PeerRun {
+    geldrop::Validity validity;
+    double seconds = 0.0;
+    long subSteps = 0;
+};
+
+// The peer's cube (unit node masses, links along the axes, three face
+// diagonals and the body diagonal of every cell, as the gel-drop peer) on a
+// floor of 2 M^2 triangles in a btBvhTriangleMeshShape.
+PeerRun RunBullet(int n, int m, int subSteps) {
+    btSoftBodyRigidBodyCollisionConfiguration config;
+    btCollisionDispatcher dispatcher(&config);
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btSoftRigidDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
+    const btVector3 gravity(0, geldrop::kGravity, 0);
+    world.setGravity(gravity);
+    btSoftBodyWorldInfo& info = world.getWorldInfo();
+    info.m_gravity = gravity;
+    info.m_broadphase = &broadphase;
+    info.m_dispatcher = &dispatcher;
+    info.m_sparsesdf.Initialize();
+
+    std::vector<btScalar> vertices;
+    std::vector<int> indices;
+    const float cell = 2.0f * kHalfFloor / static_cast<float>(m);
+    for (int k = 0; k <= m; ++k)
+        for (int i = 0; i <= m; ++i) {
+            vertices.push_back(-kHalfFloor + cell * i);
+            vertices.push_back(0);
+            vertices.push_back(-kHalfFloor + cell * k);
+        }
+    auto point = [m](int i, int k) { return i + (m + 1) * k; };
+    for (int k = 0; k < m; ++k)
+        for (int i = 0; i < m; ++i) {
+            const int a = point(i, k), b = point(i + 1, k), c = point(i + 1, k + 1), d = point(i, k + 1);
+            indices.insert(indices.end(), {a, c, b, a, d, c});
+        }
+    btTriangleIndexVertexArray triangles(static_cast<int>(indices.size() / 3), indices.data(), 3 * sizeof(int),
+                                         static_cast<int>(vertices.size() / 3), vertices.data(),
+                                         3 * sizeof(btScalar));
+    btBvhTriangleMeshShape floorShape(&triangles, true);
+    btTransform place;
+    place.setIdentity();
+    btDefaultMotionState floorMotion(place);
+    btRigidBody floor(btRigidBody::btRigidBodyConstructionInfo(0, &floorMotion, &floorShape));
+    world.addRigidBody(&floor);
+
+    const int count = n * n * n;
+    const btScalar h = geldrop::kMetric;
+    const btScalar c0 = -0.5f * (n - 1) * h;
+    std::vector<btVector3> points(count);
+    std::vector<btScalar> masses(count, 1);
+    auto index = [n](int i, int j, int k) { return i + n * (j + n * k); };
+    for (int k = 0; k < n; ++k)
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i)
+                points[index(i, j, k)] = btVector3(c0 + i * h, geldrop::kDropHeight + j * h, c0 + k * h);
+    auto* body = new btSoftBody(&info, count, points.data(), masses.data());
+    for (int k = 0; k < n; ++k)
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) {
+                const int a = index(i, j, k);
+                if (i + 1 < n) body->appendLink(a, index(i + 1, j, k));
+                if (j + 1 < n) body->appendLink(a, index(i, j + 1, k));
+                if (k + 1 < n) body->appendLink(a, index(i, j, k + 1));
+                if (i + 1 < n && j + 1 < n && k + 1 < n) {
+                    body->appendLink(a, index(i + 1, j + 1, k));
+                    body->appendLink(a, index(i, j + 1, k + 1));
+                    body->appendLink(a, index(i + 1, j, k + 1));
+                    body->appendLink(a, index(i + 1, j + 1, k + 1));
+                }
+            }
+    body->m_cfg.piterations = 4;
+    body->getCollisionShape()->setMargin(0.005f);
+    world.addSoftBody(body);
+
+    g_ticks = 0;
+    world.setInternalTickCallback(CountTick);
+    const btScalar frame = btScalar(1) / geldrop::kFps;
+    const btScalar step = frame / subSteps;
+    const auto t0 = Clock::now();
+    for (int f = 0; f < geldrop::kFrames; ++f) world.stepSimulation(frame, subSteps, step);
+    PeerRun run;
+    run.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    run.subSteps = g_ticks;
+    run.validity = geldrop::checkFinalState(n, count, [body](int i, float* x, float* y, float* z) {
+        const btVector3& p = body->m_nodes[i].m_x;
+        *x = static_cast<float>(p.x());
+        *y = static_cast<float>(p.y());
+        *z = static_cast<float>(p.z());
+    });
+    world.removeSoftBody(body);
+    delete body;
+    world.removeRigidBody(&floor);
+    return run;
+}
+#endif
+
+double Rate(int n, long subSteps, double seconds) {
+    const double nodes = static_cast<double>(n) * n * n;
+    return seconds > 0.0 ? nodes * static_cast<double>(subSteps) / seconds : 0.0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<int> sizes, meshes, modes;
+    int peerSubSteps = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--n") == 0 && i + 1 < argc) {
+            sizes.push_back(std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--m") == 0 && i + 1 < argc) {
+            meshes.push_back(std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--mode") == 0 && i + 1 < argc) {
+            modes.push_back(std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--peer-substeps") == 0 && i + 1 < argc) {
+            peerSubSteps = std::atoi(argv[++i]);
+        } else {
+            std::fprintf(stderr, "usage: gel_on_mesh [--n N]... [--m M]... [--mode 3|6]... [--peer-substeps S]\n");
+            return 2;
+        }
+    }
+    if (sizes.empty()) sizes = {8, 16, 24};
+    if (meshes.empty()) meshes = {16, 64};
+    if (modes.empty()) modes = {3, 6};
+    for (int n : sizes)
+        if (n < 2 || n > 40) {
+            std::fprintf(stderr, "gel_on_mesh: size %d outside 2..40\n", n);
+            return 2;
+        }
+    for (int m : meshes)
+        if (m < 1 || m > 512) {
+            std::fprintf(stderr, "gel_on_mesh: mesh size %d outside 1..512\n", m);
+            return 2;
+        }
+    if (peerSubSteps < 0 || peerSubSteps > 1000) {
+        std::fprintf(stderr, "gel_on_mesh: peer sub-steps %d outside 0..1000\n", peerSubSteps);
+        return 2;
+    }
+    for (int mode : modes)
+        if (mode != 3 && mode != 6) {
+            std::fprintf(stderr, "gel_on_mesh: mode %d is not 3 or 6\n", mode);
+            return 2;
+        }
+
+    bool allValid = true;
+    for (int n : sizes)
+        for (int m : meshes) {
+            int subSteps = 0;
+            double bestEngine = 0.0;
+            for (int triangles = 0; triangles <= 1; ++triangles)
+                for (int mode : modes) {
+                    const EngineRun r = RunEngine(n, m, triangles != 0, mode);
+                    const double rate = Rate(n, r.subSteps, r.seconds);
+                    const double perNode = r.collisionCalls > 0 && r.surfaceNodes > 0
+                                               ? 1e9 * r.collisionSeconds / r.collisionCalls / r.surfaceNodes
+                                               : 0.0;
+                    std::printf("engine=zelloid N=%d M=%d faces=%s mode=%d substeps_per_frame=%d seconds=%.4f "
+                                "node_substeps_per_s=%.0f collision_ns_per_surface_node=%.1f "
+                                "collision_share=%.3f valid=%d lowest=%.5f mean_height=%.5f rest_height=%.5f\n",
+                                n, m, triangles ? "triangles" : "quads", mode, r.subStepsPerFrame, r.seconds, rate,
+                                perNode, r.seconds > 0 ? r.collisionSeconds / r.seconds : 0.0,
+                                r.validity.ok() ? 1 : 0, r.validity.lowest, r.validity.meanHeight,
+                                r.validity.restHeight);
+                    std::fflush(stdout);
+                    allValid = allValid && r.validity.ok();
+                    subSteps = r.subStepsPerFrame;
+                    if (triangles && mode == 3) bestEngine = rate;
+                }
+#ifdef ZELLOID_BENCH_BULLET
+            // Bullet at the engine's sub-steps; when it cannot hold the cube
+            // there, the cheapest setting found that it can hold.
+            int s = peerSubSteps > 0 ? peerSubSteps : subSteps;
+            PeerRun p = RunBullet(n, m, s);
+            const bool equalValid = s == subSteps && p.validity.ok();
+            while (peerSubSteps == 0 && !p.validity.ok() && s < 128) {
+                s *= 2;
+                p = RunBullet(n, m, s);
+            }
+            const double peerRate = Rate(n, p.subSteps, p.seconds);
+            std::printf("engine=bullet N=%d M=%d faces=triangles substeps_per_frame=%d seconds=%.4f "
+                        "node_substeps_per_s=%.0f valid=%d valid_at_engine_substeps=%d lowest=%.5f "
+                        "mean_height=%.5f rest_height=%.5f\n",
+                        n, m, s, p.seconds, peerRate, p.validity.ok() ? 1 : 0, equalValid ? 1 : 0,
+                        p.validity.lowest, p.validity.meanHeight, p.validity.restHeight);
+            // Frames per second of wall time at the two valid settings.
+            const double engineFps = bestEngine > 0 ? bestEngine / (double(n) * n * n * subSteps) : 0.0;
+            const double peerFps = p.seconds > 0 ? geldrop::kFrames / p.seconds : 0.0;
+            std::printf("ratio N=%d M=%d triangles mode 3 (bullet valid %d): node-substeps/s engine/bullet %.2f, "
+                        "frames/s engine/bullet %.2f\n",
+                        n, m, p.validity.ok() ? 1 : 0, peerRate > 0 ? bestEngine / peerRate : 0.0,
+                        peerFps > 0 ? engineFps / peerFps : 0.0);
+            std::fflush(stdout);
+#else
+            (void)bestEngine;
+            (void)subSteps;
+#endif
+        }
+    return allValid ? 0 : 1;
+}

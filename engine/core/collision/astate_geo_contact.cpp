@@ -1,0 +1,240 @@
+// astate_geo_contact.cpp - a gel against a polygon mesh. The mesh is never
+// pushed back: only the gel's step displacements are corrected, in one pass
+// through the surface corrections, without relaxation, reactions or hit marks.
+#include <cmath>
+
+#include "base/octree.h"
+#include "base/part_mask.h"
+#include "collision/collision_vector.h"
+#include "collision/geo_contact.h"
+#include "solver/astate.h"
+
+using zcoll::add;
+using zcoll::dot;
+using zcoll::length;
+using zcoll::scale;
+using zcoll::sub;
+
+namespace {
+
+constexpr int kFaceSearchIterations = 4;
+constexpr int kFrictionField = 7;
+// Flag of intersectFace: a one-layer gel's face is shifted towards the point.
+constexpr int kFaceSide = 8;
+
+// The searches' time step, 1 / (fps x sub-frame count) as in self collision
+// (0 without a sub-frame rate).
+float searchTimeStep(const ZAState& a) {
+    const float S = static_cast<float>(a.stepContext().time.perSecond);
+    return S != 0.0f ? 1.0f / S : 0.0f;
+}
+
+// The correction that moves a point from Pc to the face point Pf: the gap
+// along n, plus the tangential part limited by friction x gap.
+ZVECTOR contactCorrection(const ZVECTOR& Pf, const ZVECTOR& Pc, const ZVECTOR& n, float gap,
+                          float friction) {
+    ZVECTOR T = sub(sub(Pf, Pc), scale(gap, n));
+    const float lim = friction * gap;
+    const float len = length(T);
+    if (len != 0.0f && lim <= len) T = scale(lim / len, T);
+    return add(T, scale(gap, n));
+}
+
+ZVECTOR velocityOf(const ZVECTOR* velocities, int p) {
+    return velocities != nullptr ? velocities[p] : ZVECTOR{0.0f, 0.0f, 0.0f};
+}
+
+}  // namespace
+
+int ZAState::collideGeoFaces(int b, const ZVECTOR* points, const ZVECTOR* velocities,
+                             const ZFACE3* triangles, const ZFACE4* quads, ZOTree* meshTree,
+                             int nPts, int nF3, int nF4, float g, float f) {
+    if (npts < 1 || pos == nullptr || dispX == nullptr || collCorrX == nullptr) return 0;
+    clearSurfaceCorrections();
+    int result = 0;
+    const int flags = ZBody::isFlat() != 0 ? kGeoPointSide : 0;
+    const uint32_t bit = ZPartBitInRange(b);
+    const float dt = searchTimeStep(*this);
+    const bool haveTriangles = triangles != nullptr && nF3 >= 1;
+    const bool haveQuads = quads != nullptr && nF4 >= 1;
+    if (bit != 0 && collisionMask != nullptr && points != nullptr && nPts >= 1 &&
+        (haveTriangles || haveQuads)) {
+        const int points_ = npts + (edgeList != nullptr ? edges : 0);
+        for (int q = 1; q <= points_; ++q) {
+            const int q1 = q <= npts ? q : edgeList[q - npts].node[0];
+            const int q2 = q <= npts ? 0 : edgeList[q - npts].node[1];
+            if ((collisionMask[q1] & bit) == 0 && (q2 == 0 || (collisionMask[q2] & bit) == 0))
+                continue;
+            ZVECTOR P, Pp, K, Pc;
+            getCollPointPos(q1, q2, &Pp, &P);
+            getCollPointThickness(q1, q2, &K);
+            getCollPointCorrPos(q1, q2, &Pc);
+
+            // The mesh's octree files its quads when it has any, else its
+            // triangles; a search is only given items of its own kind.
+            const int* list = nullptr;
+            if (meshTree != nullptr) {
+                int ci = -1, cj = -1, ck = -1;
+                meshTree->locate(P.x, P.y, P.z, &ci, &cj, &ck);
+                list = meshTree->query(ci, cj, ck);
+            }
+            const int* triList = haveQuads ? nullptr : list;
+            const int* quadList = haveQuads ? list : nullptr;
+
+            ZVECTOR hT{}, FT{}, nT{}, OT{};
+            ZVECTOR hQ{}, FQ{}, nQ{}, OQ{};
+            int half = 0;
+            const int tri = haveTriangles
+                                ? ZNearestGeoTriangle(&P, &Pc, &K, points, velocities, triangles,
+                                                      triList, nPts, nF3, g, flags, f, dt, &hT,
+                                                      &FT, &nT, &OT)
+                                : 0;
+            const int quad = haveQuads
+                                 ? ZNearestGeoQuad(&P, &Pc, &K, points, velocities, quads, quadList,
+                                                   nPts, nF4, g, flags, f, dt, &hQ, &FQ, &nQ, &OQ,
+                                                   &half)
+                                 : 0;
+            if (tri == 0 && quad == 0) continue;
+            const bool takeQuad = quad != 0 && (tri == 0 || std::fabs(hQ.z) <= std::fabs(hT.z));
+            // Hit, face point, normal and point offset all come from the face chosen.
+            const ZVECTOR& h = takeQuad ? hQ : hT;
+            const ZVECTOR& F = takeQuad ? FQ : FT;
+            const ZVECTOR& n = takeQuad ? nQ : nT;
+            const ZVECTOR& O = takeQuad ? OQ : OT;
+            ZVECTOR Dg{0.0f, 0.0f, 0.0f};
+            if (velocities != nullptr) {
+                int c[3];
+                if (takeQuad) {
+                    const int* qc = quads[quad].node;
+                    c[0] = qc[0];
+                    c[1] = half == 1 ? qc[1] : qc[2];
+                    c[2] = half == 1 ? qc[2] : qc[3];
+                } else {
+                    for (int m = 0; m < 3; ++m) c[m] = triangles[tri].node[m];
+                }
+                const float s = h.x;
+                const float t = h.y;
+                Dg = add(add(scale(1.0f - t, velocityOf(velocities, c[0])),
+                             scale(t - s, velocityOf(velocities, c[1]))),
+                         scale(s, velocityOf(velocities, c[2])));
+            }
+            if (flags != 0) Pc = add(Pc, O);
+            const ZVECTOR toFace = sub(add(F, Dg), Pc);
+            const float gap = dot(toFace, n);
+            if (!(gap > 0.0f)) continue;
+            result = 1;
+            const ZVECTOR V =
+                contactCorrection(add(F, Dg), Pc, n, gap, matter[q1].m[kFrictionField]);
+            collCorrX[q1] += V.x;
+            collCorrY[q1] += V.y;
+            collCorrZ[q1] += V.z;
+            if (q2 != 0) {
+                collCorrX[q2] += V.x;
+                collCorrY[q2] += V.y;
+                collCorrZ[q2] += V.z;
+            }
+        }
+    }
+    addSurfaceCorrections();
+    return result;
+}
+
+int ZAState::nearestFaceForVertex(int b, const ZVECTOR* P, const ZVECTOR* Pp, const int* list,
+                                  int flags, float f, float dt, ZVECTOR* facePoint,
+                                  ZVECTOR* normal, ZVECTOR* hit) {
+    const uint32_t bit = ZPartBitInRange(b);
+    if (P == nullptr || Pp == nullptr || bit == 0 || faceList == nullptr || faces < 1 ||
+        collisionMask == nullptr)
+        return 0;
+    const float h = metric;
+    float limit = 6.0f * h * dt;
+    float sr = -1.0f;  // remembered parameters start outside the face
+    float tr = -1.0f;
+    int best = 0;
+    const ZVECTOR K{0.0f, 0.0f, 0.0f};
+    const float mx = std::fabs(Pp->x - P->x);
+    const float my = std::fabs(Pp->y - P->y);
+    const float mz = std::fabs(Pp->z - P->z);
+    const int total = list != nullptr ? list[0] : faces;
+    for (int item = 1; item <= total; ++item) {
+        const int fc = list != nullptr ? list[item] : item;
+        if (fc < 1 || fc > faces) continue;
+        ZFACE4 face = faceList[fc];
+        const int a = face.node[0], bb = face.node[1], c = face.node[2], d = face.node[3];
+        if (a < 1 || a > npts || (collisionMask[a] & bit) == 0) continue;
+        ZVECTOR centre;
+        faceCentre(&face, &centre);
+        const ZVECTOR toCentre = sub(*P, centre);
+        if (!(dot(toCentre, toCentre) < h * h)) continue;
+        ZVECTOR hf, F, n, O;
+        if (intersectFace(P, &K, kFaceSearchIterations, flags, 0.0f, f, a, bb, c, d, &hf, &F, &n,
+                          &O) == 0)
+            continue;
+        const float s = hf.x;
+        const float t = hf.y;
+        const float R = maxFaceDispDiff(a, bb, c, d, mx, my, mz);
+        const float dist = std::fabs(hf.z);
+        const bool nearFace = dist < limit && dist < 2.0f * R;
+        const bool inside = nearFace && std::fabs(s - 0.5f) <= 0.5f && std::fabs(t - 0.5f) <= 0.5f;
+        const bool widened = nearFace && std::fabs(s - 0.5f) <= 2.0f * R + 0.5f &&
+                             std::fabs(t - 0.5f) <= 2.0f * R + 0.5f &&
+                             std::fabs(sr - 0.5f) > 0.5f && std::fabs(tr - 0.5f) > 0.5f;
+        if (!inside && !widened) continue;
+        ZVECTOR faceMove;
+        interpFaceDisp(a, bb, c, d, s, t, &faceMove);
+        const ZVECTOR Ff = add(F, faceMove);
+        if (!(dot(sub(Ff, *Pp), n) > 0.0f)) continue;
+        best = fc;
+        if (facePoint != nullptr) *facePoint = F;
+        if (normal != nullptr) *normal = n;
+        if (hit != nullptr) *hit = hf;
+        limit = dist;  // the limit is a distance, as the test compares |dist| with it
+        sr = s;
+        tr = t;
+    }
+    return best;
+}
+
+int ZAState::collideGeoVertices(int b, const ZVECTOR* points, const ZVECTOR* velocities, int nPts,
+                                float f) {
+    if (npts < 1 || pos == nullptr || dispX == nullptr || collCorrX == nullptr) return 0;
+    clearSurfaceCorrections();
+    int result = 0;
+    const int flags = ZBody::isFlat() != 0 ? kFaceSide : 0;
+    const float dt = searchTimeStep(*this);
+    if (points == nullptr || nPts < 1) {
+        addSurfaceCorrections();
+        return 0;
+    }
+    for (int k = 1; k <= nPts; ++k) {
+        const ZVECTOR P = points[k];
+        const ZVECTOR Pp = add(P, velocityOf(velocities, k));
+        const int* list = nullptr;
+        if (otree != nullptr) {
+            int ci = -1, cj = -1, ck = -1;
+            otree->locate(P.x, P.y, P.z, &ci, &cj, &ck);
+            list = otree->query(ci, cj, ck);
+        }
+        ZVECTOR F, n, hit;
+        const int face = nearestFaceForVertex(b, &P, &Pp, list, flags, f, dt, &F, &n, &hit);
+        if (face == 0) continue;
+        const float s = hit.x;
+        const float t = hit.y;
+        ZVECTOR move;
+        interpFaceCorrDisp(face, s, t, &move);
+        const ZVECTOR Pf = add(F, move);
+        const float gap = dot(sub(Pf, Pp), n);
+        if (!(gap > 0.0f)) continue;
+        result = 1;
+        const int* corner = faceList[face].node;
+        const ZVECTOR V = contactCorrection(Pf, Pp, n, gap, matter[corner[0]].m[kFrictionField]);
+        const float w[4] = {(1.0f - s) * (1.0f - t), (1.0f - s) * t, s * t, s * (1.0f - t)};
+        for (int m = 0; m < 4; ++m) {
+            collCorrX[corner[m]] -= w[m] * V.x;
+            collCorrY[corner[m]] -= w[m] * V.y;
+            collCorrZ[corner[m]] -= w[m] * V.z;
+        }
+    }
+    addSurfaceCorrections();
+    return result;
+}

@@ -1,0 +1,130 @@
+// geo_object_handle.cpp - CZLGeoObject: the exported handle of a geometry
+// object. Every method forwards to the object; a handle without object does
+// nothing and returns 0 or null.
+#include "geometry/gobject.h"
+#include "handles/gel_object_access.h"
+#include "handles/geo_object_access.h"
+#include "zelloid.h"
+
+CZLGeoObject::CZLGeoObject() : m_pObject(new GObject(this)) {}
+
+CZLGeoObject::~CZLGeoObject() {
+    delete m_pObject;
+    m_pObject = nullptr;
+}
+
+CZLGeoObject& CZLGeoObject::operator=(const CZLGeoObject& other) {
+    m_pObject = other.m_pObject;
+    return *this;
+}
+
+int CZLGeoObject::create(FILE* f) { return m_pObject != nullptr ? m_pObject->createFromFile(f, 0) : 0; }
+
+int CZLGeoObject::create(zlgeoinfo_tag* info, int geon, unsigned long userData) {
+    return m_pObject != nullptr ? m_pObject->createFromInfo(info, geon, userData) : 0;
+}
+
+int CZLGeoObject::create(unsigned int id, int geon, unsigned long userData) {
+    return m_pObject != nullptr ? m_pObject->createFromResource(id, geon, userData) : 0;
+}
+
+void CZLGeoObject::write(FILE* f) {
+    if (m_pObject != nullptr) m_pObject->write(f);
+}
+
+void CZLGeoObject::setUserData(unsigned long d) {
+    if (m_pObject != nullptr) m_pObject->userData = d;
+}
+
+unsigned long CZLGeoObject::getUserData() { return m_pObject != nullptr ? m_pObject->userData : 0; }
+
+void CZLGeoObject::setName(char* name) {
+    if (m_pObject != nullptr) m_pObject->setName(name);
+}
+
+void CZLGeoObject::getName(char* buffer) {
+    if (m_pObject != nullptr) m_pObject->getName(buffer);
+}
+
+void CZLGeoObject::setGeon(int geon) {
+    if (m_pObject != nullptr) m_pObject->geon = geon;
+}
+
+int CZLGeoObject::getGeon() { return m_pObject != nullptr ? m_pObject->geon : 0; }
+
+ZVECTOR* CZLGeoObject::setEltP3(int i, float x, float y, float z) {
+    return m_pObject != nullptr ? m_pObject->setEltP3(i, x, y, z) : nullptr;
+}
+
+ZVECTOR* CZLGeoObject::getEltP3(int i, float* x, float* y, float* z) {
+    return m_pObject != nullptr ? m_pObject->getEltP3(i, x, y, z) : nullptr;
+}
+
+int CZLGeoObject::setEltL2(int i, int a, int b) {
+    return m_pObject != nullptr ? m_pObject->setEltL2(i, a, b) : 0;
+}
+
+int CZLGeoObject::setEltF3(int i, int a, int b, int c) {
+    return m_pObject != nullptr ? m_pObject->setEltF3(i, a, b, c) : 0;
+}
+
+int CZLGeoObject::setEltF4(int i, int a, int b, int c, int d) {
+    return m_pObject != nullptr ? m_pObject->setEltF4(i, a, b, c, d) : 0;
+}
+
+void CZLGeoObject::closeSetElts() {
+    if (m_pObject != nullptr) m_pObject->closeSetElts();
+}
+
+void CZLGeoObject::purify(int mode) {
+    if (m_pObject != nullptr) m_pObject->purify(mode);
+}
+
+int CZLGeoObject::isInGeo(int sel) { return m_pObject != nullptr ? m_pObject->isInGeo(sel) : 0; }
+
+void CZLGeoObject::getBounds(ZWALLS* box) {
+    if (m_pObject != nullptr) m_pObject->getBounds(box);
+}
+
+int CZLGeoObject::getNPts() { return m_pObject != nullptr ? m_pObject->nPts : 0; }
+
+ZVECTOR* CZLGeoObject::getVList() { return m_pObject != nullptr ? m_pObject->points : nullptr; }
+
+void CZLGeoObject::getInfo(zlgeoinfo_tag* info) {
+    if (m_pObject != nullptr) m_pObject->getInfo(info);
+}
+
+void CZLGeoObject::editGroup(int grpn, int op) {
+    if (m_pObject != nullptr) m_pObject->editGroup(grpn, op);
+}
+
+void CZLGeoObject::clearGroups() {
+    if (m_pObject != nullptr) m_pObject->clearGroups();
+}
+
+int CZLGeoObject::isInGroup(int grpn) { return m_pObject != nullptr ? m_pObject->isInGroup(grpn) : 0; }
+
+void CZLGeoObject::editPart(int part, int point, int op) {
+    if (m_pObject != nullptr) m_pObject->editPart(part, point, op);
+}
+
+int CZLGeoObject::isInPart(int part, int point) {
+    return m_pObject != nullptr ? m_pObject->isInPart(part, point) : 0;
+}
+
+int CZLGeoObject::collision(int partA, CZLGelObject* gel, int partB, float f, int mode) {
+    if (m_pObject == nullptr || gel == nullptr) return 0;
+    return m_pObject->collision(partA, ZGelObjectAccess::get(gel), partB, f, mode);
+}
+
+void CZLGeoObject::createOTree() {
+    if (m_pObject != nullptr) m_pObject->createOTree();
+}
+
+void CZLGeoObject::updateOTree() {
+    if (m_pObject != nullptr) m_pObject->updateOTree();
+}
+
+void CZLGeoObject::destroyOTree() {
+    if (m_pObject != nullptr) m_pObject->destroyOTree();
+}

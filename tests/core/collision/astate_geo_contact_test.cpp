@@ -1,0 +1,379 @@
+// A gel against a polygon mesh: the projections, the nearest-face searches
+// and the outcome of a contact on the gel's step displacements.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "base/octree.h"
+#include "collision/collision_vector.h"
+#include "collision/geo_contact.h"
+#include "solver_fixture.h"
+
+namespace {
+
+using zcoll::add;
+using zcoll::cross;
+using zcoll::dot;
+using zcoll::length;
+using zcoll::normalised;
+using zcoll::scale;
+using zcoll::sub;
+
+constexpr int kFriction = 7;
+
+// A mesh as the contact routines see it: 1-based lists.
+struct Mesh {
+    std::vector<ZVECTOR> points{ZVECTOR{0, 0, 0}};
+    std::vector<ZVECTOR> velocities{ZVECTOR{0, 0, 0}};
+    std::vector<ZFACE3> triangles{ZFACE3{{0, 0, 0}}};
+    std::vector<ZFACE4> quads{ZFACE4{{0, 0, 0, 0}}};
+    float g = 1.0f;
+
+    int add(const ZVECTOR& p, const ZVECTOR& v = ZVECTOR{0, 0, 0}) {
+        points.push_back(p);
+        velocities.push_back(v);
+        return static_cast<int>(points.size()) - 1;
+    }
+    int nPts() const { return static_cast<int>(points.size()) - 1; }
+    int nF3() const { return static_cast<int>(triangles.size()) - 1; }
+    int nF4() const { return static_cast<int>(quads.size()) - 1; }
+    int faces(ZAState* s, int part, float f, bool moving = true) {
+        return s->collideGeoFaces(part, points.data(), moving ? velocities.data() : nullptr,
+                                  nF3() > 0 ? triangles.data() : nullptr,
+                                  nF4() > 0 ? quads.data() : nullptr, nullptr, nPts(), nF3(), nF4(),
+                                  g, f);
+    }
+};
+
+// The lowest y of the gel's nodes.
+float LowestY(const ZAState* s) {
+    float y = 1e30f;
+    for (int e = 1; e <= s->npts; ++e) y = std::fmin(y, s->pos[e].y);
+    return y;
+}
+
+// A floor square at height y under the gel, as two triangles facing up.
+void AddFloorTriangles(Mesh& m, float y, const ZVECTOR& v = ZVECTOR{0, 0, 0}) {
+    const int a = m.add({-4, y, -4}, v), b = m.add({8, y, -4}, v), c = m.add({8, y, 8}, v),
+              d = m.add({-4, y, 8}, v);
+    m.triangles.push_back(ZFACE3{{a, b, c}});
+    m.triangles.push_back(ZFACE3{{a, c, d}});
+    m.g = (12.0f + std::sqrt(288.0f)) / 2.0f;
+}
+
+struct CubeGel {
+    SolverGel gel{2, 2, 2};
+    ZAState* s = gel.solver;
+    CubeGel() {
+        gel.gel->clock.subFrameCount = 1;
+        gel.gel->clock.subFrame = 1;
+    }
+    void setDisp(const ZVECTOR& d) {
+        for (int e = 1; e <= s->npts; ++e) {
+            s->dispX[e] = d.x;
+            s->dispY[e] = d.y;
+            s->dispZ[e] = d.z;
+        }
+    }
+    ZVECTOR disp(int e) const { return ZVECTOR{s->dispX[e], s->dispY[e], s->dispZ[e]}; }
+};
+
+TEST(GeoProjection, SweptPointQuadIsTheExactProjectionOnTheTrianglePlane) {
+    const ZVECTOR A{0, 0, 0}, B{2, 0, 0}, C{2, 0, 2};
+    struct Case {
+        ZVECTOR P;
+        float s, t, dist;
+    };
+    // X(s, t) = A + s (C - B) + t (B - A); normal (C - B) x (B - A) = +y.
+    // X(s, t) = (2 t, 0, 2 s).
+    const Case cases[] = {{{1.5f, 1.0f, 0.5f}, 0.25f, 0.75f, 1.0f},
+                          {{1.0f, -2.0f, 1.0f}, 0.5f, 0.5f, -2.0f},
+                          {{1.0f, 0.5f, 3.0f}, 1.5f, 0.5f, 0.5f}};
+    for (const Case& c : cases) {
+        const ZVECTOR K{0, 0, 0};
+        ZVECTOR hit, F, n, O;
+        ASSERT_EQ(ZSweptPointQuad(&c.P, &K, &A, &B, &C, 0, 0.0f, &hit, &F, &n, &O), 1);
+        EXPECT_FLOAT_EQ(hit.x, c.s);
+        EXPECT_FLOAT_EQ(hit.y, c.t);
+        EXPECT_FLOAT_EQ(hit.z, c.dist);
+        EXPECT_FLOAT_EQ(n.y, 1.0f);
+        EXPECT_FLOAT_EQ(F.y, 0.0f);
+        EXPECT_EQ(O.x + O.y + O.z, 0.0f);
+    }
+}
+
+TEST(GeoProjection, OneLayerPointIsThickenedTowardsTheFace) {
+    const ZVECTOR A{0, 0, 0}, B{2, 0, 0}, C{2, 0, 2};
+    const ZVECTOR K{0, 1, 0};
+    struct Case {
+        float y;      // the point's height over the face plane
+        float dist;   // after the thickening by 0.25 towards the face
+        float offset;
+    };
+    for (const Case c : {Case{1.0f, 0.75f, -0.25f}, Case{-1.0f, -0.75f, 0.25f}}) {
+        const ZVECTOR P{1, c.y, 1};
+        ZVECTOR hit, F, n, O;
+        ZSweptPointQuad(&P, &K, &A, &B, &C, kGeoPointSide, 0.25f, &hit, &F, &n, &O);
+        EXPECT_FLOAT_EQ(hit.z, c.dist);
+        EXPECT_FLOAT_EQ(O.y, c.offset);
+    }
+}
+
+TEST(GeoProjection, TriangleSearchInsideAndOutside) {
+    // One triangle; the point moves through it. s = t lies on the edge
+    // (inside); s > t is outside although both lie in [0, 1].
+    Mesh m;
+    const int a = m.add({0, 0, 0}), b = m.add({2, 0, 0}), c = m.add({2, 0, 2});
+    m.triangles.push_back(ZFACE3{{a, b, c}});
+    m.g = 1.0f;
+    struct Case {
+        ZVECTOR P;
+        int expected;
+    };
+    const Case cases[] = {{{1.0f, 0.05f, 1.0f}, 1}, {{1.5f, 0.05f, 0.5f}, 1}, {{0.5f, 0.05f, 1.5f}, 0}};
+    for (const Case& cs : cases) {
+        const ZVECTOR Pc = add(cs.P, ZVECTOR{0, -0.1f, 0});
+        const ZVECTOR K{0, 0, 0};
+        ZVECTOR hit, F, n, O;
+        EXPECT_EQ(ZNearestGeoTriangle(&cs.P, &Pc, &K, m.points.data(), nullptr, m.triangles.data(),
+                                      nullptr, m.nPts(), m.nF3(), m.g, 0, 0.0f, 1.0f / 30, &hit, &F,
+                                      &n, &O),
+                  cs.expected)
+            << cs.P.x << " " << cs.P.z;
+    }
+}
+
+TEST(GeoContact, NodeCrossingAStaticTriangle) {
+    struct Case {
+        float friction;
+        float endX;  // the node's step along x after the contact (it started at 0.02)
+    };
+    for (const Case c : {Case{0.0f, 0.02f}, Case{1.0f, 0.0f}}) {
+        CubeGel cube;
+        cube.gel.setField(kFriction, c.friction);
+        const float y0 = LowestY(cube.s);
+        const float plane = y0 - 0.05f;
+        Mesh m;
+        AddFloorTriangles(m, plane);
+        cube.setDisp({0.02f, -0.1f, 0.0f});
+        EXPECT_EQ(m.faces(cube.s, 1, 0.0f), 1);
+        for (int e = 1; e <= cube.s->npts; ++e) {
+            const ZVECTOR d = cube.disp(e);
+            if (cube.s->pos[e].y == y0) {
+                // Friction 0: pushed along the normal onto the plane, the
+                // tangential step kept. Friction 1 and a tangential step
+                // (0.02) below friction x gap (0.05): no tangential step.
+                EXPECT_NEAR(cube.s->pos[e].y + d.y, plane, 1e-6f) << e;
+                EXPECT_NEAR(d.x, c.endX, 1e-7f) << e;
+                EXPECT_EQ(d.z, 0.0f);
+            } else {
+                EXPECT_EQ(d.y, -0.1f) << e;
+                EXPECT_EQ(d.x, 0.02f) << e;
+            }
+        }
+    }
+}
+
+TEST(GeoContact, MovingMeshPushesTheNodeByItsMotion) {
+    CubeGel cube;
+    cube.gel.setField(kFriction, 0.0f);
+    const float y0 = LowestY(cube.s);
+    const float plane = y0 - 0.05f;
+    Mesh m;
+    AddFloorTriangles(m, plane, ZVECTOR{0, 0.2f, 0});
+    cube.setDisp({0.0f, -0.06f, 0.0f});
+    EXPECT_EQ(m.faces(cube.s, 1, 0.0f), 1);
+    for (int e = 1; e <= cube.s->npts; ++e) {
+        if (cube.s->pos[e].y == y0) {
+            EXPECT_NEAR(cube.s->pos[e].y + cube.disp(e).y, plane + 0.2f, 1e-6f);
+        }
+    }
+    // Without its velocity list the same mesh is at rest: the predicted
+    // nodes lie only 0.01 behind it and are pushed onto the plane.
+    CubeGel still;
+    still.gel.setField(kFriction, 0.0f);
+    still.setDisp({0.0f, -0.06f, 0.0f});
+    EXPECT_EQ(m.faces(still.s, 1, 0.0f, false), 1);
+    for (int e = 1; e <= still.s->npts; ++e) {
+        if (still.s->pos[e].y == y0) {
+            EXPECT_NEAR(still.s->pos[e].y + still.disp(e).y, plane, 1e-6f);
+        }
+    }
+}
+
+TEST(GeoContact, GelAtRestAboveAMeshFindsNothing) {
+    CubeGel cube;
+    const float y0 = LowestY(cube.s);
+    Mesh m;
+    AddFloorTriangles(m, y0 - 0.05f);
+    const int q1 = m.add({-4, y0 - 0.05f, -4}), q2 = m.add({-4, y0 - 0.05f, 8}),
+              q3 = m.add({8, y0 - 0.05f, 8}), q4 = m.add({8, y0 - 0.05f, -4});
+    m.quads.push_back(ZFACE4{{q1, q2, q3, q4}});
+    cube.setDisp({0, 0, 0});
+    EXPECT_EQ(m.faces(cube.s, 1, 0.0f), 0);
+    EXPECT_EQ(cube.s->collideGeoVertices(1, m.points.data(), m.velocities.data(), m.nPts(), 0.0f), 0);
+    for (int e = 1; e <= cube.s->npts; ++e) {
+        EXPECT_EQ(cube.disp(e).y, 0.0f);
+        EXPECT_EQ(cube.s->collHit[e], 0u);  // mesh contact leaves no hit marks
+    }
+}
+
+TEST(GeoContact, QuadTakenOnEqualDistance) {
+    // A triangle pair and a quad in the same plane: the same distance, so the
+    // quad is taken. Only the quad's points move (0.2 up per sub-frame), so
+    // the outcome tells which face was chosen.
+    struct Case {
+        bool withQuad;
+        float rise;  // of the bottom nodes' end above the plane
+    };
+    for (const Case c : {Case{false, 0.0f}, Case{true, 0.2f}}) {
+        CubeGel cube;
+        cube.gel.setField(kFriction, 0.0f);
+        const float y0 = LowestY(cube.s);
+        const float plane = y0 - 0.05f;
+        Mesh m;
+        AddFloorTriangles(m, plane);
+        if (c.withQuad) {
+            const ZVECTOR up{0, 0.2f, 0};
+            const int q1 = m.add({-4, plane, -4}, up), q2 = m.add({8, plane, -4}, up),
+                      q3 = m.add({8, plane, 8}, up), q4 = m.add({-4, plane, 8}, up);
+            m.quads.push_back(ZFACE4{{q1, q2, q3, q4}});
+        }
+        cube.setDisp({0, -0.1f, 0});
+        EXPECT_EQ(m.faces(cube.s, 1, 0.0f), 1);
+        for (int e = 1; e <= cube.s->npts; ++e) {
+            if (cube.s->pos[e].y == y0) {
+                EXPECT_NEAR(cube.s->pos[e].y + cube.disp(e).y, plane + c.rise, 1e-6f) << e;
+            }
+        }
+    }
+}
+
+TEST(GeoContact, OnlyTheGivenCollisionPartCollides) {
+    CubeGel cube;
+    const float y0 = LowestY(cube.s);
+    Mesh m;
+    AddFloorTriangles(m, y0 - 0.05f);
+    cube.setDisp({0, -0.1f, 0});
+    for (int part : {2, 0, 32}) EXPECT_EQ(m.faces(cube.s, part, 0.0f), 0) << part;
+    for (int e = 1; e <= cube.s->npts; ++e) EXPECT_EQ(cube.disp(e).y, -0.1f);
+}
+
+TEST(GeoContact, OneLayerGelUsesTheOffsetOfTheFaceChosen) {
+    // A one-layer gel's node is thickened towards each face. A triangle below
+    // the node (0.06 away) and a quad above it (0.05 away) both pass; the
+    // triangle is nearer after the thickening and is chosen, so the node
+    // must be thickened towards the triangle, not towards the quad.
+    SolverGel gel(2, 2, 1);
+    ZAState* s = gel.solver;
+    gel.gel->clock.fps = 10;
+    gel.gel->clock.subFrameCount = 1;
+    gel.setField(kFriction, 0.0f);
+    ZVECTOR K;
+    s->getCollPointThickness(1, 0, &K);
+    const float k = length(K);
+    ASSERT_GT(k, 0.0f);
+    const ZVECTOR u = normalised(K);
+    const ZVECTOR helper = std::fabs(u.x) < 0.9f ? ZVECTOR{1, 0, 0} : ZVECTOR{0, 1, 0};
+    const ZVECTOR e1 = normalised(cross(helper, u));
+    const ZVECTOR e2 = cross(u, e1);  // e1 x e2 = u
+    const ZVECTOR P = s->pos[1];
+    auto at = [&](float a, float b, float c) {
+        return add(P, add(add(scale(a, e1), scale(b, e2)), scale(c * k, u)));
+    };
+    Mesh m;
+    // (C - B) x (B - A) = e1 x e2 = u for both faces.
+    const int a = m.add(at(-0.08f, -0.12f, -0.06f)), b = m.add(at(-0.08f, 0.08f, -0.06f)),
+              c = m.add(at(0.12f, 0.08f, -0.06f));
+    m.triangles.push_back(ZFACE3{{a, b, c}});
+    const int qa = m.add(at(-0.08f, -0.12f, 0.05f)), qb = m.add(at(-0.08f, 0.08f, 0.05f)),
+              qc = m.add(at(0.12f, 0.08f, 0.05f)), qd = m.add(at(0.12f, -0.12f, 0.05f));
+    m.quads.push_back(ZFACE4{{qa, qb, qc, qd}});
+    m.g = (0.2f + std::sqrt(0.08f)) / 2.0f;
+    const ZVECTOR step = scale(-0.1f * k, u);
+    for (int e = 1; e <= s->npts; ++e) {
+        s->dispX[e] = step.x;
+        s->dispY[e] = step.y;
+        s->dispZ[e] = step.z;
+    }
+    EXPECT_EQ(m.faces(s, 1, 0.1f), 1);
+    // Thickened predicted point at -0.2 k, triangle at -0.06 k: pushed by 0.14 k.
+    const ZVECTOR d{s->dispX[1], s->dispY[1], s->dispZ[1]};
+    EXPECT_NEAR(dot(d, u), 0.04f * k, 1e-5f);
+    for (int e = 2; e <= s->npts; ++e) EXPECT_EQ(s->dispX[e], step.x) << e;
+}
+
+TEST(GeoContact, MeshVertexInsideAGelFaceCorrectsThatFacesCorners) {
+    CubeGel cube;
+    cube.gel.setField(kFriction, 0.0f);
+    const float y0 = LowestY(cube.s);
+    // Centre of the bottom face; the vertex moves 0.05 up, 0.03 into the gel.
+    float cx = 0, cz = 0;
+    int bottom[4], nb = 0;
+    for (int e = 1; e <= cube.s->npts; ++e)
+        if (cube.s->pos[e].y == y0 && nb < 4) {
+            bottom[nb++] = e;
+            cx += cube.s->pos[e].x / 4;
+            cz += cube.s->pos[e].z / 4;
+        }
+    ASSERT_EQ(nb, 4);
+    Mesh m;
+    m.add({cx, y0 - 0.02f, cz}, {0, 0.05f, 0});
+    const ZVECTOR before = m.points[1];
+    cube.setDisp({0, 0, 0});
+    EXPECT_EQ(cube.s->collideGeoVertices(1, m.points.data(), m.velocities.data(), m.nPts(), 0.0f), 1);
+    // Gap 0.03 along the face's outward normal, shared by the bilinear
+    // weights (a quarter each at the centre): each corner moves 0.0075 up.
+    for (int e = 1; e <= cube.s->npts; ++e) {
+        const bool corner = e == bottom[0] || e == bottom[1] || e == bottom[2] || e == bottom[3];
+        EXPECT_NEAR(cube.disp(e).y, corner ? 0.0075f : 0.0f, 1e-6f) << e;
+        EXPECT_EQ(cube.disp(e).x, 0.0f);
+    }
+    EXPECT_EQ(m.points[1].y, before.y);  // the mesh never moves
+    // No points: nothing, result 0.
+    EXPECT_EQ(cube.s->collideGeoVertices(1, nullptr, nullptr, 0, 0.0f), 0);
+}
+
+TEST(GeoContact, VertexSearchKeepsTheNearestOfTwoPassedFaces) {
+    // A mesh vertex inside the gel near the edge of two faces: both are
+    // passed; the one later in face order lies nearer and must win, which
+    // needs the search's limit to be the distance, not the signed distance.
+    CubeGel cube;
+    ZAState* s = cube.s;
+    cube.setDisp({0, 0, 0});
+    float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+    for (int e = 1; e <= s->npts; ++e) {
+        const float p[3] = {s->pos[e].x, s->pos[e].y, s->pos[e].z};
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = std::fmin(lo[a], p[a]);
+            hi[a] = std::fmax(hi[a], p[a]);
+        }
+    }
+    // The faces x = xmin and y = ymin, by their corners.
+    auto faceOn = [&](int axis) {
+        for (int f = 1; f <= s->faces; ++f) {
+            bool all = true;
+            for (int n : s->faceList[f].node) {
+                const float p[3] = {s->pos[n].x, s->pos[n].y, s->pos[n].z};
+                all = all && p[axis] == lo[axis];
+            }
+            if (all) return f;
+        }
+        return 0;
+    };
+    const int fx = faceOn(0), fy = faceOn(1);
+    ASSERT_NE(fx, 0);
+    ASSERT_NE(fy, 0);
+    // Nearer to the later face.
+    const float dx = fx > fy ? 0.01f : 0.02f;
+    const float dy = fx > fy ? 0.02f : 0.01f;
+    const ZVECTOR P{lo[0] + dx, lo[1] + dy, (lo[2] + hi[2]) / 2};
+    const ZVECTOR Pp = add(P, ZVECTOR{0.03f, 0.03f, 0.0f});
+    ZVECTOR F, n, hit;
+    const int found = s->nearestFaceForVertex(1, &P, &Pp, nullptr, 0, 0.0f, 1.0f / 30, &F, &n, &hit);
+    EXPECT_EQ(found, fx > fy ? fx : fy);
+    EXPECT_NEAR(std::fabs(hit.z), 0.01f, 1e-6f);
+}
+
+}  // namespace

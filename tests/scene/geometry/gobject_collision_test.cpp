@@ -1,0 +1,227 @@
+// The geometry object's collision dispatch and its octree over the faces.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/octree.h"
+#include "folded_gel_fixture.h"
+#include "geo_mesh_fixture.h"
+#include "geometry/gobject.h"
+#include "handles/gel_object_access.h"
+#include "zelloid.h"
+
+namespace {
+
+// Records the order of the routines run and answers with fixed results.
+struct CountingRoutines : ZGeoContactRoutines {
+    std::string order;
+    int vertexResult = 0;
+    int faceResult = 0;
+    int vertices() override {
+        order += 'v';
+        return vertexResult;
+    }
+    int faces() override {
+        order += 'f';
+        return faceResult;
+    }
+};
+
+TEST(GObjectCollision, DispatchByMode) {
+    struct Case {
+        int mode;
+        int vertexResult, faceResult;
+        std::string order;
+        int result;
+    };
+    const Case cases[] = {
+        {5, 1, 1, "v", 1},    {5, 0, 1, "v", 0},    {3, 1, 0, "f", 0},
+        {3, 0, 1, "f", 1},    {6, 0, 0, "vffv", 0}, {6, 0, 1, "vffv", 1},
+        {6, 1, 0, "vffv", 1}, {0, 1, 1, "", 0},     {4, 1, 1, "", 0},
+        {-3, 1, 1, "", 0},
+    };
+    for (const Case& c : cases) {
+        CountingRoutines r;
+        r.vertexResult = c.vertexResult;
+        r.faceResult = c.faceResult;
+        EXPECT_EQ(GObject::dispatchCollision(c.mode, r), c.result) << c.mode;
+        EXPECT_EQ(r.order, c.order) << c.mode;
+    }
+}
+
+TEST(GObjectCollision, BadArgumentsReturn0) {
+    GObject mesh;
+    MakeMesh(mesh, {{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}}, {}, {{{1, 2, 3, 4}}});
+    CZLGelObject noSolver(0, 8, 1, 30, 0, 100);
+    ZObject* gel = ZGelObjectAccess::get(&noSolver);
+    struct Case {
+        int partA;
+        ZObject* gel;
+        int partB;
+        int mode;
+    };
+    const Case cases[] = {{1, nullptr, 1, 3}, {1, gel, 1, 3}, {0, gel, 1, 3}, {32, gel, 1, 3},
+                          {1, gel, 0, 3},     {1, gel, 32, 6}, {1, gel, 1, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(mesh.collision(c.partA, c.gel, c.partB, 0.0f, c.mode), 0) << c.partA << c.partB;
+}
+
+struct FloorScene {
+    CZLGeoObject mesh;
+    int hits = 0;
+};
+
+int FloorSubFrame(CZLGelObject* gel, int, unsigned long data) {
+    auto* s = reinterpret_cast<FloorScene*>(data);
+    if (gel == nullptr) return 6;
+    s->mesh.createOTree();
+    s->hits += s->mesh.collision(1, gel, 1, 0.0f, 3);
+    return 0;
+}
+
+TEST(GObjectCollision, AGelComesToRestOnAFloorMesh) {
+    // Through the exported handles: a 4 x 4 x 4 gel dropped onto a floor of
+    // quads stays above it and rests on it.
+    FloorScene scene;
+    zlgeoinfo_tag info = {};
+    std::strcpy(info.name, "floor");
+    info.nPts = 4;
+    info.nF4 = 1;
+    ASSERT_EQ(scene.mesh.create(&info, 1, 0), 1);
+    scene.mesh.setEltP3(1, -2, 0, -2);
+    scene.mesh.setEltP3(2, 2, 0, -2);
+    scene.mesh.setEltP3(3, 2, 0, 2);
+    scene.mesh.setEltP3(4, -2, 0, 2);
+    scene.mesh.setEltF4(1, 1, 2, 3, 4);
+    scene.mesh.closeSetElts();
+    ZCUBE cube = {4, 4, 4, 0.1f, 1, 1, 1};
+    CZLGelForm form(&cube);
+    form.fill();
+    ZMATTER matter;
+    ZSetDefaultMatter(&matter);
+    matter.m[9] = -9.81f;
+    CZLGelObject* gel = form.createGel(1, 60, 0, 0, &matter);
+    ASSERT_NE(gel, nullptr);
+    gel->makePhysical(0);
+    gel->initialise(-1);
+    ZVECTOR lift{0, 0.25f, 0};
+    gel->translate(-2, &lift);
+    gel->setState(0);
+    gel->setUserData(reinterpret_cast<unsigned long>(&scene));
+    float lowest = 1e30f;
+    for (int f = 0; f < 120; ++f) {
+        gel->animate(&FloorSubFrame);
+        for (int e = 1; e <= gel->getNPts(); ++e) {
+            ZVECTOR p;
+            gel->getPosElt(e, -2, 14, &p);
+            lowest = std::fmin(lowest, p.y);
+        }
+    }
+    EXPECT_GT(scene.hits, 0);
+    EXPECT_GT(lowest, -0.005f);
+    ZVECTOR c;
+    gel->getPos(1, -2, 14, &c, nullptr, nullptr);
+    EXPECT_NEAR(c.y, 0.15f, 0.02f);  // half the gel's height over the floor
+    delete gel;
+}
+
+// Every item filed in the tree, found by querying every leaf cell.
+std::set<int> AllItems(ZOTree* t) {
+    std::set<int> items;
+    const int n = 1 << t->getDepth();
+    for (int k = 0; k < n; ++k)
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) {
+                const int* list = t->query(i, j, k);
+                for (int m = 1; list != nullptr && m <= list[0]; ++m) items.insert(list[m]);
+            }
+    return items;
+}
+
+bool Inside(ZOTree* t, float x, float y, float z) {
+    int i = -2, j = -2, k = -2;
+    t->locate(x, y, z, &i, &j, &k);
+    return i >= 0 && j >= 0 && k >= 0;
+}
+
+TEST(GObjectOctree, BoxCellAndItemOfTheThreeFourFiveTriangle) {
+    GObject g;
+    MakeMesh(g, {{0, 0, 0}, {3, 0, 0}, {0, 4, 0}}, {{{1, 2, 3}}}, {});
+    ASSERT_FLOAT_EQ(g.meanEdge, 4.0f);
+    g.createOTree();
+    ZOTree* t = g.otree;
+    // x -4.5 .. 7.5, y -4 .. 8, z -6 .. 6.
+    struct Case {
+        ZVECTOR p;
+        bool inside;
+    };
+    const Case cases[] = {{{-4.5f, -4, -6}, true},  {{7.5f, 8, 6}, true},     {{-4.51f, 0, 0}, false},
+                          {{7.51f, 0, 0}, false},   {{0, -4.01f, 0}, false},  {{0, 8.01f, 0}, false},
+                          {{0, 0, -6.01f}, false},  {{0, 0, 6.01f}, false}};
+    for (const Case& c : cases) EXPECT_EQ(Inside(t, c.p.x, c.p.y, c.p.z), c.inside) << c.p.x << c.p.y << c.p.z;
+    EXPECT_GE(t->getCellSize(), 1.6f);
+    EXPECT_LT(t->getCellSize(), 3.2f);
+    // The item lies in the leaf cell of (1, 4/3, 0).
+    int i, j, k;
+    t->locate(1.0f, 4 * 0.33333334f, 0.0f, &i, &j, &k);
+    const int* near = t->query(i, j, k);
+    ASSERT_NE(near, nullptr);
+    ASSERT_EQ(near[0], 1);
+    EXPECT_EQ(near[1], 1);
+    EXPECT_EQ(AllItems(t), std::set<int>({1}));
+}
+
+TEST(GObjectOctree, AMixedMeshFilesOnlyItsQuads) {
+    GObject g;
+    MakeMesh(g, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}, {2, 1, 0}},
+             {{{1, 2, 3}}, {{1, 3, 4}}, {{2, 5, 6}}}, {{{2, 5, 6, 3}}});
+    g.createOTree();
+    EXPECT_EQ(AllItems(g.otree), std::set<int>({1}));
+    GObject tris;
+    MakeMesh(tris, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}, {2, 1, 0}},
+             {{{1, 2, 3}}, {{1, 3, 4}}, {{2, 5, 6}}}, {});
+    tris.createOTree();
+    EXPECT_EQ(AllItems(tris.otree), std::set<int>({1, 2, 3}));
+    tris.destroyOTree();
+    EXPECT_EQ(AllItems(tris.otree), std::set<int>());
+}
+
+TEST(GObjectOctree, ItemsMoveWithThePointVelocities) {
+    GObject g;
+    MakeMesh(g, {{0, 0, 0}, {3, 0, 0}, {0, 4, 0}}, {{{1, 2, 3}}}, {});
+    for (int p = 1; p <= 3; ++p) g.velocities[p] = ZVECTOR{-4.5f, 0, 0};
+    g.createOTree();
+    int i, j, k;
+    // Moved by the mean velocity to x = 1 - 4.5, the box's lowest cell.
+    g.otree->locate(-3.5f, 4 * 0.33333334f, 0.0f, &i, &j, &k);
+    EXPECT_EQ(i, 0);
+    const int* list = g.otree->query(i, j, k);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list[0], 1);
+}
+
+TEST(GObjectOctree, MessagesAndTrace) {
+    GObject empty;
+    testing::internal::CaptureStderr();
+    empty.createOTree();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "GObject::createOTree No otree, can't create!!\n");
+    GObject g;
+    MakeMesh(g, {{0, 0, 0}, {3, 0, 0}, {0, 4, 0}}, {{{1, 2, 3}}}, {}, {}, 7);
+    testing::internal::CaptureStdout();
+    g.updateOTree();
+    g.updateOTree();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "GObject::updateOTree geon 7\nGObject::updateOTree geon 7\n");
+    GObject noFaces;
+    MakeMesh(noFaces, {{0, 0, 0}}, {}, {}, {}, 3);
+    testing::internal::CaptureStdout();
+    noFaces.updateOTree();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "GObject::updateOTree geon 3\n");
+    EXPECT_EQ(AllItems(noFaces.otree), std::set<int>());
+}
+
+}  // namespace

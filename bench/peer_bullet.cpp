@@ -3,9 +3,10 @@
 // N^3 unit-mass nodes with links along the three axes, the three face
 // diagonals and the body diagonal of every cell, on a static box floor.
 //
-// Usage: peer_bullet [--n N]... [--substeps S]
-//   --substeps S  sub-steps per frame (default 4; the script passes the
-//                 engine's count when the engine's matter needs more)
+// Usage: peer_bullet [--n N]... [--substeps S] [--iterations I]
+//   --substeps S    sub-steps per frame (default 4)
+//   --iterations I  position iterations per sub-step (default 4)
+// The links keep Bullet's default (and largest) linear stiffness, 1.
 // Exit status 1 when any run fails its validity checks.
 #include <btBulletDynamicsCommon.h>
 #include <BulletSoftBody/btSoftBody.h>
@@ -33,7 +34,7 @@ struct PeerRun {
     long subSteps = 0;
 };
 
-PeerRun runScene(int n, int subSteps) {
+PeerRun runScene(int n, int subSteps, int iterations) {
     btSoftBodyRigidBodyCollisionConfiguration config;
     btCollisionDispatcher dispatcher(&config);
     btDbvtBroadphase broadphase;
@@ -81,7 +82,7 @@ PeerRun runScene(int n, int subSteps) {
                     body->appendLink(a, index(i + 1, j + 1, k + 1));
                 }
             }
-    body->m_cfg.piterations = 4;
+    body->m_cfg.piterations = iterations;
     // A thin contact margin, so that the resting cube stands on the floor
     // rather than on a cushion of the default margin.
     body->getCollisionShape()->setMargin(0.005f);
@@ -115,13 +116,16 @@ PeerRun runScene(int n, int subSteps) {
 int main(int argc, char** argv) {
     std::vector<int> sizes;
     int subSteps = geldrop::kMinSubFrames;
+    int iterations = 4;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--n") == 0 && i + 1 < argc) {
             sizes.push_back(std::atoi(argv[++i]));
         } else if (std::strcmp(argv[i], "--substeps") == 0 && i + 1 < argc) {
             subSteps = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--iterations") == 0 && i + 1 < argc) {
+            iterations = std::atoi(argv[++i]);
         } else {
-            std::fprintf(stderr, "usage: peer_bullet [--n N]... [--substeps S]\n");
+            std::fprintf(stderr, "usage: peer_bullet [--n N]... [--substeps S] [--iterations I]\n");
             return 2;
         }
     }
@@ -130,13 +134,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "peer_bullet: sub-steps %d outside 1..1000\n", subSteps);
         return 2;
     }
+    if (iterations < 1 || iterations > 100) {
+        std::fprintf(stderr, "peer_bullet: iterations %d outside 1..100\n", iterations);
+        return 2;
+    }
+    std::printf("matter link_stiffness=1 iterations=%d\n", iterations);
     bool allValid = true;
     for (int n : sizes) {
         if (n < 2 || n > 200) {
             std::fprintf(stderr, "peer_bullet: size %d outside 2..200\n", n);
             return 2;
         }
-        const PeerRun run = runScene(n, subSteps);
+        const PeerRun run = runScene(n, subSteps, iterations);
         geldrop::printResult("bullet", n, run.subSteps, run.seconds, run.validity);
         allValid = allValid && run.validity.ok();
     }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything twice (Release, and ASan+UBSan), runs every test in both
-# under a virtual X server, runs the core tests once more on the scalar
-# kernels, then runs the fuzz targets briefly.
+# under a virtual X server, runs the core tests once more on each of the
+# solver's kernel paths (SSE2, AVX2 where the processor has it, and the
+# scalar-kernel build), then runs the fuzz targets briefly.
 # Installs what a fresh Debian machine lacks. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -33,6 +34,18 @@ run_tests() {  # run_tests <build dir> <timeout>
 
 phase "Release tests"
 run_tests build/release 600
+
+# The solver picks its kernel path at run time (kernel_path.h); the Release
+# tests above ran the best one this processor offers. The core tests, golden
+# hashes among them, once more on each other vector path.
+phase "SSE2-path core tests"
+ZELLOID_KERNELS=sse2 ctest --test-dir build/release -j "$jobs" --timeout 600 -L core
+if grep -qw avx2 /proc/cpuinfo 2>/dev/null; then
+    phase "AVX2-path core tests"
+    ZELLOID_KERNELS=avx2 ctest --test-dir build/release -j "$jobs" --timeout 600 -L core
+else
+    echo "== no AVX2 on this processor: the AVX2 path is not tested here"
+fi
 
 # The scalar kernels (what a compiler without SSE2 builds) must give the same
 # bits as the vector ones: the core tests, golden hashes among them, once more.

@@ -21,8 +21,9 @@ constexpr int kMinSubFrames = 4;
 constexpr int kFrames = 120;
 /// Lowest node allowed at the end (a node may press slightly into the floor).
 constexpr float kFloorTolerance = -0.02f;
-/// Largest relative difference of the final mean height from the rest height.
-constexpr float kHeightTolerance = 0.15f;
+/// Largest relative difference of the final mean height from the rest height:
+/// a resting cube that sags more than this is not counted as a valid run.
+constexpr float kHeightTolerance = 0.05f;
 /// Lattice sizes of the benchmark.
 constexpr int kSizes[] = {8, 16, 24, 32};
 
@@ -64,10 +65,12 @@ Validity checkFinalState(int n, int count, PointFn point) {
 inline void printResult(const char* engine, int n, long totalSubSteps, double seconds, const Validity& v) {
     const double nodes = static_cast<double>(n) * n * n;
     const double rate = seconds > 0.0 ? nodes * static_cast<double>(totalSubSteps) / seconds : 0.0;
-    std::printf("engine=%s N=%d substeps_per_frame=%g nodes=%.0f seconds=%.6f node_substeps_per_s=%.0f "
-                "valid=%d finite=%d lowest=%.5f mean_height=%.5f rest_height=%.5f\n",
-                engine, n, static_cast<double>(totalSubSteps) / kFrames, nodes, seconds, rate, v.ok() ? 1 : 0,
-                v.finite ? 1 : 0, v.lowest, v.meanHeight, v.restHeight);
+    const double sag = v.restHeight > 0.0 ? (v.restHeight - v.meanHeight) / v.restHeight : 0.0;
+    std::printf("engine=%s N=%d substeps_per_frame=%g nodes=%.0f seconds=%.6f ms_per_frame=%.4f "
+                "node_substeps_per_s=%.0f valid=%d finite=%d lowest=%.5f mean_height=%.5f rest_height=%.5f "
+                "sag=%.4f\n",
+                engine, n, static_cast<double>(totalSubSteps) / kFrames, nodes, seconds, 1000.0 * seconds / kFrames,
+                rate, v.ok() ? 1 : 0, v.finite ? 1 : 0, v.lowest, v.meanHeight, v.restHeight, sag);
 }
 
 }  // namespace geldrop

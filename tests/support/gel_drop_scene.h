@@ -44,9 +44,11 @@ inline int sceneSubFrames(ZMATTER m) {
 
 class Scene {
 public:
-    /// Builds the n x n x n cube, lifts it to the drop height and makes it physical.
-    Scene(int n, float stiffness) : n_(n), matter_(sceneMatter(stiffness)) {
-        subFrames_ = sceneSubFrames(matter_);
+    /// Builds the n x n x n cube, lifts it to the drop height and makes it
+    /// physical; `subFrames` > 0 sets the sub-frames per frame, else the
+    /// matter's advice (at least 4) is taken.
+    Scene(int n, float stiffness, int subFrames = 0) : n_(n), matter_(sceneMatter(stiffness)) {
+        subFrames_ = subFrames > 0 ? subFrames : sceneSubFrames(matter_);
         ZCUBE cube = {n, n, n, kMetric, 1.0f, 1.0f, 1.0f};
         ZForm form(&cube);
         form.fill();

@@ -166,7 +166,12 @@ public:
     void commitStep(float invDt);
     /// The per-node passes of the second phase over nodes first..last (at most
     /// one block): deviations, rotation vectors, turned offsets, strains.
-    void turnAndMeasureBlock(int first, int last, float invH);
+    /// With `wide` and the AVX2 kernel path (kernel_path.h) the link rows run
+    /// in eight lanes (turnAndMeasureBlockAvx2), with the same bits.
+    void turnAndMeasureBlock(int first, int last, float invH, bool wide = true);
+    /// turnAndMeasureBlock with a node's seven links in one AVX2 register;
+    /// only called on a processor with AVX2.
+    void turnAndMeasureBlockAvx2(int first, int last, float invH);
     /// Turns the rest offsets of nodes first..last by their rotation vectors.
     void rotateFrames(const ZVECTOR* rot, int first, int last);
 

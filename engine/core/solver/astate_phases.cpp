@@ -12,6 +12,7 @@
 #include "solver/astate_integrate_kernels.h"
 #include "solver/astate_node_kernels.h"
 #include "solver/astate_simd.h"
+#include "solver/kernel_path.h"
 
 namespace {
 
@@ -203,9 +204,13 @@ void ZAState::stepIntegrate() {
     // (and the committed positions), so they run block by block. The edge and
     // cell frames need the node frames of the neighbours and come after.
     const int n = npts;
+    const bool wide = ZActiveKernelPath() == ZKERNELS_AVX2;
     for (int first = 1; first <= n; first = blockEnd(first, n) + 1) {
         const int last = blockEnd(first, n);
-        turnAndMeasureBlock(first, last, step.invH);
+        if (wide)
+            turnAndMeasureBlockAvx2(first, last, step.invH);
+        else
+            turnAndMeasureBlock(first, last, step.invH, false);
     }
     if (nbIm != nullptr) zl::kernels::edgeAndCellFrames(*this);
 
@@ -222,7 +227,11 @@ void ZAState::commitStep(float invDt) {
     }
 }
 
-void ZAState::turnAndMeasureBlock(int first, int last, float invH) {
+void ZAState::turnAndMeasureBlock(int first, int last, float invH, bool wide) {
+    if (wide && ZActiveKernelPath() == ZKERNELS_AVX2) {
+        turnAndMeasureBlockAvx2(first, last, invH);
+        return;
+    }
     const bool frames = nbIm != nullptr;
 #if ZL_SIMD
     // The neighbours' positions gathered for the deviations, kept for the strains.

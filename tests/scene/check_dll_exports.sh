@@ -5,7 +5,8 @@
 # The runtime's record names differ by platform and are mapped to the ELF
 # ones: FILE is struct _iobuf (msvcrt) where glibc has _IO_FILE, and the
 # Win32 POINT is struct tagPOINT. A 32-bit DLL lists the same names: C++
-# names carry no calling-convention decoration, and the linker drops the
+# names carry no calling-convention decoration (demangled without stripping
+# a leading underscore: -n), and the linker drops the
 # leading underscore of the C-level names.
 set -euo pipefail
 dll=$1 objdump=$2 cxxfilt=$3 expected=$4
@@ -13,7 +14,7 @@ export LC_ALL=C
 actual=$("$objdump" -p "$dll" |
     sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' |
     sed -n 's/^[[:space:]]*\[ *[0-9]*\] //p' |
-    "$cxxfilt" |
+    "$cxxfilt" -n |
     sed -e 's/\b_iobuf\b/_IO_FILE/g' -e 's/\btagPOINT\b/POINT/g' |
     sort -u)
 wanted=$(sort -u "$expected")
@@ -23,7 +24,7 @@ if [ -z "$actual" ]; then
 fi
 if [ "$actual" != "$wanted" ]; then
     echo "exported names of $dll differ (< missing, > unexpected):"
-    diff <(echo "$wanted") <(echo "$actual") | grep '^[<>]' || true
+    diff <(echo "$wanted") <(echo "$actual") | grep '^[<>]' | head -40 || true
     exit 1
 fi
 echo "$(echo "$actual" | wc -l) exported names as listed"

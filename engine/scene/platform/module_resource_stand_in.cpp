@@ -30,8 +30,6 @@ int ZAddStandInResources(const ZStandInResource* entries, int count) {
     return 1;
 }
 
-void ZClearStandInResources() { s_count = 0; }
-
 int ZFindModuleResource(const char* moduleName, const char* type, int id, ZModuleResource* out) {
     if (moduleName == nullptr || type == nullptr || out == nullptr) return 0;
     const int wanted = id & 0xffff;

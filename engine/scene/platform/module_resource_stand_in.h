@@ -21,7 +21,4 @@ struct ZStandInResource {
 /// module, type and identifier. Returns 0 when the table is full.
 int ZAddStandInResources(const ZStandInResource* entries, int count);
 
-/// Empties the table.
-void ZClearStandInResources();
-
 #endif  // ZELLOID_MODULE_RESOURCE_STAND_IN_H

@@ -11,7 +11,7 @@ HINSTANCE g_module = nullptr;
 char g_text[kTextBufferSize] = "";
 int g_open = 0;
 
-INT_PTR AboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lParam*/) {
+INT_PTR CALLBACK AboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lParam*/) {
     switch (message) {
         case WM_INITDIALOG:
             SetDlgItemTextA(dialog, kTextControlId, g_text);
@@ -52,7 +52,7 @@ BOOL OpenLink(LPCSTR target) {
 
 }  // namespace twkabout
 
-BOOL DllMain(HINSTANCE module, DWORD reason, LPVOID /*reserved*/) {
+extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID /*reserved*/) {
     if (reason == DLL_PROCESS_ATTACH) twkabout::g_module = module;
     return TRUE;
 }

@@ -18,7 +18,7 @@ extern char g_text[kTextBufferSize];
 extern int g_open;
 
 // The dialog procedure of the about box.
-INT_PTR AboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK AboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Asks the shell to open target with its default verb, with environment
 // references in it expanded. Returns the shell's success flag.
@@ -27,5 +27,5 @@ BOOL OpenLink(LPCSTR target);
 }  // namespace twkabout
 
 // The library's entry routine: keeps the module handle at process attach;
-// returns TRUE for every notification.
-BOOL DllMain(HINSTANCE module, DWORD reason, LPVOID reserved);
+// returns TRUE for every notification. The loader's entry point on Windows.
+extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved);

@@ -9,29 +9,30 @@ namespace {
 constexpr unsigned kCentredGroup = kStyleCentred | kStyleGroup;
 constexpr unsigned kLinkButton = kStyleTabStop | kStyleClientEdge;
 
+// Kinds and styles of the table, as this layer names them.
+constexpr ControlKind kKindPUSHBUTTON = ControlKind::PushButton;
+constexpr ControlKind kKindSTATICTEXT = ControlKind::StaticText;
+constexpr ControlKind kKindGROUPBOX = ControlKind::GroupBox;
+constexpr unsigned kTableStyleTABSTOP = kStyleTabStop;
+constexpr unsigned kTableStyleCENTRED_GROUP = kCentredGroup;
+constexpr unsigned kTableStyleLINK = kLinkButton;
+constexpr unsigned kTableStylePLAIN = kStyleNone;
+
 const DialogControl kAboutControls[] = {
-    {IDCANCEL, ControlKind::PushButton, kStyleTabStop, "Close", 106, 229, 43, 14},
-    {-1, ControlKind::StaticText, kCentredGroup, "Tarnwick for Win 95/98/2000/NT", 7, 9, 242, 9},
-    {kTextControlId, ControlKind::StaticText, kCentredGroup, "-", 7, 30, 242, 8},
-    {-1, ControlKind::StaticText, kCentredGroup, "Visit the TWK web site at", 5, 63, 245, 8},
-    {-1, ControlKind::StaticText, kCentredGroup, "to find news, sets, docs and the latest release of TWK", 6, 91,
-     244, 8},
-    {-1, ControlKind::StaticText, kCentredGroup,
-     "Your comments, suggestions and bug reports are welcome. Just write to:", 6, 105, 244, 9},
-    {kMailButtonId, ControlKind::PushButton, kLinkButton, kMailLinkCaption, 99, 116, 57, 16},
-    {kWebButtonId, ControlKind::PushButton, kLinkButton, kWebLinkTarget, 80, 73, 94, 16},
-    {-1, ControlKind::GroupBox, kStyleNone, "", 4, 0, 248, 53},
-    {-1, ControlKind::GroupBox, kStyleNone, "Web site", 4, 55, 248, 81},
+#define TWKABOUT_DIALOG_CONTROL(id, kind, style, text, x, y, cx, cy) \
+    {id, kKind##kind, kTableStyle##style, text, x, y, cx, cy},
+#include "about_dialog_table.inc"
+#undef TWKABOUT_DIALOG_CONTROL
 };
 
 const DialogResource kAboutDialog = {
     kAboutDialogId,
-    "Tarnwick",
-    "MS Sans Serif",
-    8,
+    TWKABOUT_DIALOG_CAPTION,
+    TWKABOUT_DIALOG_FONT_NAME,
+    TWKABOUT_DIALOG_FONT_POINTS,
     kDialogModalFrame | kDialogCentred | kDialogCaption | kDialogSystemMenu,
-    256,
-    246,
+    TWKABOUT_DIALOG_CX,
+    TWKABOUT_DIALOG_CY,
     kAboutControls,
     sizeof kAboutControls / sizeof kAboutControls[0],
 };

@@ -1,5 +1,6 @@
-// Module handles on Linux: the load address of the shared object (or
-// executable) that holds a given address, as found by dladdr.
+// Module handles: on Linux the load address of the shared object (or
+// executable) that holds a given address, as found by dladdr; on Windows the
+// module's handle, as GetModuleHandleExA finds it.
 #pragma once
 
 #include "win32_types.h"

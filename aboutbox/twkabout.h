@@ -4,7 +4,9 @@
 
 #include "win32_types.h"
 
-#if defined(__GNUC__)
+#if defined(_WIN32)
+#define TWKABOUT_EXPORT __declspec(dllexport)
+#elif defined(__GNUC__)
 #define TWKABOUT_EXPORT __attribute__((visibility("default")))
 #else
 #define TWKABOUT_EXPORT

@@ -3,6 +3,7 @@
 
 #include "win32_types.h"
 
+#if !defined(_WIN32)
 // Runs the dialog that module holds under templateName modally, owned by
 // owner, with proc as its dialog procedure and initParam as WM_INITDIALOG's
 // lParam. Returns EndDialog's result, or -1 when the dialog could not be
@@ -18,3 +19,4 @@ UINT GetDlgItemTextA(HWND dialog, int id, LPSTR buffer, int size);
 
 // Ends a modal dialog with result; DialogBoxParamA then returns it.
 BOOL EndDialog(HWND dialog, INT_PTR result);
+#endif  // !_WIN32

@@ -2,9 +2,10 @@
 // layer, and the launcher behind it.
 #pragma once
 
-#include <string>
-
 #include "win32_types.h"
+
+#if !defined(_WIN32)
+#include <string>
 
 #define SEE_MASK_DEFAULT 0x00000000
 #define SEE_MASK_DOENVSUBST 0x00000200
@@ -57,3 +58,4 @@ public:
 LinkLauncher* SelectLinkLauncher(LinkLauncher* launcher);
 
 }  // namespace twkabout
+#endif  // !_WIN32

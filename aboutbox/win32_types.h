@@ -4,6 +4,10 @@
 // of the platform is provided.
 #pragma once
 
+#if defined(_WIN32)
+#include <windows.h>
+#include <shellapi.h>
+#else
 #include <cstdint>
 
 typedef int BOOL;
@@ -24,8 +28,13 @@ typedef const char* LPCSTR;
 typedef struct HWND__* HWND;
 typedef struct HINSTANCE__* HINSTANCE;
 
+// Calling conventions of the entry routine and of callbacks: the platform's
+// own here.
+#define WINAPI
+#define CALLBACK
+
 // Dialog procedure.
-typedef INT_PTR (*DLGPROC)(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+typedef INT_PTR(CALLBACK* DLGPROC)(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 #ifndef TRUE
 #define TRUE 1
@@ -59,3 +68,4 @@ typedef INT_PTR (*DLGPROC)(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
 // A resource named by a number instead of a string.
 #define MAKEINTRESOURCEA(id) (reinterpret_cast<LPSTR>(static_cast<ULONG_PTR>(static_cast<WORD>(id))))
 #define IS_INTRESOURCE(name) ((reinterpret_cast<ULONG_PTR>(name) >> 16) == 0)
+#endif  // _WIN32

@@ -1,10 +1,10 @@
 // Example host of the about box: loads the twkabout library by name, looks up
 // OpenAboutBox and shows the box with the command-line text (the arguments
 // joined by spaces), or a default line when there is none.
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <string>
+
+#include "dynamic_library.h"
 
 namespace {
 
@@ -20,19 +20,17 @@ int main(int argc, char** argv) {
     }
     if (text.empty()) text = "Shown by the example host";
 
-    void* library = dlopen(TWKABOUT_LIBRARY_NAME, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-        std::fprintf(stderr, "about_host: cannot load %s: %s\n", TWKABOUT_LIBRARY_NAME, dlerror());
+    DynamicLibrary library(TWKABOUT_LIBRARY_NAME);
+    if (!library.loaded()) {
+        std::fprintf(stderr, "about_host: cannot load %s: %s\n", TWKABOUT_LIBRARY_NAME, library.error().c_str());
         return 1;
     }
-    auto open = reinterpret_cast<OpenAboutBoxFunction>(dlsym(library, "OpenAboutBox"));
+    auto open = reinterpret_cast<OpenAboutBoxFunction>(library.find("OpenAboutBox"));
     if (open == nullptr) {
         std::fprintf(stderr, "about_host: %s has no OpenAboutBox\n", TWKABOUT_LIBRARY_NAME);
-        dlclose(library);
         return 1;
     }
     const int result = open(nullptr, &text[0]);
     std::printf("OpenAboutBox returned %d\n", result);
-    dlclose(library);
     return result == 1 ? 0 : 1;
 }

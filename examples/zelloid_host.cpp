@@ -372,7 +372,18 @@ constexpr int kLowerYWall = 8;
 constexpr int kSurface = 1;
 constexpr int kActiveFromPart = 1;
 
-DropGel* SceneGel(unsigned long data) { return reinterpret_cast<DropGel*>(data); }
+// The user-data word is 32 bits wide (unsigned long is on Windows), too
+// narrow for a pointer on 64-bit Windows: it holds the gel's place in this
+// list, counted from 1.
+std::vector<DropGel*>& SceneGels() {
+    static std::vector<DropGel*> gels;
+    return gels;
+}
+unsigned long SceneGelWord(DropGel* g) {
+    SceneGels().push_back(g);
+    return static_cast<unsigned long>(SceneGels().size());
+}
+DropGel* SceneGel(unsigned long data) { return SceneGels().at(data - 1); }
 
 /// The cube's sub-frame work: the drag of a node when one is in progress, then the floor.
 int CubeSubFrame(CZLGelObject* gel, int, unsigned long data) {
@@ -439,7 +450,7 @@ bool Build(DropGel& g, float x, float tilt, float stiffness) {
             return false;
         }
     }
-    g.gel->setUserData(reinterpret_cast<unsigned long>(&g));
+    g.gel->setUserData(SceneGelWord(&g));
     g.gel->makePhysical(0);
     g.gel->initialise(-1);
     g.gel->setState(0);

@@ -7,17 +7,36 @@ DEPS_PACKAGES=(
     libx11-dev xvfb xauth xdotool x11-utils
 )
 
+# The Windows cross toolchains and the 64-bit wine loader (not the 32-bit
+# wine: i386 code cannot run on every kernel, and its wrapper then picks the
+# broken 32-bit loader).
+WINDOWS_DEPS_PACKAGES=(
+    g++-mingw-w64-x86-64 g++-mingw-w64-i686
+    binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
+    wine64
+)
+
 install_deps() {
+    install_packages "${DEPS_PACKAGES[@]}"
+}
+
+# Installs the Windows toolchains; fails (without stopping the caller) when
+# they cannot be installed.
+install_windows_deps() {
+    install_packages "${WINDOWS_DEPS_PACKAGES[@]}"
+}
+
+install_packages() {  # install_packages <package...>
     local missing=()
-    for p in "${DEPS_PACKAGES[@]}"; do
+    for p in "$@"; do
         dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
     done
     if [ ${#missing[@]} -gt 0 ]; then
         echo "installing: ${missing[*]}"
         local sudo=""
         [ "$(id -u)" -eq 0 ] || sudo=sudo
-        $sudo apt-get update -q
-        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+        $sudo apt-get update -q || return 1
+        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}" || return 1
     fi
 }
 

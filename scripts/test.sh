@@ -2,7 +2,10 @@
 # Builds everything twice (Release, and ASan+UBSan), runs every test in both
 # under a virtual X server, runs the core tests once more on each of the
 # solver's kernel paths (SSE2, AVX2 where the processor has it, and the
-# scalar-kernel build), then runs the fuzz targets briefly.
+# scalar-kernel build), runs the fuzz targets briefly, then the Windows builds
+# and their tests under wine (scripts/test-windows.sh) when the toolchains can
+# be installed. WINDOWS_TESTS=core runs only the engine's Windows tests,
+# WINDOWS_TESTS=off none.
 # Installs what a fresh Debian machine lacks. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -72,5 +75,23 @@ configure build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELLOID_FUZZ=ON -DZELLO
 cmake --build build/fuzz -j "$jobs" --target $(cd fuzz && ls *_fuzzer.cpp | sed 's/\.cpp$//')
 phase "fuzzing"
 bash fuzz/run_fuzzers.sh build/fuzz "${FUZZ_SECONDS:-15}"
+
+# The Windows deliverables, cross-built and tested under wine (in the same
+# virtual X server).
+phase "Windows builds and tests"
+case "${WINDOWS_TESTS:-full}" in
+    off) echo "Windows tests not run (WINDOWS_TESTS=off)" ;;
+    *)
+        if install_windows_deps; then
+            if [ "${WINDOWS_TESTS:-full}" = core ]; then
+                bash scripts/test-windows.sh --core-only
+            else
+                bash scripts/test-windows.sh
+            fi
+        else
+            echo "the Windows toolchains cannot be installed here: Windows tests not run"
+        fi
+        ;;
+esac
 phase "done"
 echo "all tests passed"

@@ -15,8 +15,10 @@
 #  else
 #    define ZL_EXPORT __declspec(dllimport)
 #  endif
-#else
+#elif defined(__GNUC__)
 #  define ZL_EXPORT __attribute__((visibility("default")))
+#else
+#  define ZL_EXPORT
 #endif
 
 /// Position, velocity, displacement, axis or rotation vector.

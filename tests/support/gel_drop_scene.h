@@ -13,6 +13,7 @@
 #define ZELLOID_TESTS_GEL_DROP_SCENE_H
 
 #include <cmath>
+#include <vector>
 
 #include "base/zl_math.h"
 #include "form/form.h"
@@ -67,7 +68,7 @@ public:
         gel_->translate(0, &lift);
         gel_->translate(ZSTATE_REST, &lift);
         walls_ = ZWALLS{1, -1e6f, 1e6f, 0.0f, 1e6f, -1e6f, 1e6f};
-        gel_->userData = reinterpret_cast<unsigned long>(this);
+        gel_->userData = registerScene(this);
         gel_->createAState(ZSTATE_REST);
     }
     ~Scene() { delete gel_; }
@@ -97,10 +98,21 @@ public:
     ZObject* gel() const { return gel_; }
 
 private:
+    // The user-data word is 32 bits wide on Windows, too narrow for a
+    // pointer: it holds the scene's place in this list, counted from 1.
+    static std::vector<Scene*>& scenes() {
+        static std::vector<Scene*> all;
+        return all;
+    }
+    static unsigned long registerScene(Scene* scene) {
+        scenes().push_back(scene);
+        return static_cast<unsigned long>(scenes().size());
+    }
+
     // Asked first for the sub-frame count (gel number 0), then called in every
     // sub-frame: the floor is the lower y wall.
     static int subFrame(CZLGelObject*, int geln, unsigned long data) {
-        auto* self = reinterpret_cast<Scene*>(data);
+        Scene* self = scenes().at(data - 1);
         if (geln == 0) return self->subFrames_;
         self->gel_->sustainWalls(1, 8, &self->walls_);
         ++self->subFramesRun_;

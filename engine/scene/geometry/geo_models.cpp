@@ -9,6 +9,7 @@
 #include "base/crc.h"
 #include "base/diagnostics.h"
 #include "geometry/gobject.h"
+#include "platform/module_resource.h"
 
 namespace {
 
@@ -48,9 +49,17 @@ constexpr uint32_t kModelGroupBits = 8;  // group -3
 
 }  // namespace
 
-const ZGeoModelResource* ZFindGeoModel(unsigned int id) {
+bool ZFindGeoModel(unsigned int id, ZGeoModelResource* out) {
     const auto it = resources().find(static_cast<uint16_t>(id & 0xFFFFu));
-    return it != resources().end() ? &it->second.view : nullptr;
+    if (it != resources().end()) {
+        *out = it->second.view;
+        return true;
+    }
+    ZModuleResource r;
+    if (ZFindModuleResource(kZelloidModuleName, kGeometryModelResourceType, static_cast<int>(id & 0xFFFFu), &r) == 0)
+        return false;
+    *out = ZGeoModelResource{r.data, r.size};
+    return true;
 }
 
 bool ZGeoModelChecksum(unsigned int id, uint32_t* crc) {
@@ -75,10 +84,10 @@ void ZClearGeoModels() {
 
 int GObject::createFromResource(unsigned int id, int requestedGeon, unsigned long d) {
     userData = d;
-    const ZGeoModelResource* res = ZFindGeoModel(id);
-    if (res == nullptr) return 0;
-    const unsigned char* bytes = res->bytes;
-    const size_t size = res->size;
+    ZGeoModelResource res;
+    if (!ZFindGeoModel(id, &res)) return 0;
+    const unsigned char* bytes = res.bytes;
+    const size_t size = res.size;
     if (size < kGeoModelHeaderBytes || bytes == nullptr) {
         ZDiag("GObject::createFromResource: model %u shorter than its header\n", id);
         return 0;

@@ -2,8 +2,9 @@
 // of the engine's own module, found by a 16-bit resource name, and the table
 // of their expected CRC-32 values keyed by the whole identifier.
 //
-// The library as delivered carries no models, so both tables start empty and
-// creation from a model identifier fails. The registration hooks below are
+// The library as delivered carries no models, so both tables start empty, the
+// module holds no "GMODEL" resource and creation from a model identifier
+// fails. The registration hooks below are
 // internal (not exported): the tests and fuzz targets use them to add models.
 #ifndef ZELLOID_GEO_MODELS_H
 #define ZELLOID_GEO_MODELS_H
@@ -23,8 +24,9 @@ struct ZGeoModelResource {
     size_t size;
 };
 
-/// The model resource named by the low 16 bits of id; null when there is none.
-const ZGeoModelResource* ZFindGeoModel(unsigned int id);
+/// The model resource named by the low 16 bits of id: one registered below,
+/// else the engine module's own "GMODEL" resource; false when there is none.
+bool ZFindGeoModel(unsigned int id, ZGeoModelResource* out);
 /// The expected CRC-32 of identifier id; false when the table holds none.
 bool ZGeoModelChecksum(unsigned int id, uint32_t* crc);
 

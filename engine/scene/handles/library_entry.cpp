@@ -1,13 +1,13 @@
 // The library's entry routine and its exported global.
 //
 // On Windows the loader calls DllMain. Elsewhere the library's load and unload
-// (ELF constructor and destructor functions) deliver process attach and detach.
+// deliver process attach and detach (platform/library_load_hooks.cpp).
 #include "platform/win32_stand_in.h"
 #include "zelloid.h"
 
 CZelloid* g_pZL = nullptr;
 
-extern "C" BOOL DllMain(HINSTANCE /*module*/, DWORD reason, LPVOID /*reserved*/) {
+extern "C" BOOL WINAPI DllMain(HINSTANCE /*module*/, DWORD reason, LPVOID /*reserved*/) {
     switch (reason) {
     case DLL_PROCESS_ATTACH:
         g_pZL = new CZelloid();
@@ -23,13 +23,3 @@ extern "C" BOOL DllMain(HINSTANCE /*module*/, DWORD reason, LPVOID /*reserved*/)
     }
     return TRUE;
 }
-
-#if !defined(_WIN32)
-namespace {
-
-__attribute__((constructor)) void onLibraryLoad() { DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr); }
-
-__attribute__((destructor)) void onLibraryUnload() { DllMain(nullptr, DLL_PROCESS_DETACH, nullptr); }
-
-}  // namespace
-#endif

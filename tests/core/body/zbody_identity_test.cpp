@@ -60,8 +60,9 @@ TEST(GelIdentity, NameKeepsNineteenCharacters) {
     g.getName(out);
     EXPECT_STREQ(out, "abcdefghijklmnopqrs");
     EXPECT_EQ(out[20], 'X');  // at most 20 bytes written
-    g.setUserData(0xFEDCBA9876543210ul);
-    EXPECT_EQ(g.getUserData(), 0xFEDCBA9876543210ul);
+    // Every bit of the word is kept (64 of them where unsigned long has 64).
+    g.setUserData(static_cast<unsigned long>(0xFEDCBA9876543210ull));
+    EXPECT_EQ(g.getUserData(), static_cast<unsigned long>(0xFEDCBA9876543210ull));
 }
 
 TEST(GelIdentity, GroupsAndSelectors) {

@@ -2,14 +2,13 @@
 // round trips, and refusal of truncated, oversized and inconsistent files.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "base/le_stream.h"
+#include "os_pipe.h"
 #include "states/state_sets.h"
 
 namespace {
@@ -301,7 +300,7 @@ TEST(StateSetFile, AnyNonZeroFlagWordMeansPresent) {
 // A pipe holding bytes, read end returned as a stream that cannot tell its length.
 FILE* PipeOf(const Bytes& bytes) {
     int fds[2];
-    if (pipe(fds) != 0) return nullptr;
+    if (OpenPipe(fds) != 0) return nullptr;
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = write(fds[1], bytes.data() + done, bytes.size() - done);

@@ -9,6 +9,7 @@
 #include "geo_model_fixture.h"
 #include "geometry/geo_models.h"
 #include "geometry/gobject.h"
+#include "platform/module_resource_stand_in.h"
 #include "zelloid.h"
 
 namespace {
@@ -59,6 +60,25 @@ TEST_F(GeoModels, ARegisteredModelBecomesAFinishedMesh) {
     EXPECT_EQ(g.points[4].y, 4.0f);
     EXPECT_FLOAT_EQ(g.meanEdge, (3.0f + 5.0f) / 2.0f);
 }
+
+#if !defined(_WIN32)
+// Where there is no Win32 the module's resources are the stand-in table's.
+TEST_F(GeoModels, AModelOfTheEnginesOwnModuleIsFoundAmongItsResources) {
+    static const std::vector<unsigned char> bytes = ModelBytes(SampleModel());
+    static const ZStandInResource entries[] = {
+        {"other.dll", "GMODEL", 40001, bytes.data(), static_cast<uint32_t>(bytes.size())},
+        {"zelloid.dll", "GMODEL", 40000, bytes.data(), static_cast<uint32_t>(bytes.size())}};
+    ASSERT_NE(ZAddStandInResources(entries, 2), 0);
+    ZRegisterGeoModelChecksum(40000, PayloadCrc(bytes));
+    ZRegisterGeoModelChecksum(40001, PayloadCrc(bytes));
+    GObject g;
+    ASSERT_EQ(g.createFromResource(40000, 4, 0), 1);
+    EXPECT_STREQ(g.name, "wedge");
+    EXPECT_EQ(g.nPts, 4);
+    GObject other;
+    EXPECT_EQ(other.createFromResource(40001, 4, 0), 0) << "another module's model is not the engine's";
+}
+#endif
 
 TEST_F(GeoModels, ThePayloadMayStartAfterAGap) {
     ModelDescription d = SampleModel();

@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "gel_lattice_picture.h"
-#include "oblique_picture.h"
 #include "zelloid.h"
 
 namespace {
@@ -542,20 +541,20 @@ ZGWININFO PanelWindow() {
     return win;
 }
 
-/// The front camera: the default view of the scene's box for the panel
-/// window with the default modes, raised to look down on the floor. The
-/// default gel link mode (1) records links but draws none; the camera
-/// takes its mode words only from a camera record, so the host writes the
-/// camera, sets the gel link mode in the record and reads it back.
-CZLCamera* FrontCamera() {
+/// A camera with the default view of a box of half-size boxHalf for the
+/// panel window and the default modes, its focus moved to focus (the axes of
+/// focusMask: 2 x, 4 y, 8 z) and its eye raised to eyeHeight to look down on
+/// the scene. The default gel link mode (1) records links but draws none;
+/// the camera takes its mode words only from a camera record, so the host
+/// writes the camera, sets the gel link mode in the record and reads it back.
+CZLCamera* SceneCamera(float boxHalf, int focusMask, ZVECTOR focus, float eyeHeight) {
     CZLCamera cam;
     ZWALLS box{};
-    ZSetWalls(&box, kSceneBox);
+    ZSetWalls(&box, boxHalf);
     cam.setDefault(&box, kPanelWidth, kPanelHeight);
     cam.setDefaultMode();
-    ZVECTOR focus{0.0f, kFocusHeight, 0.0f};
-    cam.focusOnPoint(4, &focus);
-    cam.setViewHeight(kCameraHeight);
+    cam.focusOnPoint(focusMask, &focus);
+    cam.setViewHeight(eyeHeight);
     std::FILE* f = std::tmpfile();
     if (f == nullptr) return nullptr;
     cam.write(f);
@@ -567,6 +566,9 @@ CZLCamera* FrontCamera() {
     std::fclose(f);
     return drawing;
 }
+
+/// The front camera of the drop: the default view of the scene's box, looking down on the floor.
+CZLCamera* FrontCamera() { return SceneCamera(kSceneBox, 4, ZVECTOR{0.0f, kFocusHeight, 0.0f}, kCameraHeight); }
 
 /// The drawing in progress: the panel's window, the stroke the link callback
 /// adds to, and the count of ends that fell outside the window.
@@ -582,15 +584,18 @@ bool InWindow(const ZVECTOR& p) {
            p.y <= kPanelHeight + kPixelSlack;
 }
 
-/// iterateL2's callback: one link in view coordinates, its outside end
-/// already moved onto the side of the view, into window pixels.
-void DrawLink(CZLGelObject*, ZVECTOR2* a, ZVECTOR2* b, unsigned long) {
+/// One line in view coordinates, its outside end already moved onto the
+/// side of the view, into window pixels of the drawing's stroke.
+void AddLine(const ZVECTOR2* a, const ZVECTOR2* b) {
     ZVECTOR pa{a->x, a->y, 0.0f}, pb{b->x, b->y, 0.0f};
     CZLCamera::tf2DToWin2D(&g_drawing->win, &pa, &pa);
     CZLCamera::tf2DToWin2D(&g_drawing->win, &pb, &pb);
     if (!InWindow(pa) || !InWindow(pb)) ++g_drawing->outside;
     g_drawing->stroke->lines.push_back(PictureLine{pa.x, pa.y, pb.x, pb.y});
 }
+
+/// The gel's iterateL2 callback: one lattice link.
+void DrawLink(CZLGelObject*, ZVECTOR2* a, ZVECTOR2* b, unsigned long) { AddLine(a, b); }
 
 /// The floor under the gels through the camera; empty when a corner lies behind it.
 std::vector<PictureLine> Floor(CZLCamera& cam, const ZGWININFO& win) {
@@ -842,8 +847,9 @@ int OnMeshSubFrame(CZLGelObject* gel, int, unsigned long data) {
     return 0;
 }
 
-/// The ramp and floor as one mesh of quads, facing up.
-bool BuildMesh(CZLGeoObject& mesh, std::vector<ZVECTOR>* edges) {
+/// The ramp and floor as one mesh of quads, facing up; edges receives the
+/// number of its edges.
+bool BuildMesh(CZLGeoObject& mesh, int* edges) {
     const int nx = static_cast<int>(std::lround((kFloorEnd - kRampStart) / kCell)) + 1;
     const int nz = static_cast<int>(std::lround(2.0f * kHalfWidth / kCell)) + 1;
     zlgeoinfo_tag info = {};
@@ -862,19 +868,44 @@ bool BuildMesh(CZLGeoObject& mesh, std::vector<ZVECTOR>* edges) {
         for (int i = 0; i + 1 < nx; ++i)
             mesh.setEltF4(++q, point(i, k), point(i + 1, k), point(i + 1, k + 1), point(i, k + 1));
     mesh.closeSetElts();
-    ZVECTOR* p = mesh.getVList();
-    for (int k = 0; k < nz; ++k)
-        for (int i = 0; i < nx; ++i) {
-            if (i + 1 < nx) {
-                edges->push_back(p[point(i, k)]);
-                edges->push_back(p[point(i + 1, k)]);
-            }
-            if (k + 1 < nz) {
-                edges->push_back(p[point(i, k)]);
-                edges->push_back(p[point(i, k + 1)]);
-            }
-        }
+    *edges = (nx - 1) * nz + nx * (nz - 1);
     return true;
+}
+
+// ---- Drawing through the engine's camera ----
+
+constexpr float kViewBox = 0.65f;     // half-size of the box the default view frames
+constexpr float kViewFocusX = -0.1f;  // the focus over the middle of the mesh
+constexpr float kViewFocusY = 0.15f;
+constexpr float kViewHeight = 1.1f;   // the eye above the floor, looking down on the mesh
+constexpr int kCull = 1;              // mesh faces turned away from the camera are not drawn
+constexpr const char* kMeshColour = "#888888";
+
+/// The mesh's iterateL2 callback: one edge of a face towards the camera.
+void DrawMeshEdge(CZLGeoObject*, ZVECTOR2* a, ZVECTOR2* b, unsigned long) { drop::AddLine(a, b); }
+
+/// The panel of the current frame as the camera sees it: the mesh's edges
+/// behind the gel's links. Counts the mesh edges and links drawn and the
+/// ends that fell outside the window.
+PicturePanel Panel(int frame, CZLCamera& cam, Scene& scene, int* meshEdges, int* links, int* outside) {
+    PicturePanel p;
+    char caption[64];
+    std::snprintf(caption, sizeof caption, "frame %d (%.2f s)", frame, static_cast<double>(frame) / drop::kFps);
+    p.caption = caption;
+    drop::Drawing d{drop::PanelWindow(), nullptr, 0};
+    p.strokes.reserve(2);  // the drawing keeps a pointer to the stroke in progress
+    p.strokes.push_back(PictureStroke{kMeshColour, {}});
+    d.stroke = &p.strokes.back();
+    drop::g_drawing = &d;
+    scene.mesh.iterateL2(&cam, kCull, &DrawMeshEdge);
+    p.strokes.push_back(PictureStroke{scene.gel.colour, {}});
+    d.stroke = &p.strokes.back();
+    scene.gel.gel->iterateL2(&cam, &drop::DrawLink);
+    drop::g_drawing = nullptr;
+    *meshEdges += static_cast<int>(p.strokes[0].lines.size());
+    *links += static_cast<int>(p.strokes[1].lines.size());
+    *outside += d.outside;
+    return p;
 }
 
 /// The scene: a gel cube dropped onto a ramp of a polygon mesh slides down
@@ -883,7 +914,7 @@ bool BuildMesh(CZLGeoObject& mesh, std::vector<ZVECTOR>* edges) {
 /// below the mesh surface, or on a gel not at rest at the end.
 int GelOnMesh(const char* svgPath) {
     Scene scene;
-    std::vector<ZVECTOR> edges;
+    int edges = 0;
     if (!BuildMesh(scene.mesh, &edges)) {
         std::printf("the ramp mesh could not be made\n");
         return 1;
@@ -912,17 +943,14 @@ int GelOnMesh(const char* svgPath) {
                 scene.mesh.getNPts(), static_cast<double>(kSlope));
     std::printf("frame   centre x   centre y   below mesh      kinetic\n");
 
-    std::vector<ObliquePanel> panels;
-    auto panel = [&](int frame) {
-        ObliquePanel p;
-        char caption[64];
-        std::snprintf(caption, sizeof caption, "frame %d (%.2f s)", frame,
-                      static_cast<double>(frame) / drop::kFps);
-        p.caption = caption;
-        p.positions.push_back(g.now);
-        p.meshEdges = edges;
-        panels.push_back(p);
-    };
+    CZLCamera* cam = drop::SceneCamera(kViewBox, 2 | 4, ZVECTOR{kViewFocusX, kViewFocusY, 0.0f}, kViewHeight);
+    if (cam == nullptr) {
+        std::printf("no temporary file for the camera record\n");
+        return 1;
+    }
+    int meshEdges = 0, links = 0, outside = 0;
+    std::vector<std::vector<PicturePanel>> rows(1);
+    auto panel = [&](int frame) { rows[0].push_back(Panel(frame, *cam, scene, &meshEdges, &links, &outside)); };
     panel(0);
     bool finite = true;
     float deepest = 0.0f;  // largest depth of a node under the mesh surface
@@ -948,14 +976,20 @@ int GelOnMesh(const char* svgPath) {
         if (!finite) break;
     }
     std::printf("the mesh corrected the gel in %ld sub-frames\n", scene.contactSubFrames);
-    const std::vector<PictureGel> picture = {{&g.lattice, g.colour}};
-    if (!WriteObliqueSvg(svgPath, picture, panels, std::nanf(""))) {
+    delete cam;
+    if (!WritePanelsSvg(svgPath, rows, drop::kPanelWidth, drop::kPanelHeight)) {
         std::printf("the picture could not be written to %s\n", svgPath);
         return 1;
     }
     std::printf("picture of frames");
     for (int p : kPictureFrames) std::printf(" %d", p);
     std::printf(": %s\n", svgPath);
+    // From above every face of the mesh turns towards the camera and the
+    // whole mesh lies in view: each of its edges is drawn once per panel.
+    const int panels = static_cast<int>(rows[0].size());
+    const bool drawn = meshEdges == edges * panels && links > 0 && outside == 0;
+    std::printf("drawn through the engine's camera: %d mesh edges in %d panels (%d each), %d links, "
+                "ends outside their window %d\n", meshEdges, panels, edges, links, outside);
     const bool notThrough = deepest <= kPassTolerance;
     float drift = 1e30f;
     if (centres.size() > static_cast<size_t>(kRestFrames)) {
@@ -974,7 +1008,7 @@ int GelOnMesh(const char* svgPath) {
                 "slid onto the floor %s, at rest %s\n",
                 finite ? "yes" : "no", static_cast<double>(deepest), static_cast<double>(kPassTolerance),
                 notThrough ? "yes" : "no", slid ? "yes" : "no", atRest ? "yes" : "no");
-    return finite && notThrough && slid && atRest ? 0 : 1;
+    return finite && notThrough && slid && atRest && drawn ? 0 : 1;
 }
 
 }  // namespace ramp

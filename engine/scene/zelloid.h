@@ -770,6 +770,21 @@ public:
     /// Empties the octree.
     void destroyOTree();
 
+    // --- Drawing through a camera (a null camera handle does nothing) ---
+    // With cull not 0 only the faces turned towards the camera are visible
+    // (a face's normal is (C - A) x (B - A) for a triangle, (D - A) x (B - A)
+    // for a quad; state flag 4 turns the culling off); with cull 0 all are.
+    /// The point of a visible face whose window pixel is nearest to (x, y); 0 when none.
+    int nearestPt2(ZGWININFO* win, CZLCamera* cam, int x, int y);
+    /// Every edge of the visible faces once (a triangle and a quad never
+    /// share one), with at least one end in view, the outside end moved onto
+    /// the side of the view; the view coordinates are the object's own,
+    /// valid during the call. Lines are not drawn.
+    void iterateL2(CZLCamera* cam, int cull, void (*cb)(CZLGeoObject*, ZVECTOR2*, ZVECTOR2*, unsigned long));
+    /// Reports no faces: the callback is never called.
+    void iterateF4(CZLCamera* cam, int cull,
+                   void (*cb)(CZLGeoObject*, ZVECTOR*, ZVECTOR*, ZVECTOR*, ZVECTOR*, unsigned long));
+
 private:
     friend struct ZGeoObjectAccess;
     GObject* m_pObject;

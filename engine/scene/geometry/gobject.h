@@ -15,8 +15,15 @@
 #include "zelloid.h"
 #include "zelloid_types.h"
 
+class ZCamera;
 class ZObject;
 class ZOTree;
+
+/// Callbacks of the drawing: the owner handle first, the user-data word last;
+/// the points are the object's own view coordinates, valid during the call.
+typedef void (*ZLGeoEdgeCallback)(CZLGeoObject* owner, ZVECTOR2* a, ZVECTOR2* b, unsigned long userData);
+typedef void (*ZLGeoFaceCallback)(CZLGeoObject* owner, ZVECTOR* a, ZVECTOR* b, ZVECTOR* c, ZVECTOR* d,
+                                  unsigned long userData);
 
 /// One of the five transforms: a point p becomes p m + t.
 struct ZGeoTransform {
@@ -36,6 +43,8 @@ public:
 
 /// State flag: the point associations are active.
 constexpr int kGeoStateAssociated = 2;
+/// State flag: every face counts as facing the camera (no back-face culling).
+constexpr int kGeoStateNoCulling = 4;
 /// State flag: made from a geometry model.
 constexpr int kGeoStateFromModel = 8;
 
@@ -87,6 +96,26 @@ public:
     void createOTree();
     void updateOTree();
     void destroyOTree();
+
+    // --- Drawing through a camera (gobject_screen.cpp) ---
+    /// The projection pass: with cull 0 every face is visible and every point
+    /// projected; else only the faces turned towards the camera (all with the
+    /// no-culling state flag) are visible and only their points projected.
+    void projectVisible(const ZCamera* cam, int cull);
+    /// First half of the pass: visibility flags, and the points of visible faces marked.
+    void markVisibleFaces(const ZCamera* cam, int cull);
+    /// Second half: camera point, view point and outcode of the points to project.
+    void projectPoints(const ZCamera* cam, int cull);
+    /// Moves the outside end of edge x-y (one end in view) to where the edge
+    /// leaves the view; false when no crossing is found (the edge is not
+    /// drawn). Edges with both ends in or both out are left as they are.
+    bool clipScreenEdge(int x, int y);
+    /// The visible point whose window pixel is nearest to (x, y); 0 when none.
+    int nearestPt2(const ZGWININFO* win, const ZCamera* cam, int x, int y);
+    /// Every visible edge once, clipped to the view, with at least one end in view.
+    void iterateL2(const ZCamera* cam, int cull, ZLGeoEdgeCallback cb);
+    /// Reports no faces.
+    void iterateF4(const ZCamera* cam, int cull, ZLGeoFaceCallback cb);
 
     // --- Header <-> 300 bytes ---
     void toHeader(unsigned char* header) const;

@@ -2,6 +2,7 @@
 // object. Every method forwards to the object; a handle without object does
 // nothing and returns 0 or null.
 #include "geometry/gobject.h"
+#include "handles/camera_access.h"
 #include "handles/gel_object_access.h"
 #include "handles/geo_object_access.h"
 #include "zelloid.h"
@@ -127,4 +128,21 @@ void CZLGeoObject::updateOTree() {
 
 void CZLGeoObject::destroyOTree() {
     if (m_pObject != nullptr) m_pObject->destroyOTree();
+}
+
+int CZLGeoObject::nearestPt2(ZGWININFO* win, CZLCamera* cam, int x, int y) {
+    ZCamera* c = ZCameraAccess::get(cam);
+    return m_pObject != nullptr && c != nullptr ? m_pObject->nearestPt2(win, c, x, y) : 0;
+}
+
+void CZLGeoObject::iterateL2(CZLCamera* cam, int cull,
+                             void (*cb)(CZLGeoObject*, ZVECTOR2*, ZVECTOR2*, unsigned long)) {
+    ZCamera* c = ZCameraAccess::get(cam);
+    if (m_pObject != nullptr && c != nullptr) m_pObject->iterateL2(c, cull, cb);
+}
+
+void CZLGeoObject::iterateF4(CZLCamera* cam, int cull,
+                             void (*cb)(CZLGeoObject*, ZVECTOR*, ZVECTOR*, ZVECTOR*, ZVECTOR*, unsigned long)) {
+    ZCamera* c = ZCameraAccess::get(cam);
+    if (m_pObject != nullptr && c != nullptr) m_pObject->iterateF4(c, cull, cb);
 }

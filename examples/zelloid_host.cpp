@@ -4,7 +4,9 @@
 // stack of three cubes of different stiffness and a hanging gel) driven
 // together, rewound to a group snapshot and replayed bit for bit, and then
 // the main scene, the gel drop: a cube and an L-shaped gel fall onto a floor
-// and come to rest, drawn frame by frame into an SVG picture.
+// and come to rest, drawn frame by frame into an SVG picture; last the gel
+// pile: eight gels dropped into a box, colliding with each other and with
+// themselves, two of them glued, coming to rest in a pile (a second picture).
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "gel_lattice_picture.h"
+#include "gel_pile_scene.h"
 #include "zelloid.h"
 
 namespace {
@@ -595,6 +598,7 @@ int GelDrop(const char* svgPath) {
 
 int main(int argc, char** argv) {
     const char* svgPath = argc > 1 ? argv[1] : "gel_drop.svg";
+    const char* pileSvgPath = argc > 2 ? argv[2] : "gel_pile.svg";
     std::printf("zelloid loaded: g_pZL %s\n", g_pZL != nullptr ? "set" : "not set");
 
     ZMATTER matter;
@@ -617,5 +621,6 @@ int main(int argc, char** argv) {
     if (GelRoundTrip() != 0) return 1;
     if (HangingGel() != 0) return 1;
     if (group::GroupScene() != 0) return 1;
-    return drop::GelDrop(svgPath);
+    if (drop::GelDrop(svgPath) != 0) return 1;
+    return pile::GelPile(pileSvgPath, 8, 360);
 }

@@ -57,6 +57,28 @@ void ZAState::findPairContacts(ZCList* list, ZAState* faceBody, int pp, int fp, 
     // projects just beyond the edges of its faces before the first contact.
     float sr = -1.0f;
     float tr = -1.0f;
+    // Another solver's face centres lie inside the bounds of its nodes: a
+    // point two spacings outside them is near no face (the centre test below
+    // could only pass within one).
+    float lo[3] = {-9e30f, -9e30f, -9e30f};
+    float hi[3] = {9e30f, 9e30f, 9e30f};
+    if (!self && B.npts >= 1 && B.pos != nullptr) {
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = 9e30f;
+            hi[a] = -9e30f;
+        }
+        for (int i = 1; i <= B.npts; ++i) {
+            const float x[3] = {B.pos[i].x, B.pos[i].y, B.pos[i].z};
+            for (int a = 0; a < 3; ++a) {
+                lo[a] = x[a] < lo[a] ? x[a] : lo[a];
+                hi[a] = x[a] > hi[a] ? x[a] : hi[a];
+            }
+        }
+        for (int a = 0; a < 3; ++a) {
+            lo[a] -= 2.0f * h;
+            hi[a] += 2.0f * h;
+        }
+    }
 
     for (int q = 1; q <= points && list->full == 0; ++q) {
         const int q1 = q <= npts ? q : edgeList[q - npts].node[0];
@@ -68,6 +90,7 @@ void ZAState::findPairContacts(ZCList* list, ZAState* faceBody, int pp, int fp, 
         ZVECTOR Pp;
         ZVECTOR P;
         getCollPointPos(q1, q2, &Pp, &P);
+        if (P.x < lo[0] || P.x > hi[0] || P.y < lo[1] || P.y > hi[1] || P.z < lo[2] || P.z > hi[2]) continue;
         float limit = 6.0f * h * dt;
 
         int ci = -1, cj = -1, ck = -1;

@@ -20,17 +20,21 @@ constexpr int kFps = 60;
 constexpr float kMetric = 0.1f;
 constexpr float kGravity = -9.81f;
 constexpr float kStiffness = 1.25f;
+constexpr float kDamping = 2.0f;            // twice the default: a pile of jelly stops wobbling in a few seconds
 constexpr int kMinSubFrames = 4;
-constexpr float kHalfBox = 0.5f;            // the box: |x|, |z| <= kHalfBox, y >= 0
+constexpr float kSpacing = 0.58f;           // between the centres of a layer's gels
+constexpr float kGlueGap = 0.06f;           // between the glued gels 1 and 2 at the start
+constexpr float kTurn = 0.15f;              // radians about y of every second layer
 constexpr int kBoxWalls = 2 | 4 | 8 | 32 | 64;  // every wall but the upper y wall
 constexpr int kAllNodes = 1;
 constexpr int kSurface = 1;                 // collision part 1: the surface nodes
 constexpr int kActiveFromPart = 1;          // mask mode: the part's nodes take part
-constexpr float kGlueReach = 0.07f;         // the glued gels start 0.06 apart
+constexpr float kGlueReach = 0.07f;         // reaches across the glue gap
 constexpr float kGlueDrift = 0.5f * kMetric;
 constexpr float kDepthTolerance = 0.25f;    // of a cell: a node this deep inside another gel has passed through
 constexpr int kSettleFrames = 30;           // the pile has settled when over this many frames ...
 constexpr float kSettleDrift = 0.05f * kMetric;  // ... no gel's mass centre moved further than this
+constexpr double kRestEnergy = 1e-5;        // and no gel's kinetic energy per node exceeds this at the end
 
 /// One gel of the pile: its lattice and its handle (owned by the group).
 struct PileGel {
@@ -47,18 +51,18 @@ inline std::vector<ZVECTOR> PilePositions(CZLGelObject& gel) {
     return out;
 }
 
-/// A cube of n points a side, or an L of n points a side and 3 deep (a base
-/// row of cells and an arm rising from its left end, two cells thick).
+/// A cube of n points a side, or a flat L of n points a side and 3 high (a
+/// row of cells along x and an arm along z from its first end, two cells thick).
 inline std::unique_ptr<PileGel> Shape(bool ell, int n, const char* colour) {
-    auto g = std::make_unique<PileGel>(colour, n, n, ell ? 3 : n);
+    auto g = std::make_unique<PileGel>(colour, n, ell ? 3 : n, n);
     if (!ell) {
         for (int k = 1; k < n; ++k)
             for (int j = 1; j < n; ++j)
                 for (int i = 1; i < n; ++i) g->lattice.fill(i, j, k);
     } else {
-        for (int k = 1; k <= 2; ++k) {
-            for (int i = 1; i < n; ++i) g->lattice.fill(i, 1, k);
-            for (int j = 2; j < n; ++j) g->lattice.fill(1, j, k);
+        for (int j = 1; j <= 2; ++j) {
+            for (int i = 1; i < n; ++i) g->lattice.fill(i, j, 1);
+            for (int k = 2; k < n; ++k) g->lattice.fill(1, j, k);
         }
     }
     g->lattice.build();
@@ -77,6 +81,7 @@ inline bool BuildPileGel(PileGel& g, int geln, float x, float bottom, float z, f
     ZMATTER matter;
     ZSetDefaultMatter(&matter);
     matter.m[3] = kStiffness;
+    matter.m[5] = kDamping;
     matter.m[8] = 0.0f;
     matter.m[9] = kGravity;
     matter.m[10] = 0.0f;
@@ -106,12 +111,19 @@ inline bool BuildPileGel(PileGel& g, int geln, float x, float bottom, float z, f
     return true;
 }
 
-/// The cost of the sub-frame work, summed over the run.
+/// The box (|x|, |z| <= halfBox, y >= 0) and the cost of the sub-frame
+/// work, summed over the run.
 struct PileCost {
-    double collision = 0.0;  ///< octrees and the group collision (gel-gel and self)
+    float halfBox = 0.6f;
+    double octrees = 0.0;    ///< the octrees rebuilt at the predicted face centres
+    double collision = 0.0;  ///< the group collision of the gels whose boxes overlap
+    double self = 0.0;       ///< the self collision of the L shapes
+    long pairs = 0;          ///< pairs of gels searched, over every sub-frame
+    std::vector<bool> folds; ///< per gel: an L shape, which collides with itself
+    std::vector<ZWALLS> boxes;
     double glue = 0.0;
     double walls = 0.0;
-    long corrected = 0;      ///< sub-frames in which a contact correction was applied
+    long corrected = 0;      ///< pair calls that applied a contact correction
 };
 
 inline PileCost& Cost() {
@@ -123,24 +135,46 @@ inline double Seconds(std::chrono::steady_clock::time_point a, std::chrono::stea
     return std::chrono::duration<double>(b - a).count();
 }
 
-/// The group's sub-frame callback: glue, then the collisions of every gel
-/// with every gel (each ordered pair: both directions, and each gel with
-/// itself), then the box, so that no push moves a node through a wall.
+/// The group's sub-frame callback: glue; then the octrees, and the
+/// collision of every two gels whose boxes (widened by a lattice spacing)
+/// overlap, both directions in one call, and of each L shape with itself (a
+/// cube cannot fold onto itself); then the box, so that no push moves a node
+/// through a wall.
 inline int PileSubFrame(CZLGelGroup* g, int, unsigned long) {
     if (g == nullptr) return 0;  // the gels' own sub-frame need
     using Clock = std::chrono::steady_clock;
+    PileCost& cost = Cost();
     const Clock::time_point t0 = Clock::now();
     g->sustainGlue(1, 2, kAllNodes, kAllNodes);
     const Clock::time_point t1 = Clock::now();
     g->updateOTree(-1);
-    if (g->collision(-1, -1, kSurface, kSurface, kActiveFromPart, 0.0f, 0.0f, 0) != 0) ++Cost().corrected;
     const Clock::time_point t2 = Clock::now();
-    ZWALLS box{1, -kHalfBox, kHalfBox, 0.0f, 1e6f, -kHalfBox, kHalfBox};
-    g->sustainWalls(-1, kAllNodes, kBoxWalls, &box);
+    const int count = static_cast<int>(cost.folds.size());
+    cost.boxes.resize(cost.folds.size());
+    for (int n = 1; n <= count; ++n) g->getBoundsPart(n, kAllNodes, -2, &cost.boxes[n - 1]);
+    for (int a = 1; a <= count; ++a)
+        for (int b = a + 1; b <= count; ++b) {
+            const ZWALLS& p = cost.boxes[a - 1];
+            const ZWALLS& q = cost.boxes[b - 1];
+            if (p.xmax + kMetric < q.xmin || q.xmax + kMetric < p.xmin || p.ymax + kMetric < q.ymin ||
+                q.ymax + kMetric < p.ymin || p.zmax + kMetric < q.zmin || q.zmax + kMetric < p.zmin)
+                continue;
+            ++cost.pairs;
+            if (g->collision(a, b, kSurface, kSurface, kActiveFromPart, 0.0f, 0.0f, 2) != 0) ++cost.corrected;
+        }
     const Clock::time_point t3 = Clock::now();
-    Cost().glue += Seconds(t0, t1);
-    Cost().collision += Seconds(t1, t2);
-    Cost().walls += Seconds(t2, t3);
+    for (int n = 1; n <= count; ++n)
+        if (cost.folds[n - 1]) g->getZObject(n)->collision(kSurface, kSurface, kActiveFromPart, 0.0f, 0);
+    const Clock::time_point t4 = Clock::now();
+    const float h = cost.halfBox;
+    ZWALLS box{1, -h, h, 0.0f, 1e6f, -h, h};
+    g->sustainWalls(-1, kAllNodes, kBoxWalls, &box);
+    const Clock::time_point t5 = Clock::now();
+    cost.glue += Seconds(t0, t1);
+    cost.octrees += Seconds(t1, t2);
+    cost.collision += Seconds(t2, t3);
+    cost.self += Seconds(t3, t4);
+    cost.walls += Seconds(t4, t5);
     return 0;
 }
 
@@ -197,26 +231,32 @@ inline int GelPile(const char* svgPath, int count, int frames, bool quiet = fals
     CZLGelGroup group;
     std::vector<std::unique_ptr<PileGel>> gels;
     static const char* kColours[] = {"#1f5fbf", "#d0601a", "#2a9d3a", "#9b2fae", "#c0392b", "#16a0a0", "#7f7f1f", "#555555"};
-    // Layers of four in a 2 x 2 arrangement, every second layer shifted and turned.
-    const float spacing = 0.46f;
+    // Layers of m x m gels (m^3 >= count), every second layer shifted and
+    // turned and holding L shapes; gel 2 stands beside gel 1, kGlueGap apart.
+    int m = 1;
+    while (m * m * m < count) ++m;
+    Cost() = PileCost{};
+    Cost().halfBox = 0.5f * m * kSpacing + 0.1f;
     for (int n = 0; n < count; ++n) {
-        const int layer = n / 4, slot = n % 4;
+        const int layer = n / (m * m), slot = n % (m * m), ix = slot % m, iz = slot / m;
         const bool ell = layer % 2 == 1 && slot % 2 == 0;
-        const int points = ell ? 6 : 5 + (n % 3 == 2 ? 1 : 0) * (layer > 0 ? 1 : 0);
+        const int points = ell ? 6 : (n % 3 == 2 && layer > 0 ? 6 : 5);
         auto g = Shape(ell, points, kColours[n % 8]);
         const float shift = layer % 2 == 1 ? 0.04f : 0.0f;
-        const float x = (slot % 2 == 0 ? -0.5f : 0.5f) * spacing + shift;
-        const float z = (slot / 2 == 0 ? -0.5f : 0.5f) * spacing - shift;
-        const float bottom = 0.02f + 0.6f * layer;
-        if (!BuildPileGel(*g, n + 1, x, bottom, z, layer % 2 == 1 ? 0.3f : 0.0f)) {
+        float x = (ix - 0.5f * (m - 1)) * kSpacing + shift;
+        if (n == 1) x = -0.5f * (m - 1) * kSpacing + 4 * kMetric + kGlueGap;
+        const float z = (iz - 0.5f * (m - 1)) * kSpacing - shift;
+        const float bottom = 0.02f + 0.53f * layer;
+        if (!BuildPileGel(*g, n + 1, x, bottom, z, layer % 2 == 1 ? kTurn : 0.0f)) {
             std::printf("gel pile: the form built no gel %d\n", n + 1);
             return 1;
         }
         group.addToZList(g->gel);  // the group owns it from here
+        Cost().folds.push_back(ell);
         gels.push_back(std::move(g));
     }
     group.checkSync(-1);
-    // Gels 1 and 2 stand side by side, 0.06 apart: their facing nodes are glued.
+    // Gels 1 and 2 stand side by side: their facing nodes are glued.
     group.setGlue(1, 2, kAllNodes, kAllNodes, 1, kGlueReach);
     std::vector<std::pair<int, int>> glued;
     {
@@ -247,9 +287,8 @@ inline int GelPile(const char* svgPath, int count, int frames, bool quiet = fals
     if (!quiet)
         std::printf("gel pile at %d fps: %d gels (%d nodes, %d surface faces) dropped into the box |x|, |z| <= %.2f, "
                     "%d sub-frames per frame, gels 1 and 2 glued at %zu node pairs\n",
-                    kFps, count, nodes, faces, static_cast<double>(kHalfBox), group.getCurMatFR(-1), glued.size());
+                    kFps, count, nodes, faces, static_cast<double>(Cost().halfBox), group.getCurMatFR(-1), glued.size());
 
-    Cost() = PileCost{};
     std::vector<PicturePanel> panels;
     auto panel = [&](int f) {
         PicturePanel p;
@@ -286,7 +325,7 @@ inline int GelPile(const char* svgPath, int count, int frames, bool quiet = fals
             }
             kinetic = std::fmax(kinetic, k / static_cast<double>(g->now.size() - 1));
         }
-        if (f % 10 == 0 || f == frames) {
+        if (f == 1 || f % 10 == 0 || f == frames) {
             for (size_t a = 0; a < gels.size(); ++a)
                 for (size_t b = 0; b < gels.size(); ++b)
                     if (a != b) deepest = std::fmax(deepest, DeepestIntrusion(*gels[a], *gels[b]));
@@ -321,11 +360,16 @@ inline int GelPile(const char* svgPath, int count, int frames, bool quiet = fals
     }
     const bool apart = deepest < kDepthTolerance;
     const bool held = !glued.empty() && drift < kGlueDrift;
-    const bool rest = frames > kSettleFrames && settle < kSettleDrift;
+    const bool rest = frames > kSettleFrames && settle < kSettleDrift && kinetic < kRestEnergy;
     if (!quiet) {
-        std::printf("gel pile: %d frames in %.2f s (%.1f frames per second); sub-frame work: collision %.2f s, "
-                    "glue %.3f s, walls %.3f s; contacts corrected in %ld sub-frames\n",
-                    frames, seconds, frames / seconds, Cost().collision, Cost().glue, Cost().walls, Cost().corrected);
+        const PileCost& c = Cost();
+        const double work = c.glue + c.octrees + c.collision + c.self + c.walls;
+        std::printf("gel pile: %d frames in %.2f s (%.1f frames per second): solver phases %.2f s, octrees %.2f s, "
+                    "gel-gel collision %.2f s (%.1f pairs per sub-frame searched of %d), self collision %.2f s, "
+                    "glue %.3f s, walls %.3f s\n",
+                    frames, seconds, frames / seconds, seconds - work, c.octrees, c.collision,
+                    static_cast<double>(c.pairs) / (static_cast<double>(frames) * group.getCurMatFR(-1)),
+                    count * (count - 1) / 2, c.self, c.glue, c.walls);
         std::printf("pile valid: finite %s, deepest intrusion %.3f cells (tolerance %.2f) %s, glued partners at most "
                     "%.4f apart %s, at rest %s (mass centres moved at most %.4f over the last %d frames; largest "
                     "node kinetic energy per unit mass %.2g)\n",

@@ -226,8 +226,20 @@ inline float DeepestIntrusion(const PileGel& a, const PileGel& b) {
     return deepest;
 }
 
-/// The pile of `count` gels (8 in the host); returns non-zero when it went wrong.
-inline int GelPile(const char* svgPath, int count, int frames, bool quiet = false) {
+/// What a run of the pile measured.
+struct PileResult {
+    int gels = 0, nodes = 0, faces = 0, subFrames = 0, frames = 0;
+    double seconds = 0.0;  ///< wall time of the frames
+    PileCost cost;
+    float deepest = 0.0f, drift = 0.0f, settle = 0.0f;
+    double kinetic = 0.0;
+    bool finite = false, apart = false, held = false, rest = false;
+    bool valid() const { return finite && apart && held && rest; }
+};
+
+/// The pile of `count` gels (8 in the host); returns non-zero when it went
+/// wrong. With `out`, the measures are copied there.
+inline int GelPile(const char* svgPath, int count, int frames, bool quiet = false, PileResult* out = nullptr) {
     CZLGelGroup group;
     std::vector<std::unique_ptr<PileGel>> gels;
     static const char* kColours[] = {"#1f5fbf", "#d0601a", "#2a9d3a", "#9b2fae", "#c0392b", "#16a0a0", "#7f7f1f", "#555555"};
@@ -385,6 +397,23 @@ inline int GelPile(const char* svgPath, int count, int frames, bool quiet = fals
             return 1;
         }
         if (!quiet) std::printf("picture of the pile: %s\n", svgPath);
+    }
+    if (out != nullptr) {
+        out->gels = count;
+        out->nodes = nodes;
+        out->faces = faces;
+        out->subFrames = group.getCurMatFR(-1);
+        out->frames = frames;
+        out->seconds = seconds;
+        out->cost = Cost();
+        out->deepest = deepest;
+        out->drift = drift;
+        out->settle = settle;
+        out->kinetic = kinetic;
+        out->finite = finite;
+        out->apart = apart;
+        out->held = held;
+        out->rest = rest;
     }
     return finite && apart && held && rest ? 0 : 1;
 }

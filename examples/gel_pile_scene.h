@@ -235,6 +235,11 @@ struct PileResult {
     double kinetic = 0.0;
     bool finite = false, apart = false, held = false, rest = false;
     bool valid() const { return finite && apart && held && rest; }
+    // The start of the scene, for a peer to build the same pile.
+    float halfBox = 0.0f;
+    std::vector<GelLattice> lattices;
+    std::vector<std::vector<ZVECTOR>> start;  ///< per gel, entry 0 unused
+    std::vector<std::pair<int, int>> glued;   ///< nodes of gel 1 and gel 2
 };
 
 /// The pile of `count` gels (8 in the host); returns non-zero when it went
@@ -301,6 +306,16 @@ inline int GelPile(const char* svgPath, int count, int frames, bool quiet = fals
                     "%d sub-frames per frame, gels 1 and 2 glued at %zu node pairs\n",
                     kFps, count, nodes, faces, static_cast<double>(Cost().halfBox), group.getCurMatFR(-1), glued.size());
 
+    if (out != nullptr) {
+        out->halfBox = Cost().halfBox;
+        out->lattices.clear();
+        out->start.clear();
+        for (auto& g : gels) {
+            out->lattices.push_back(g->lattice);
+            out->start.push_back(g->now);
+        }
+        out->glued = glued;
+    }
     std::vector<PicturePanel> panels;
     auto panel = [&](int f) {
         PicturePanel p;

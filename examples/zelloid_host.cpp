@@ -8,7 +8,9 @@
 // front and, by a second camera turned about the focus, from the side into an
 // SVG picture; a node picked under a pixel is dragged with the cursor
 // constraint and picked again; and a gel dropped onto a polygon mesh, a ramp
-// and a floor, down which it slides to rest.
+// and a floor, down which it slides to rest; last the gel pile: eight gels
+// dropped into a box, colliding with each other and with themselves, two of
+// them glued, coming to rest in a pile (a third picture).
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "gel_lattice_picture.h"
+#include "gel_pile_scene.h"
 #include "zelloid.h"
 
 namespace {
@@ -1017,6 +1020,7 @@ int GelOnMesh(const char* svgPath) {
 
 int main(int argc, char** argv) {
     const char* svgPath = argc > 1 ? argv[1] : "gel_drop.svg";
+    const char* pileSvgPath = argc > 2 ? argv[2] : "gel_pile.svg";
     std::printf("zelloid loaded: g_pZL %s\n", g_pZL != nullptr ? "set" : "not set");
 
     ZMATTER matter;
@@ -1039,11 +1043,11 @@ int main(int argc, char** argv) {
     if (GelRoundTrip() != 0) return 1;
     if (HangingGel() != 0) return 1;
     if (group::GroupScene() != 0) return 1;
-    const int dropped = drop::GelDrop(svgPath);
+    if (drop::GelDrop(svgPath) != 0) return 1;
     // The mesh scene's picture lies beside the drop's: name.svg -> name_mesh.svg.
     std::string meshSvg = svgPath;
     const size_t dot = meshSvg.rfind(".svg");
     meshSvg = (dot != std::string::npos ? meshSvg.substr(0, dot) : meshSvg) + "_mesh.svg";
-    const int onMesh = ramp::GelOnMesh(meshSvg.c_str());
-    return dropped != 0 || onMesh != 0 ? 1 : 0;
+    if (ramp::GelOnMesh(meshSvg.c_str()) != 0) return 1;
+    return pile::GelPile(pileSvgPath, 8, 360);
 }

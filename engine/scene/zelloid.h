@@ -560,6 +560,52 @@ public:
     void checkR3Rec(int sel, int f, int length);
     void destroyR3Rec(int sel);
 
+    // --- Motion, matter and constraints over a selection ---
+    void getPosElt(int geln, int node, int state, int axes, ZVECTOR* v);
+    void setPosElt(int geln, int node, int state, int axes, ZVECTOR* v);
+    /// Mass centre of the part over the selection (all three components without origin and frame).
+    void getPos(int sel, int part, int state, int axes, ZVECTOR* v, ZVECTOR* origin, ZMATRIX* frame);
+    /// Moves the part of the selection so that its common centre reaches v on the masked axes.
+    void setPos(int sel, int part, int state, int axes, ZVECTOR* v, ZVECTOR* origin, ZMATRIX* frame);
+    /// The same as setPos.
+    void setPosO(int sel, int part, int state, int axes, ZVECTOR* v, ZVECTOR* origin, ZMATRIX* frame);
+    void getVel(int sel, int part, int state, int axes, ZVECTOR* v);
+    void setVel(int sel, int part, int state, int axes, ZVECTOR* v);
+    void setVelU(int sel, int part, int state, int axes, ZVECTOR* v);
+    void getAngVel(int sel, int part, int state, int axes, ZVECTOR* v);
+    void setAngVel(int sel, int part, int state, int axes, ZVECTOR* v);
+    void getMatterElt(int sel, int node, int state, int mask, ZMATTER* m);
+    void setMatterElt(int sel, int node, int state, int mask, ZMATTER* m);
+    /// Smallest density and largest other masked fields of the part over the selection.
+    void getMatter(int sel, int part, int state, int mask, ZMATTER* m);
+    void setMatter(int sel, int part, int state, int mask, ZMATTER* m);
+    void optimizeFR(int sel, int part, int state);
+    void absScMatter(int sel, int part, int state, int mode);
+    void setOri(int sel, int part, ZMATRIX* m);
+    void sustainOri(int sel, int part, ZMATRIX* m);
+    void setRig(int sel, int part);
+    void sustainRig(int sel, int part);
+    void setLFix(int sel, int part, ZVECTOR* v, ZMATRIX* m);
+    void sustainLFix(int sel, int part, ZVECTOR* v, ZMATRIX* m);
+    /// Keeps the part of every selected gel inside the walls; the bits of the walls hit.
+    int sustainWalls(int sel, int part, int walls, ZWALLS* box);
+    /// Keeps the part in front of the plane; 1 when a node of a selected gel was behind it.
+    int sustainPlane(int sel, int part, ZVECTOR* point, ZVECTOR* normal, int (*test)(int, ZVECTOR*));
+    /// The gel named in word 3 of the drag record follows the drag.
+    void sustainCursor(ZBUTTONINFO* drag);
+    void createOTree(int sel);
+    void destroyOTree(int sel);
+    void updateOTree(int sel);
+    void preInterpolate(int sel);
+    /// Points of collision part part1 of sel1 against the faces of part2 of sel2 (and back for
+    /// symmetry 2); 1 when a contact correction was applied. Call from the sub-frame callback.
+    int collision(int sel1, int sel2, int part1, int part2, int maskMode, float thick1, float thick2, int symmetry);
+    /// Mode 1 glues the nodes of motion part part1 of sel1 to those of part2 of sel2 within dist;
+    /// mode 0 unglues them.
+    void setGlue(int sel1, int sel2, int part1, int part2, int mode, float dist);
+    /// Pulls the glued pairs together; call from the sub-frame callback.
+    void sustainGlue(int sel1, int sel2, int part1, int part2);
+
 private:
     friend struct ZGelGroupAccess;
     ZGroup* m_pGroup;

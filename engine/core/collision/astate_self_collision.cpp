@@ -36,20 +36,49 @@ int ZAState::collision(int a, int b, int mode, float thickness, int symmetry) {
 }
 
 void ZAState::findContacts(ZCList* list, int pp, int fp, float thickness) {
+    findPairContacts(list, this, pp, fp, thickness, thickness);
+}
+
+void ZAState::findPairContacts(ZCList* list, ZAState* faceBody, int pp, int fp, float pointThickness,
+                               float faceThickness) {
     // Bits of the active masks: part numbers are taken modulo 32 there.
     const uint32_t pointBit = ZPartBitModulo32(pp);
     const uint32_t faceBit = ZPartBitModulo32(fp);
-    if (list == nullptr || clock == nullptr || faceList == nullptr) return;
+    if (list == nullptr || faceBody == nullptr || clock == nullptr || faceBody->faceList == nullptr) return;
+    ZAState& B = *faceBody;
+    const bool self = faceBody == this;
     const float S = static_cast<float>(stepContext().time.perSecond);
     const float dt = S != 0.0f ? 1.0f / S : 0.0f;
-    const float h = metric;
+    const float h = B.metric;
     const bool flat = ZBody::isFlat() != 0;
-    const int flags = flat ? 2 + 8 : 0;
+    const int flags = (flat ? 2 : 0) + (B.ZBody::isFlat() != 0 ? 8 : 0);
     const int points = npts + (edgeList != nullptr ? edges : 0);
     // Start outside the face, so that the widened test can accept a point that
     // projects just beyond the edges of its faces before the first contact.
     float sr = -1.0f;
     float tr = -1.0f;
+    // Another solver's face centres lie inside the bounds of its nodes: a
+    // point two spacings outside them is near no face (the centre test below
+    // could only pass within one).
+    float lo[3] = {-9e30f, -9e30f, -9e30f};
+    float hi[3] = {9e30f, 9e30f, 9e30f};
+    if (!self && B.npts >= 1 && B.pos != nullptr) {
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = 9e30f;
+            hi[a] = -9e30f;
+        }
+        for (int i = 1; i <= B.npts; ++i) {
+            const float x[3] = {B.pos[i].x, B.pos[i].y, B.pos[i].z};
+            for (int a = 0; a < 3; ++a) {
+                lo[a] = x[a] < lo[a] ? x[a] : lo[a];
+                hi[a] = x[a] > hi[a] ? x[a] : hi[a];
+            }
+        }
+        for (int a = 0; a < 3; ++a) {
+            lo[a] -= 2.0f * h;
+            hi[a] += 2.0f * h;
+        }
+    }
 
     for (int q = 1; q <= points && list->full == 0; ++q) {
         const int q1 = q <= npts ? q : edgeList[q - npts].node[0];
@@ -61,36 +90,39 @@ void ZAState::findContacts(ZCList* list, int pp, int fp, float thickness) {
         ZVECTOR Pp;
         ZVECTOR P;
         getCollPointPos(q1, q2, &Pp, &P);
+        if (P.x < lo[0] || P.x > hi[0] || P.y < lo[1] || P.y > hi[1] || P.z < lo[2] || P.z > hi[2]) continue;
         float limit = 6.0f * h * dt;
 
         int ci = -1, cj = -1, ck = -1;
         const int* candidates = nullptr;
-        if (otree != nullptr) {
-            otree->locate(P.x, P.y, P.z, &ci, &cj, &ck);
-            candidates = otree->query(ci, cj, ck);
+        if (B.otree != nullptr) {
+            B.otree->locate(P.x, P.y, P.z, &ci, &cj, &ck);
+            candidates = B.otree->query(ci, cj, ck);
         }
-        const int total = candidates != nullptr ? candidates[0] : faces;
+        const int total = candidates != nullptr ? candidates[0] : B.faces;
         for (int item = 1; item <= total; ++item) {
             const int f = candidates != nullptr ? candidates[item] : item;
-            if (f < 1 || f > faces) continue;
-            ZFACE4 face = faceList[f];
+            if (f < 1 || f > B.faces) continue;
+            ZFACE4 face = B.faceList[f];
             const int a = face.node[0], b = face.node[1], c = face.node[2], d = face.node[3];
-            if ((collActive[a] & faceBit) == 0) continue;
-            if (isFaceNeighbour(q1, a, b, c, d) != 0 || (q2 != 0 && isFaceNeighbour(q2, a, b, c, d) != 0))
+            if ((B.collActive[a] & faceBit) == 0) continue;
+            // Only a gel's own faces can be its points' lattice neighbours.
+            if (self && (isFaceNeighbour(q1, a, b, c, d) != 0 ||
+                         (q2 != 0 && isFaceNeighbour(q2, a, b, c, d) != 0)))
                 continue;
             ZVECTOR centre;
-            faceCentre(&face, &centre);
+            B.faceCentre(&face, &centre);
             const ZVECTOR toCentre = sub(P, centre);
             if (!(dot(toCentre, toCentre) < h * h)) continue;
             getCollPointPos(q1, q2, &Pp, &P);
             ZVECTOR hit, F, n, O;
-            if (intersectFace(&P, &K, kSearchIterations, flags, thickness, thickness, a, b, c, d,
-                              &hit, &F, &n, &O) == 0)
+            if (B.intersectFace(&P, &K, kSearchIterations, flags, pointThickness, faceThickness, a, b, c, d,
+                                &hit, &F, &n, &O) == 0)
                 continue;
             const float s = hit.x;
             const float t = hit.y;
-            const float R = maxFaceDispDiff(a, b, c, d, std::fabs(Pp.x - P.x),
-                                            std::fabs(Pp.y - P.y), std::fabs(Pp.z - P.z));
+            const float R = B.maxFaceDispDiff(a, b, c, d, std::fabs(Pp.x - P.x),
+                                              std::fabs(Pp.y - P.y), std::fabs(Pp.z - P.z));
             const float dist = std::fabs(hit.z);
             const bool nearFace = dist < limit && dist < 2.0f * R;
             const bool inside = nearFace && std::fabs(s - 0.5f) <= 0.5f && std::fabs(t - 0.5f) <= 0.5f;
@@ -99,11 +131,18 @@ void ZAState::findContacts(ZCList* list, int pp, int fp, float thickness) {
                                  std::fabs(sr - 0.5f) > 0.5f && std::fabs(tr - 0.5f) > 0.5f;
             if (!inside && !widened) continue;
             ZVECTOR faceMove;
-            interpFaceDisp(a, b, c, d, s, t, &faceMove);
+            B.interpFaceDisp(a, b, c, d, s, t, &faceMove);
             const ZVECTOR Ff = add(F, faceMove);
             if (flat) Pp = add(Pp, O);
             if (dot(sub(Ff, Pp), n) > 0.0f) {
-                ZAddOrMergeContact(list, q1, q2, f, 0, &n, &hit, &F, &O);
+                // A later contact of the same point replaces the list's tail,
+                // unless the tail belongs to another pair of bodies (a list
+                // shared by several searches): then it is appended.
+                const ZContact* tail = list->tail;
+                if (tail != nullptr && (tail->pointBody != this || tail->faceBody != faceBody))
+                    ZAddToCList(list, this, faceBody, q1, q2, f, 0, &n, &hit, &F, &O);
+                else
+                    ZMergeToCList(list, this, faceBody, q1, q2, f, 0, &n, &hit, &F, &O);
                 if (list->full != 0) break;  // out of memory: keep what was found
                 limit = dist;
                 sr = list->tail->hit.x;

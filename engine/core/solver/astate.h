@@ -241,6 +241,12 @@ public:
     int collision(int a, int b, int mode, float thickness, int symmetry);
     /// Appends the contacts of one search pass (points of part pp, faces of part fp).
     void findContacts(struct ZCList* list, int pp, int fp, float thickness);
+    /// The same search with this solver's points against faceBody's faces
+    /// (faceBody may be this solver): pointThickness for the points,
+    /// faceThickness for the faces; the lattice-neighbour exclusion applies
+    /// only to a solver's own faces.
+    void findPairContacts(struct ZCList* list, ZAState* faceBody, int pp, int fp, float pointThickness,
+                          float faceThickness);
     /// Relaxation iterations and application; 1 when any step applied a correction.
     int resolveContacts(struct ZCList* list, int a, int b, float invS);
     /// 1 when node n must not be tested against the face a, b, c, d.

@@ -11,6 +11,9 @@
 #ifndef ZELLOID_ZGROUP_H
 #define ZELLOID_ZGROUP_H
 
+#include <unordered_map>
+#include <vector>
+
 #include "base/frame_clock.h"
 #include "gel/zobject.h"
 #include "zelloid.h"
@@ -20,6 +23,8 @@
 typedef int (*ZLGroupSubFrameCallback)(CZLGelGroup* owner, int sel, unsigned long userData);
 /// Frame callback of a group's evaluate.
 typedef void (*ZLGroupFrameCallback)(CZLGelGroup* owner, int sel, unsigned long userData);
+
+class ZAState;
 
 class ZGroup {
 public:
@@ -161,6 +166,74 @@ public:
     void playR3Frame(int sel, int f);
     void recordR3Frame(int sel, int f);
 
+    // --- Motion and matter over a selection ---
+    // A part number is used modulo 32. Each selected gel answers the stored
+    // states (and, for some operations, the rest and current states) itself
+    // and hands the others to its solver; a gel without a solver takes no
+    // part in the solver's states. Sums over a total mass of 0 give 0.
+    void getPosElt(int geln, int node, int state, int axes, ZVECTOR* v);
+    void setPosElt(int geln, int node, int state, int axes, ZVECTOR* v);
+    /// Mass centre of the part over the selection.
+    void getPos(int sel, int part, int state, int axes, ZVECTOR* out, ZVECTOR* origin, ZMATRIX* frame);
+    /// Moves the part of every selected gel so that the common centre reaches target.
+    void setPos(int sel, int part, int state, int axes, ZVECTOR* target, ZVECTOR* origin, ZMATRIX* frame);
+    void getVel(int sel, int part, int state, int axes, ZVECTOR* out);
+    void setVel(int sel, int part, int state, int axes, ZVECTOR* v);
+    void setVelU(int sel, int part, int state, int axes, ZVECTOR* v);
+    void getAngVel(int sel, int part, int state, int axes, ZVECTOR* out);
+    void setAngVel(int sel, int part, int state, int axes, ZVECTOR* w);
+    void getMatterElt(int sel, int node, int state, int mask, ZMATTER* m);
+    void setMatterElt(int sel, int node, int state, int mask, ZMATTER* m);
+    /// Smallest density and largest other masked fields of the part over the selection.
+    void getMatter(int sel, int part, int state, int mask, ZMATTER* out);
+    void setMatter(int sel, int part, int state, int mask, ZMATTER* m);
+    void optimizeFR(int sel, int part, int state);
+    void absScMatter(int sel, int part, int state, int mode);
+
+    // --- Constraints, octrees and interpolation of the selected gels ---
+    void setOri(int sel, int part, ZMATRIX* m);
+    void sustainOri(int sel, int part, ZMATRIX* m);
+    void setRig(int sel, int part);
+    void sustainRig(int sel, int part);
+    void setLFix(int sel, int part, ZVECTOR* v, ZMATRIX* m);
+    void sustainLFix(int sel, int part, ZVECTOR* v, ZMATRIX* m);
+    /// The bits of the walls that any selected gel hit.
+    int sustainWalls(int sel, int part, int walls, ZWALLS* box);
+    /// 1 when a node of any selected gel was behind the plane.
+    int sustainPlane(int sel, int part, ZVECTOR* point, ZVECTOR* normal, int (*test)(int, ZVECTOR*));
+    /// The drag record's gel (word 3) follows the drag.
+    void sustainCursor(ZBUTTONINFO* drag);
+    void createOTree(int sel);
+    void destroyOTree(int sel);
+    void updateOTree(int sel);
+    void preInterpolate(int sel);
+
+    // --- Collision and glue between gels ---
+    /// Points of collision part part1 of the gels of sel1 against the faces of
+    /// part2 of the gels of sel2 (and back for symmetry 2); 1 when a contact
+    /// correction was applied.
+    int collision(int sel1, int sel2, int part1, int part2, int maskMode, float thick1, float thick2,
+                  int symmetry);
+    /// Mode 1 glues the nodes of motion part part1 of sel1 to those of part2
+    /// of sel2 that lie within dist; mode 0 unglues them.
+    void setGlue(int sel1, int sel2, int part1, int part2, int mode, float dist);
+    /// Pulls the glued pairs together in the sub-frame in progress.
+    void sustainGlue(int sel1, int sel2, int part1, int part2);
+    /// Finds each glue link's partner gel again from the partner words alone
+    /// (after the gels were read back): the gel whose node names this node
+    /// back, the nearest when several do; a link with no such partner is cleared.
+    void relinkGlue();
+    /// The gel number of node's glue partner in gel (0: no partner, or no gel
+    /// of the list names the node back).
+    int gluePartnerGel(ZObject* gel, int node);
+
+    /// Collision search of one pair: the points of part pa of solver a
+    /// against the faces of part pb of solver b.
+    static void collideGelPair(struct ZCList* list, ZAState* a, ZAState* b, int pa, int pb, float ta,
+                               float tb);
+    /// The contact resolution of a group collision; 1 when a correction was applied.
+    int resolveContacts(struct ZCList* list, int sel1, int sel2, int part1, int part2, float dt);
+
     // --- Fields, in record order ---
     ZObject* head = nullptr;          ///< first gel of the list
     ZFrameClock clock;                ///< the selection's clock: 30 fps, frames 0..100
@@ -168,6 +241,20 @@ public:
     unsigned long userData = 0;       ///< handed to the group's callbacks
 
 private:
+    /// The partner gel of each glued node, kept beside the partner node it
+    /// was set for (a partner word changed since then makes the tag stale).
+    struct GlueTags {
+        std::vector<int> partner;  ///< the partner node the tag was set for
+        std::vector<int> gel;      ///< the partner's gel number
+    };
+    std::unordered_map<const ZObject*, GlueTags> glueTags;
+    /// Writes node's partner (node and gel) in gel's solver, its state-0
+    /// topology word and the tags.
+    void writeGlue(ZObject* gel, int node, int partner, int partnerGel);
+    /// The listed gel whose node partner names node of gel back, the nearest
+    /// when several do; null when none.
+    ZObject* findMutualPartner(ZObject* gel, int node, int partner);
+
     /// Watcher of a listed gel: takes it off the list when it is destroyed.
     static void listedGelDestroyed(void* group, ZObject* gel);
     /// Unlinks gel from the list by pointer; false when it is not listed.

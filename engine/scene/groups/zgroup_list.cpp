@@ -50,6 +50,7 @@ bool ZGroup::unlink(ZObject* gel) {
             prev->next = g->next;
         g->next = nullptr;
         g->removeWatcher(this, &ZGroup::listedGelDestroyed);
+        glueTags.erase(g);
         return true;
     }
     return false;

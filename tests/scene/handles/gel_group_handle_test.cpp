@@ -94,3 +94,58 @@ TEST(GelGroupHandle, ForwardersReachTheGroup) {
 }
 
 }  // namespace
+
+namespace {
+
+/// The host's view of a falling pair: gel 2 above gel 1, stepped in the
+/// group's callback with the walls, the collision and the glue of the group.
+struct PairHost {
+    int hits = 0;
+    int walls = 0;
+};
+PairHost g_pair;
+
+int PairStep(CZLGelGroup* owner, int, unsigned long) {
+    if (owner == nullptr) return 2;
+    ZWALLS floor{1, -1e6f, 1e6f, -0.5f, 1e6f, -1e6f, 1e6f};
+    owner->sustainGlue(-1, -1, 1, 1);
+    owner->updateOTree(-1);
+    g_pair.hits += owner->collision(-1, -1, 1, 1, 1, 0.0f, 0.0f, 0);
+    g_pair.walls |= owner->sustainWalls(-1, 1, 8, &floor);
+    return 0;
+}
+
+TEST(GelGroupHandle, MotionCollisionAndGlueForwarders) {
+    CZLGelGroup group;
+    CZLGelObject* a = MakeGel(1, 2);
+    CZLGelObject* b = MakeGel(2, 2);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    a->makePhysical(0);
+    b->makePhysical(0);
+    group.addToZList(a);
+    group.addToZList(b);
+    group.initialise(-1, -1);
+    ZVECTOR up{0.0f, 1.1f, 0.0f};
+    group.translate(2, -2, &up);
+    ZVECTOR c{9.0f, 9.0f, 9.0f};
+    group.getPos(-1, 1, -2, 14, &c, nullptr, nullptr);
+    EXPECT_FLOAT_EQ(c.y, 0.55f);
+    ZMATTER m{};
+    group.getMatter(-1, 1, 0, 0x40, &m);
+    EXPECT_EQ(m.m[6], 1.0f);
+    EXPECT_EQ(group.collision(0, -1, 1, 1, 1, 0.0f, 0.0f, 0), 0);
+    group.checkSync(-1);
+    g_pair = PairHost{};
+    for (int f = 0; f < 60; ++f) group.animate(-1, &PairStep);
+    EXPECT_GT(g_pair.hits, 0);
+    EXPECT_EQ(g_pair.walls, 8);
+    // The upper gel rests on the lower one instead of passing into it.
+    ZVECTOR lo{}, hi{};
+    group.getPos(1, 1, -2, 14, &lo, nullptr, nullptr);
+    group.getPos(2, 1, -2, 14, &hi, nullptr, nullptr);
+    EXPECT_GT(hi.y - lo.y, 0.75f);
+    EXPECT_LT(hi.y - lo.y, 1.05f);
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+// zgroup_collision.cpp - gels of a group colliding with each other: the
+// points of one selection's collision part against the surface faces of the
+// other's, found by the solvers' pair search through the face solver's
+// octree and resolved by the contact correction steps of the solvers.
+//
+// Called from the host's sub-frame callback between the two solver phases;
+// a contact corrects only step displacements and marks hit masks.
+#include <vector>
+
+#include "collision/contact_list.h"
+#include "groups/zgroup.h"
+#include "solver/astate.h"
+
+namespace {
+
+constexpr int kRelaxIterations = 10;
+
+/// Bounds of a solver's current node positions (every collision point and
+/// every face centre lies inside them).
+struct NodeBox {
+    float lo[3];
+    float hi[3];
+};
+
+NodeBox nodeBox(const ZAState* s) {
+    NodeBox b{{9e30f, 9e30f, 9e30f}, {-9e30f, -9e30f, -9e30f}};
+    for (int i = 1; i <= s->npts; ++i) {
+        const float q[3] = {s->pos[i].x, s->pos[i].y, s->pos[i].z};
+        for (int a = 0; a < 3; ++a) {
+            if (q[a] < b.lo[a]) b.lo[a] = q[a];
+            if (q[a] > b.hi[a]) b.hi[a] = q[a];
+        }
+    }
+    return b;
+}
+
+/// True when the boxes lie at least `gap` apart along some axis: then no
+/// point of the one comes within gap of a face centre of the other. (A NaN
+/// bound never counts as apart.)
+bool apart(const NodeBox& a, const NodeBox& b, float gap) {
+    for (int k = 0; k < 3; ++k)
+        if (a.lo[k] - b.hi[k] >= gap || b.lo[k] - a.hi[k] >= gap) return true;
+    return false;
+}
+
+/// The solvers of the selected gels, in list order, with their boxes.
+struct Member {
+    ZAState* solver;
+    int geln;
+    NodeBox box;
+};
+
+}  // namespace
+
+void ZGroup::collideGelPair(ZCList* list, ZAState* a, ZAState* b, int pa, int pb, float ta, float tb) {
+    if (list == nullptr || a == nullptr || b == nullptr) return;
+    a->findPairContacts(list, b, pa, pb, ta, tb);
+}
+
+int ZGroup::collision(int sel1, int sel2, int part1, int part2, int maskMode, float thick1, float thick2,
+                      int symmetry) {
+    if (sel1 == 0 || sel2 == 0) return 0;
+    const int64_t S = clock.subFramesPerSecond();
+    // Without a sub-frame rate there is no time step to correct in.
+    if (S <= 0) return 0;
+    const float dt = 1.0f / static_cast<float>(S);
+
+    std::vector<Member> first;
+    std::vector<Member> second;
+    for (ZObject* g = head; g != nullptr; g = g->next) {
+        ZAState* s = g->solver;
+        if (s == nullptr || s->npts < 1 || s->pos == nullptr) continue;
+        const bool in1 = matches(g, sel1);
+        const bool in2 = matches(g, sel2);
+        if (in1) s->setCollideMasks(part1, maskMode, 0, clock.subFrame, clock.subFrameCount);
+        if ((sel1 != sel2 || part1 != part2) && in2)
+            s->setCollideMasks(part2, maskMode, 0, clock.subFrame, clock.subFrameCount);
+        if (in1 || in2) {
+            const Member m{s, g->geln, nodeBox(s)};
+            if (in1) first.push_back(m);
+            if (in2) second.push_back(m);
+        }
+    }
+
+    ZCList list;
+    for (const Member& A : first) {
+        for (const Member& B : second) {
+            // Gels whose boxes lie a face's reach apart cannot touch.
+            const bool same = A.solver == B.solver;
+            if (!same && apart(A.box, B.box, B.solver->metric) && apart(A.box, B.box, A.solver->metric))
+                continue;
+            collideGelPair(&list, A.solver, B.solver, part1, part2, thick1, thick2);
+            if (symmetry == 2 && (A.geln != B.geln || part1 != part2))
+                collideGelPair(&list, B.solver, A.solver, part2, part1, thick2, thick1);
+        }
+    }
+    int result = 0;
+    if (list.count > 0) result = resolveContacts(&list, sel1, sel2, part1, part2, dt);
+    ZClearCList(&list);
+    return result;
+}
+
+int ZGroup::resolveContacts(ZCList* list, int sel1, int sel2, int part1, int part2, float dt) {
+    if (list == nullptr || list->count == 0) return 0;
+    // Every solver named by a contact takes part: its accumulators are
+    // cleared, its corrections committed and applied, once each.
+    std::vector<ZAState*> solvers;
+    auto note = [&solvers](ZAState* s) {
+        if (s == nullptr) return;
+        for (ZAState* t : solvers)
+            if (t == s) return;
+        solvers.push_back(s);
+    };
+    for (const ZContact* c = list->head; c != nullptr; c = c->next) {
+        note(c->pointBody);
+        note(c->faceBody);
+    }
+    int result = 0;
+    for (ZAState* s : solvers) s->clearCollAccums(1);
+    for (int it = 0; it < kRelaxIterations; ++it) {
+        for (ZAState* s : solvers) s->clearCollAccums(0);
+        for (const ZContact* c = list->head; c != nullptr; c = c->next)
+            if (ZAState::applyContactStep(c) != 0) result = 1;
+        float largest = 0.0f;
+        for (ZAState* s : solvers) {
+            const float l = s->commitCorrections();
+            if (l > largest) largest = l;
+        }
+        // The self-collision rule: stop once the corrections have settled.
+        if (largest < 0.0015f * dt) break;
+    }
+    // Each solver's hit marks go to the part of its selection: part1 for a
+    // gel of sel1, part2 for one of sel2 only; a gel in both with two parts
+    // is marked with both.
+    for (ZAState* s : solvers) {
+        ZObject* g = nullptr;
+        for (ZObject* o = head; o != nullptr && g == nullptr; o = o->next)
+            if (o->solver == s) g = o;
+        const bool in1 = g != nullptr && matches(g, sel1);
+        const bool in2 = g != nullptr && matches(g, sel2);
+        if (in1 || !in2) s->applyCorrections(part1);
+        if (in2 && (!in1 || part2 != part1)) s->applyCorrections(part2);
+    }
+    return result;
+}

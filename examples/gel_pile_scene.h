@@ -1,0 +1,438 @@
+// gel_pile_scene.h - the example host's gel pile: cubes and L-shaped gels
+// dropped into a box kept by the group's walls, colliding with each other and
+// with themselves through the group's collision, two of them glued together,
+// coming to rest in a pile. Everything goes through the exported handles.
+#ifndef ZELLOID_EXAMPLES_GEL_PILE_SCENE_H
+#define ZELLOID_EXAMPLES_GEL_PILE_SCENE_H
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "oblique_picture.h"
+#include "zelloid.h"
+
+namespace pile {
+
+constexpr int kFps = 60;
+constexpr float kMetric = 0.1f;
+constexpr float kGravity = -9.81f;
+constexpr float kStiffness = 1.25f;
+constexpr float kDamping = 2.0f;            // twice the default: a pile of jelly stops wobbling in a few seconds
+constexpr int kMinSubFrames = 4;
+constexpr float kSpacing = 0.58f;           // between the centres of a layer's gels
+constexpr float kGlueGap = 0.06f;           // between the glued gels 1 and 2 at the start
+constexpr float kTurn = 0.15f;              // radians about y of every second layer
+constexpr int kBoxWalls = 2 | 4 | 8 | 32 | 64;  // every wall but the upper y wall
+constexpr int kAllNodes = 1;
+constexpr int kSurface = 1;                 // collision part 1: the surface nodes
+constexpr int kActiveFromPart = 1;          // mask mode: the part's nodes take part
+constexpr float kGlueReach = 0.07f;         // reaches across the glue gap
+constexpr float kGlueDrift = 0.5f * kMetric;
+constexpr float kDepthTolerance = 0.25f;    // of a cell: a node this deep inside another gel has passed through
+constexpr int kSettleFrames = 30;           // the pile has settled when over this many frames ...
+constexpr float kSettleDrift = 0.05f * kMetric;  // ... no gel's mass centre moved further than this
+constexpr double kRestEnergy = 1e-5;        // and no gel's kinetic energy per node exceeds this at the end
+
+/// One gel of the pile: its lattice and its handle (owned by the group).
+struct PileGel {
+    const char* colour;
+    GelLattice lattice;
+    CZLGelObject* gel = nullptr;
+    std::vector<ZVECTOR> prev, now;
+    PileGel(const char* c, int ni, int nj, int nk) : colour(c), lattice(ni, nj, nk) {}
+};
+
+inline std::vector<ZVECTOR> PilePositions(CZLGelObject& gel) {
+    std::vector<ZVECTOR> out(static_cast<size_t>(gel.getNPts()) + 1, ZVECTOR{0.0f, 0.0f, 0.0f});
+    for (int e = 1; e <= gel.getNPts(); ++e) gel.getPosElt(e, -2, 14, &out[e]);
+    return out;
+}
+
+/// A cube of n points a side, or a flat L of n points a side and 3 high (a
+/// row of cells along x and an arm along z from its first end, two cells thick).
+inline std::unique_ptr<PileGel> Shape(bool ell, int n, const char* colour) {
+    auto g = std::make_unique<PileGel>(colour, n, ell ? 3 : n, n);
+    if (!ell) {
+        for (int k = 1; k < n; ++k)
+            for (int j = 1; j < n; ++j)
+                for (int i = 1; i < n; ++i) g->lattice.fill(i, j, k);
+    } else {
+        for (int j = 1; j <= 2; ++j) {
+            for (int i = 1; i < n; ++i) g->lattice.fill(i, j, 1);
+            for (int k = 2; k < n; ++k) g->lattice.fill(1, j, k);
+        }
+    }
+    g->lattice.build();
+    return g;
+}
+
+/// Builds the gel numbered geln from its lattice, at rest, turned by `turn`
+/// radians about y, its centre at (x, z) and its lowest node at y = bottom.
+inline bool BuildPileGel(PileGel& g, int geln, float x, float bottom, float z, float turn) {
+    ZCUBE cube = {g.lattice.ni(), g.lattice.nj(), g.lattice.nk(), kMetric, 1.0f, 1.0f, 1.0f};
+    CZLGelForm form(&cube);
+    for (int k = 1; k < cube.nk; ++k)
+        for (int j = 1; j < cube.nj; ++j)
+            for (int i = 1; i < cube.ni; ++i)
+                if (g.lattice.filled(i, j, k)) form.fillElement(i, j, k);
+    ZMATTER matter;
+    ZSetDefaultMatter(&matter);
+    matter.m[3] = kStiffness;
+    matter.m[5] = kDamping;
+    matter.m[8] = 0.0f;
+    matter.m[9] = kGravity;
+    matter.m[10] = 0.0f;
+    const float advised = std::ceil(ZGetOptimumFr(kFps, kMetric, &matter));
+    matter.m[2] = advised > kMinSubFrames ? advised : static_cast<float>(kMinSubFrames);
+    g.gel = form.createGel(geln, kFps, 0, 0, &matter);
+    if (g.gel == nullptr || g.gel->getNPts() != g.lattice.nodeCount()) return false;
+    g.gel->makePhysical(0);
+    g.gel->initialise(-1);
+    g.gel->setState(0);
+    ZVECTOR centre{0.0f, 0.0f, 0.0f};
+    g.gel->getPos(kAllNodes, -2, 14, &centre, nullptr, nullptr);
+    if (turn != 0.0f) {
+        ZVECTOR axis{0.0f, turn, 0.0f};
+        ZMATRIX m;
+        ZGetRotMat(&axis, &m);
+        g.gel->rotate(-2, &centre, &m);
+    }
+    std::vector<ZVECTOR> start = PilePositions(*g.gel);
+    float lowest = start[1].y;
+    for (size_t e = 1; e < start.size(); ++e) lowest = std::fmin(lowest, start[e].y);
+    ZVECTOR lift{x - centre.x, bottom - lowest, z - centre.z};
+    g.gel->translate(-2, &lift);
+    g.gel->setState(0);
+    g.now = PilePositions(*g.gel);
+    g.prev = g.now;
+    return true;
+}
+
+/// The box (|x|, |z| <= halfBox, y >= 0) and the cost of the sub-frame
+/// work, summed over the run.
+struct PileCost {
+    float halfBox = 0.6f;
+    double octrees = 0.0;    ///< the octrees rebuilt at the predicted face centres
+    double collision = 0.0;  ///< the group collision of the gels whose boxes overlap
+    double self = 0.0;       ///< the self collision of the L shapes
+    long pairs = 0;          ///< pairs of gels searched, over every sub-frame
+    std::vector<bool> folds; ///< per gel: an L shape, which collides with itself
+    std::vector<ZWALLS> boxes;
+    double glue = 0.0;
+    double walls = 0.0;
+    long corrected = 0;      ///< pair calls that applied a contact correction
+};
+
+inline PileCost& Cost() {
+    static PileCost c;
+    return c;
+}
+
+inline double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
+
+/// The group's sub-frame callback: glue; then the octrees, and the
+/// collision of every two gels whose boxes (widened by a lattice spacing)
+/// overlap, both directions in one call, and of each L shape with itself (a
+/// cube cannot fold onto itself); then the box, so that no push moves a node
+/// through a wall.
+inline int PileSubFrame(CZLGelGroup* g, int, unsigned long) {
+    if (g == nullptr) return 0;  // the gels' own sub-frame need
+    using Clock = std::chrono::steady_clock;
+    PileCost& cost = Cost();
+    const Clock::time_point t0 = Clock::now();
+    g->sustainGlue(1, 2, kAllNodes, kAllNodes);
+    const Clock::time_point t1 = Clock::now();
+    g->updateOTree(-1);
+    const Clock::time_point t2 = Clock::now();
+    const int count = static_cast<int>(cost.folds.size());
+    cost.boxes.resize(cost.folds.size());
+    for (int n = 1; n <= count; ++n) g->getBoundsPart(n, kAllNodes, -2, &cost.boxes[n - 1]);
+    for (int a = 1; a <= count; ++a)
+        for (int b = a + 1; b <= count; ++b) {
+            const ZWALLS& p = cost.boxes[a - 1];
+            const ZWALLS& q = cost.boxes[b - 1];
+            if (p.xmax + kMetric < q.xmin || q.xmax + kMetric < p.xmin || p.ymax + kMetric < q.ymin ||
+                q.ymax + kMetric < p.ymin || p.zmax + kMetric < q.zmin || q.zmax + kMetric < p.zmin)
+                continue;
+            ++cost.pairs;
+            if (g->collision(a, b, kSurface, kSurface, kActiveFromPart, 0.0f, 0.0f, 2) != 0) ++cost.corrected;
+        }
+    const Clock::time_point t3 = Clock::now();
+    for (int n = 1; n <= count; ++n)
+        if (cost.folds[n - 1]) g->getZObject(n)->collision(kSurface, kSurface, kActiveFromPart, 0.0f, 0);
+    const Clock::time_point t4 = Clock::now();
+    const float h = cost.halfBox;
+    ZWALLS box{1, -h, h, 0.0f, 1e6f, -h, h};
+    g->sustainWalls(-1, kAllNodes, kBoxWalls, &box);
+    const Clock::time_point t5 = Clock::now();
+    cost.glue += Seconds(t0, t1);
+    cost.octrees += Seconds(t1, t2);
+    cost.collision += Seconds(t2, t3);
+    cost.self += Seconds(t3, t4);
+    cost.walls += Seconds(t4, t5);
+    return 0;
+}
+
+/// Deepest intrusion of a node of gel a into a filled cell of gel b, in
+/// cells: the node's smallest distance to the cell's faces in the cell's
+/// own linearised coordinates (0 at the surface of the cell, 0.5 at its
+/// centre), negative when no node lies inside any cell.
+inline float DeepestIntrusion(const PileGel& a, const PileGel& b) {
+    float deepest = -1.0f;
+    const GelLattice& L = b.lattice;
+    for (int k = 1; k < L.nk(); ++k)
+        for (int j = 1; j < L.nj(); ++j)
+            for (int i = 1; i < L.ni(); ++i) {
+                if (!L.filled(i, j, k)) continue;
+                ZVECTOR c[8];
+                for (int t = 0; t < 8; ++t) c[t] = b.now[L.nodeAt(i + (t & 1), j + ((t >> 1) & 1), k + ((t >> 2) & 1))];
+                ZVECTOR C{0, 0, 0}, E[3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+                float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+                for (int t = 0; t < 8; ++t) {
+                    C.x += c[t].x / 8; C.y += c[t].y / 8; C.z += c[t].z / 8;
+                    for (int d = 0; d < 3; ++d) {
+                        const float s = ((t >> d) & 1) ? 0.25f : -0.25f;
+                        E[d].x += s * c[t].x; E[d].y += s * c[t].y; E[d].z += s * c[t].z;
+                    }
+                    lo[0] = std::fmin(lo[0], c[t].x); hi[0] = std::fmax(hi[0], c[t].x);
+                    lo[1] = std::fmin(lo[1], c[t].y); hi[1] = std::fmax(hi[1], c[t].y);
+                    lo[2] = std::fmin(lo[2], c[t].z); hi[2] = std::fmax(hi[2], c[t].z);
+                }
+                // P - C = u E0 + v E1 + w E2, by Cramer's rule.
+                const ZVECTOR& e0 = E[0]; const ZVECTOR& e1 = E[1]; const ZVECTOR& e2 = E[2];
+                const float det = e0.x * (e1.y * e2.z - e1.z * e2.y) - e1.x * (e0.y * e2.z - e0.z * e2.y) +
+                                  e2.x * (e0.y * e1.z - e0.z * e1.y);
+                if (std::fabs(det) < 1e-12f) continue;
+                for (size_t n = 1; n < a.now.size(); ++n) {
+                    const ZVECTOR& p = a.now[n];
+                    if (p.x < lo[0] || p.x > hi[0] || p.y < lo[1] || p.y > hi[1] || p.z < lo[2] || p.z > hi[2]) continue;
+                    const ZVECTOR r{p.x - C.x, p.y - C.y, p.z - C.z};
+                    const float u = (r.x * (e1.y * e2.z - e1.z * e2.y) - e1.x * (r.y * e2.z - r.z * e2.y) +
+                                     e2.x * (r.y * e1.z - r.z * e1.y)) / det;
+                    const float v = (e0.x * (r.y * e2.z - r.z * e2.y) - r.x * (e0.y * e2.z - e0.z * e2.y) +
+                                     e2.x * (e0.y * r.z - e0.z * r.y)) / det;
+                    const float w = (e0.x * (e1.y * r.z - e1.z * r.y) - e1.x * (e0.y * r.z - e0.z * r.y) +
+                                     r.x * (e0.y * e1.z - e0.z * e1.y)) / det;
+                    // u, v, w run from -0.5 to 0.5 across the cell.
+                    const float depth = 0.5f - std::fmax(std::fabs(u), std::fmax(std::fabs(v), std::fabs(w)));
+                    if (depth > deepest) deepest = depth;
+                }
+            }
+    return deepest;
+}
+
+/// What a run of the pile measured.
+struct PileResult {
+    int gels = 0, nodes = 0, faces = 0, subFrames = 0, frames = 0;
+    double seconds = 0.0;  ///< wall time of the frames
+    PileCost cost;
+    float deepest = 0.0f, drift = 0.0f, settle = 0.0f;
+    double kinetic = 0.0;
+    bool finite = false, apart = false, held = false, rest = false;
+    bool valid() const { return finite && apart && held && rest; }
+    // The start of the scene, for a peer to build the same pile.
+    float halfBox = 0.0f;
+    std::vector<GelLattice> lattices;
+    std::vector<std::vector<ZVECTOR>> start;  ///< per gel, entry 0 unused
+    std::vector<std::pair<int, int>> glued;   ///< nodes of gel 1 and gel 2
+};
+
+/// The pile of `count` gels (8 in the host); returns non-zero when it went
+/// wrong. With `out`, the measures are copied there.
+inline int GelPile(const char* svgPath, int count, int frames, bool quiet = false, PileResult* out = nullptr) {
+    CZLGelGroup group;
+    std::vector<std::unique_ptr<PileGel>> gels;
+    static const char* kColours[] = {"#1f5fbf", "#d0601a", "#2a9d3a", "#9b2fae", "#c0392b", "#16a0a0", "#7f7f1f", "#555555"};
+    // Layers of m x m gels (m^3 >= count), every second layer shifted and
+    // turned and holding L shapes; gel 2 stands beside gel 1, kGlueGap apart.
+    int m = 1;
+    while (m * m * m < count) ++m;
+    Cost() = PileCost{};
+    Cost().halfBox = 0.5f * m * kSpacing + 0.1f;
+    for (int n = 0; n < count; ++n) {
+        const int layer = n / (m * m), slot = n % (m * m), ix = slot % m, iz = slot / m;
+        const bool ell = layer % 2 == 1 && slot % 2 == 0;
+        const int points = ell ? 6 : (n % 3 == 2 && layer > 0 ? 6 : 5);
+        auto g = Shape(ell, points, kColours[n % 8]);
+        const float shift = layer % 2 == 1 ? 0.04f : 0.0f;
+        float x = (ix - 0.5f * (m - 1)) * kSpacing + shift;
+        if (n == 1) x = -0.5f * (m - 1) * kSpacing + 4 * kMetric + kGlueGap;
+        const float z = (iz - 0.5f * (m - 1)) * kSpacing - shift;
+        const float bottom = 0.02f + 0.53f * layer;
+        if (!BuildPileGel(*g, n + 1, x, bottom, z, layer % 2 == 1 ? kTurn : 0.0f)) {
+            std::printf("gel pile: the form built no gel %d\n", n + 1);
+            return 1;
+        }
+        group.addToZList(g->gel);  // the group owns it from here
+        Cost().folds.push_back(ell);
+        gels.push_back(std::move(g));
+    }
+    group.checkSync(-1);
+    // Gels 1 and 2 stand side by side: their facing nodes are glued.
+    group.setGlue(1, 2, kAllNodes, kAllNodes, 1, kGlueReach);
+    std::vector<std::pair<int, int>> glued;
+    {
+        CZLGelObject* a = group.getZObject(1);
+        CZLGelObject* b = group.getZObject(2);
+        for (int i = 1; i <= a->getNPts(); ++i) {
+            ZVECTOR p{0, 0, 0};
+            a->getPosElt(i, -2, 14, &p);
+            for (int j = 1; j <= b->getNPts(); ++j) {
+                ZVECTOR q{0, 0, 0};
+                b->getPosElt(j, -2, 14, &q);
+                const float dx = p.x - q.x, dy = p.y - q.y, dz = p.z - q.z;
+                if (dx * dx + dy * dy + dz * dz <= kGlueReach * kGlueReach) glued.push_back({i, j});
+            }
+        }
+    }
+    // The glued faces lie on each other: they leave the collision part, so
+    // that contacts do not push apart what the glue holds together.
+    for (const auto& pr : glued) {
+        group.editPart(1, kSurface, 8, pr.first, -1);
+        group.editPart(2, kSurface, 8, pr.second, -1);
+    }
+    int faces = 0, nodes = 0;
+    for (auto& g : gels) {
+        faces += g->gel->getNumFaces();
+        nodes += g->gel->getNPts();
+    }
+    if (!quiet)
+        std::printf("gel pile at %d fps: %d gels (%d nodes, %d surface faces) dropped into the box |x|, |z| <= %.2f, "
+                    "%d sub-frames per frame, gels 1 and 2 glued at %zu node pairs\n",
+                    kFps, count, nodes, faces, static_cast<double>(Cost().halfBox), group.getCurMatFR(-1), glued.size());
+
+    if (out != nullptr) {
+        out->halfBox = Cost().halfBox;
+        out->lattices.clear();
+        out->start.clear();
+        for (auto& g : gels) {
+            out->lattices.push_back(g->lattice);
+            out->start.push_back(g->now);
+        }
+        out->glued = glued;
+    }
+    std::vector<ObliquePanel> panels;
+    auto panel = [&](int f) {
+        ObliquePanel p;
+        char caption[64];
+        std::snprintf(caption, sizeof caption, "frame %d (%.2f s)", f, static_cast<double>(f) / kFps);
+        p.caption = caption;
+        for (auto& g : gels) p.positions.push_back(g->now);
+        panels.push_back(p);
+    };
+    panel(0);
+    bool finite = true;
+    float deepest = -1.0f;
+    std::vector<ZVECTOR> settleFrom(gels.size(), ZVECTOR{0.0f, 0.0f, 0.0f});
+    auto centres = [&]() {
+        std::vector<ZVECTOR> c(gels.size(), ZVECTOR{0.0f, 0.0f, 0.0f});
+        for (size_t n = 0; n < gels.size(); ++n) gels[n]->gel->getPos(kAllNodes, -2, 14, &c[n], nullptr, nullptr);
+        return c;
+    };
+    double kinetic = 0.0;
+    const auto start = std::chrono::steady_clock::now();
+    for (int f = 1; f <= frames; ++f) {
+        group.animate(-1, &PileSubFrame);
+        kinetic = 0.0;
+        for (auto& g : gels) {
+            g->prev = g->now;
+            g->now = PilePositions(*g->gel);
+            double k = 0.0;
+            for (size_t e = 1; e < g->now.size(); ++e) {
+                const ZVECTOR& p = g->now[e];
+                if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) finite = false;
+                const double vx = (p.x - g->prev[e].x) * kFps, vy = (p.y - g->prev[e].y) * kFps,
+                             vz = (p.z - g->prev[e].z) * kFps;
+                k += 0.5 * (vx * vx + vy * vy + vz * vz);
+            }
+            kinetic = std::fmax(kinetic, k / static_cast<double>(g->now.size() - 1));
+        }
+        if (f == 1 || f % 10 == 0 || f == frames) {
+            for (size_t a = 0; a < gels.size(); ++a)
+                for (size_t b = 0; b < gels.size(); ++b)
+                    if (a != b) deepest = std::fmax(deepest, DeepestIntrusion(*gels[a], *gels[b]));
+        }
+        if (!quiet && f % 30 == 0)
+            std::printf("  frame %4d: largest kinetic energy per node %.3g, deepest intrusion so far %.3f cells\n", f,
+                        kinetic, static_cast<double>(deepest));
+        if (f == frames / 4 || f == frames / 2 || f == frames) panel(f);
+        if (f == frames - kSettleFrames) settleFrom = centres();
+    }
+    float settle = 0.0f;
+    {
+        const std::vector<ZVECTOR> end = centres();
+        for (size_t n = 0; n < gels.size(); ++n) {
+            const float dx = end[n].x - settleFrom[n].x, dy = end[n].y - settleFrom[n].y, dz = end[n].z - settleFrom[n].z;
+            settle = std::fmax(settle, std::sqrt(dx * dx + dy * dy + dz * dz));
+        }
+        if (!std::isfinite(settle)) settle = 1e30f;
+    }
+    const double seconds = Seconds(start, std::chrono::steady_clock::now());
+    float drift = 0.0f;
+    {
+        CZLGelObject* a = group.getZObject(1);
+        CZLGelObject* b = group.getZObject(2);
+        for (const auto& pr : glued) {
+            ZVECTOR p{0, 0, 0}, q{0, 0, 0};
+            a->getPosElt(pr.first, -2, 14, &p);
+            b->getPosElt(pr.second, -2, 14, &q);
+            drift = std::fmax(drift, std::sqrt((p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) +
+                                               (p.z - q.z) * (p.z - q.z)));
+        }
+    }
+    const bool apart = deepest < kDepthTolerance;
+    const bool held = !glued.empty() && drift < kGlueDrift;
+    const bool rest = frames > kSettleFrames && settle < kSettleDrift && kinetic < kRestEnergy;
+    if (!quiet) {
+        const PileCost& c = Cost();
+        const double work = c.glue + c.octrees + c.collision + c.self + c.walls;
+        std::printf("gel pile: %d frames in %.2f s (%.1f frames per second): solver phases %.2f s, octrees %.2f s, "
+                    "gel-gel collision %.2f s (%.1f pairs per sub-frame searched of %d), self collision %.2f s, "
+                    "glue %.3f s, walls %.3f s\n",
+                    frames, seconds, frames / seconds, seconds - work, c.octrees, c.collision,
+                    static_cast<double>(c.pairs) / (static_cast<double>(frames) * group.getCurMatFR(-1)),
+                    count * (count - 1) / 2, c.self, c.glue, c.walls);
+        std::printf("pile valid: finite %s, deepest intrusion %.3f cells (tolerance %.2f) %s, glued partners at most "
+                    "%.4f apart %s, at rest %s (mass centres moved at most %.4f over the last %d frames; largest "
+                    "node kinetic energy per unit mass %.2g)\n",
+                    finite ? "yes" : "no", static_cast<double>(deepest), static_cast<double>(kDepthTolerance),
+                    apart ? "yes" : "no", static_cast<double>(drift), held ? "yes" : "no", rest ? "yes" : "no",
+                    static_cast<double>(settle), kSettleFrames, kinetic);
+    }
+    if (svgPath != nullptr) {
+        std::vector<PictureGel> picture;
+        for (auto& g : gels) picture.push_back({&g->lattice, g->colour});
+        if (!WriteObliqueSvg(svgPath, picture, panels, 0.0f)) {
+            std::printf("the picture could not be written to %s\n", svgPath);
+            return 1;
+        }
+        if (!quiet) std::printf("picture of the pile: %s\n", svgPath);
+    }
+    if (out != nullptr) {
+        out->gels = count;
+        out->nodes = nodes;
+        out->faces = faces;
+        out->subFrames = group.getCurMatFR(-1);
+        out->frames = frames;
+        out->seconds = seconds;
+        out->cost = Cost();
+        out->deepest = deepest;
+        out->drift = drift;
+        out->settle = settle;
+        out->kinetic = kinetic;
+        out->finite = finite;
+        out->apart = apart;
+        out->held = held;
+        out->rest = rest;
+    }
+    return finite && apart && held && rest ? 0 : 1;
+}
+
+}  // namespace pile
+
+#endif  // ZELLOID_EXAMPLES_GEL_PILE_SCENE_H

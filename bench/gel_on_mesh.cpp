@@ -83,8 +83,12 @@ struct MeshScene {
     EngineRun* run;
 };
 
-int MeshSubFrame(CZLGelObject*, int geln, unsigned long data) {
-    auto* s = reinterpret_cast<MeshScene*>(data);
+// The scene of the running measurement (the user-data word cannot hold a
+// pointer on every platform).
+MeshScene* g_meshScene = nullptr;
+
+int MeshSubFrame(CZLGelObject*, int geln, unsigned long) {
+    MeshScene* s = g_meshScene;
     if (geln == 0) return s->scene->subFrames();
     ZObject* gel = s->scene->gel();
     const auto t0 = Clock::now();
@@ -106,7 +110,7 @@ EngineRun RunEngine(int n, int m, bool triangles, int mode) {
     BuildFloor(mesh, m, triangles);
     MeshScene ms{&scene, &mesh, mode, &run};
     ZObject* gel = scene.gel();
-    gel->userData = reinterpret_cast<unsigned long>(&ms);
+    g_meshScene = &ms;
     const uint32_t bit = ZPartBitInRange(kSurfacePart);
     for (int e = 1; e <= gel->npts; ++e)
         if ((gel->collisionMask[e] & bit) != 0) ++run.surfaceNodes;

@@ -839,7 +839,14 @@ struct Scene {
     long contactSubFrames = 0;
 };
 
-Scene* SceneOf(unsigned long data) { return reinterpret_cast<Scene*>(data); }
+// The scenes, found from a gel's user-data word by number (never a pointer:
+// the word is 32 bits on 64-bit Windows).
+std::vector<Scene*>& Scenes() {
+    static std::vector<Scene*> scenes;
+    return scenes;
+}
+
+Scene* SceneOf(unsigned long data) { return Scenes().at(data - 1); }
 
 /// The sub-frame work: the mesh's octree built again, then the contact.
 int OnMeshSubFrame(CZLGelObject* gel, int, unsigned long data) {
@@ -938,7 +945,8 @@ int GelOnMesh(const char* svgPath) {
     friction.m[7] = kFriction;
     g.gel->setMatter(1, -2, kFrictionField, &friction);
     g.gel->setState(0);
-    g.gel->setUserData(reinterpret_cast<unsigned long>(&scene));
+    Scenes().push_back(&scene);
+    g.gel->setUserData(static_cast<unsigned long>(Scenes().size()));
     g.now = drop::Positions(*g.gel);
     std::printf("gel on a mesh at %d fps: %d nodes, %d sub-frames per frame, friction %.2f; mesh of "
                 "%d points, a ramp tilted %.2f rad and a floor\n",

@@ -75,8 +75,12 @@ struct FloorScene {
     int hits = 0;
 };
 
-int FloorSubFrame(CZLGelObject* gel, int, unsigned long data) {
-    auto* s = reinterpret_cast<FloorScene*>(data);
+// The scene of the running test (a gel's user-data word is 32 bits on 64-bit
+// Windows: it cannot hold a pointer).
+FloorScene* g_floorScene = nullptr;
+
+int FloorSubFrame(CZLGelObject* gel, int, unsigned long) {
+    FloorScene* s = g_floorScene;
     if (gel == nullptr) return 6;
     s->mesh.createOTree();
     s->hits += s->mesh.collision(1, gel, 1, 0.0f, 3);
@@ -111,7 +115,7 @@ TEST(GObjectCollision, AGelComesToRestOnAFloorMesh) {
     ZVECTOR lift{0, 0.25f, 0};
     gel->translate(-2, &lift);
     gel->setState(0);
-    gel->setUserData(reinterpret_cast<unsigned long>(&scene));
+    g_floorScene = &scene;
     float lowest = 1e30f;
     for (int f = 0; f < 120; ++f) {
         gel->animate(&FloorSubFrame);

@@ -831,6 +831,56 @@ public:
     void iterateF4(CZLCamera* cam, int cull,
                    void (*cb)(CZLGeoObject*, ZVECTOR*, ZVECTOR*, ZVECTOR*, ZVECTOR*, unsigned long));
 
+    // --- Binding to a gel: the mesh's points follow the gel's lattice ---
+    /// Builds a gel numbered geln around the mesh (a flat gel for dim 2, a
+    /// solid one for dim 3; ncells lattice points along axis 1 x, 2 y, 3 z or
+    /// 4 the longest extent; fill 12 fills enclosed cells, 13 the whole box,
+    /// else only the cells holding points), ties every point to it, places it
+    /// by the transforms and initialises it in mode. Writes the box into cube
+    /// and the metric into matter's field 0. Returns a new handle that the
+    /// caller owns, or null when no gel was made (the mesh then is unchanged).
+    CZLGelObject* createGGel(int geln, int fps, int first, int last, int mode, char* name, int fill, int dim,
+                             int axis, int ncells, ZCUBE* cube, ZMATTER* matter, unsigned long userData);
+    /// Places the bound gel again by the transforms and initialises it in mode.
+    void resetGGel(int mode);
+    /// For the bound gel numbered geln, mode 0 or -1: mode 0 first takes it
+    /// out of its placement; then places it and initialises it in mode.
+    void resetGelNIINs(int geln, int mode);
+    /// Ties every point to the cell of gel that holds it; a null handle does nothing.
+    void massocGeo(CZLGelObject* gel);
+    /// Unties every point and forgets the gel.
+    void clearMassocs();
+    /// Unties the points tied to gel geln; forgets the gel when none stays tied.
+    void clearGelMassocs(int geln);
+    /// Switches the ties off (they are kept) when the bound gel is in selector sel.
+    void suspendGelMassocs(int sel);
+    /// Switches the ties off, unties every point and forgets the gel.
+    void suspendMassocs();
+    void setMGeln(int n);
+    int getMGeln();
+    /// Sets the gel followed (its number and the flags stay); a null handle does nothing.
+    void setMGel(CZLGelObject* gel);
+    /// The handle of the gel followed; null when there is none. A destroyed
+    /// gel is forgotten by every mesh bound to it.
+    CZLGelObject* getMGel();
+    /// Element (cell node) of point i's tie; 0 outside 1..nPts.
+    int getMGelElt(int i);
+    /// Transform slot k: -1 T0 (alone); 0 T1, -5 T2, -2 T3, -4 T4, each also
+    /// setting every later slot up to T4; other codes do nothing.
+    void clearTransform(int k);
+    void setTransform(int k, ZVECTOR* t, ZMATRIX* m);
+    /// Reads slot k (the slot that setTransform(k) writes first).
+    void getTransform(int k, ZVECTOR* t, ZMATRIX* m);
+    /// mode -1: T3 = T4 = T0; mode 0: T3 = T1, T4 = T2; then the current
+    /// points from the gel when the ties are active, else from the transforms.
+    void initialise(int mode);
+    /// The current points of the tied points from the gel's positions.
+    void interpolate();
+    /// Current point i and its velocity (1..nPts).
+    void updateEltP3Dyn(int i, float x, float y, float z, float vx, float vy, float vz);
+    /// Follows the gel after a frame: current points and point velocities.
+    void update();
+
 private:
     friend struct ZGeoObjectAccess;
     GObject* m_pObject;

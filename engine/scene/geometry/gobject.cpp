@@ -139,7 +139,7 @@ void GObject::freeContents() {
     delete otree;
     otree = nullptr;
     nPts = nF3 = nF4 = nL2 = 0;
-    MGel = nullptr;
+    bindGel(nullptr);
     MGeln = 0;
 }
 

@@ -16,6 +16,7 @@
 #include "zelloid_types.h"
 
 class ZCamera;
+class ZForm;
 class ZObject;
 class ZOTree;
 
@@ -117,6 +118,56 @@ public:
     /// Reports no faces.
     void iterateF4(const ZCamera* cam, int cull, ZLGeoFaceCallback cb);
 
+    // --- Binding to a gel (the mesh's points follow the gel's lattice) ---
+    /// Builds a gel around the mesh and ties every point to it; the gel, or
+    /// null (nothing changed) when the arguments or the mesh make no gel.
+    ZObject* createGGel(int geln, int fps, int first, int last, int mode, const char* name, int fill,
+                        int dim, int axis, int ncells, ZCUBE* cube, ZMATTER* matter,
+                        unsigned long userData);
+    /// Places the bound gel again from the transforms and initialises it in mode.
+    void resetGGel(int mode);
+    /// For the bound gel numbered geln (mode 0 or -1): mode 0 takes it out of
+    /// its placement first; then places it and initialises it in mode.
+    void resetGelNIINs(int geln, int mode);
+    /// Ties every point to the gel's cell that holds it.
+    void massocGeo(ZObject* gel);
+    /// Unties every point and forgets the gel.
+    void clearMassocs();
+    /// Unties the points tied to gel geln; forgets the gel when no tie remains.
+    void clearGelMassocs(int geln);
+    /// Switches the ties off (they stay) when the bound gel is in selector sel.
+    void suspendGelMassocs(int sel);
+    /// Switches the ties off, then unties every point and forgets the gel.
+    void suspendMassocs();
+    void setMGeln(int n) { MGeln = n; }
+    int getMGeln() const { return MGeln; }
+    /// Sets the gel followed (number and flags stay).
+    void setMGel(ZObject* gel) { bindGel(gel); }
+    ZObject* getMGel() const { return MGel; }
+    /// Element of point i's association; 0 outside 1..nPts or without associations.
+    int getMGelElt(int i) const;
+    /// Current point i and, with a velocity list, its velocity; 1..nPts only.
+    void updateEltP3Dyn(int i, float x, float y, float z, float vx, float vy, float vz);
+    /// mode -1: T3 = T4 = T0; mode 0: T3 = T1, T4 = T2; then the current
+    /// points from the gel (ties active) or from the transforms.
+    void initialise(int mode);
+    /// Current points of the tied points from the bound gel.
+    void interpolate();
+    /// Point velocities of the tied points from the gel's step displacement.
+    void interpolateVel();
+    /// Follows the bound gel: its matrices, the points, the velocities.
+    void update();
+    /// Puts the gel into the placement of the transforms (gels with a solver only).
+    void placeGel(ZObject* gel);
+    /// Takes the gel back out of its placement into T0 (gels with a solver only).
+    void unplaceGel(ZObject* gel);
+
+    // --- Transforms. Slot codes: -1 T0; 0 T1, -5 T2, -2 T3, -4 T4, each
+    // --- setting also every later slot of T1..T4 ---
+    void clearTransform(int k);
+    void setTransform(int k, const ZVECTOR* t, const ZMATRIX* m);
+    void getTransform(int k, ZVECTOR* t, ZMATRIX* m) const;
+
     // --- Header <-> 300 bytes ---
     void toHeader(unsigned char* header) const;
     void fromHeader(const unsigned char* header);
@@ -154,11 +205,35 @@ public:
     ZOTree* otree = nullptr;
 
 private:
+    /// MGel = gel, moving the gel watcher from the old gel to the new one.
+    void bindGel(ZObject* gel);
+    /// Watcher of the bound gel: its destruction unbinds the mesh.
+    static void boundGelDestroyed(void* watcher, ZObject* gel);
+    /// Current point i as purify(-1) makes it.
+    ZVECTOR restPoint(int i) const;
+
     /// Frees the thirteen lists and the octree; counts and gel ties to 0.
     void freeContents();
     /// freeContents, then every field but owner and user data as constructed.
     void makeEmpty();
     void readFailed(const char* what);
 };
+
+/// Sizes a lattice box over bounds: the reference extent (axis 1 x, 2 y, 3 z,
+/// 4 the largest) spans ncells points. 1 when sized; 0 (counts and metric 0)
+/// when ncells or axis make no box or an extent is not finite or the
+/// reference extent not positive. A count above 100 is stored as 101.
+int fitCubeToBounds(const ZWALLS* bounds, int axis, int ncells, ZCUBE* cube);
+
+/// The sizing of a mesh's gel: the box over bounds for a flat (dim 2) or
+/// solid (dim 3) gel, matter field 0 = its metric, centre = the bounds'
+/// centre, and a new form over cube, which becomes the form in use (and is
+/// returned). Null when no box fits or it is too large (with a line on the
+/// standard error stream).
+ZForm* ZCreateGGel(int dim, int axis, int ncells, const ZWALLS* bounds, ZVECTOR* centre, ZCUBE* cube,
+                   ZMATTER* matter);
+
+/// The form of the createGGel in progress; null outside that call.
+ZForm* ZGelFormInUse();
 
 #endif  // ZELLOID_GOBJECT_H

@@ -1,6 +1,8 @@
 // geo_object_handle.cpp - CZLGeoObject: the exported handle of a geometry
 // object. Every method forwards to the object; a handle without object does
 // nothing and returns 0 or null.
+#include <new>
+
 #include "geometry/gobject.h"
 #include "handles/camera_access.h"
 #include "handles/gel_object_access.h"
@@ -145,4 +147,93 @@ void CZLGeoObject::iterateF4(CZLCamera* cam, int cull,
                              void (*cb)(CZLGeoObject*, ZVECTOR*, ZVECTOR*, ZVECTOR*, ZVECTOR*, unsigned long)) {
     ZCamera* c = ZCameraAccess::get(cam);
     if (m_pObject != nullptr && c != nullptr) m_pObject->iterateF4(c, cull, cb);
+}
+
+CZLGelObject* CZLGeoObject::createGGel(int geln, int fps, int first, int last, int mode, char* name, int fill,
+                                       int dim, int axis, int ncells, ZCUBE* cube, ZMATTER* matter,
+                                       unsigned long userData) {
+    if (m_pObject == nullptr) return nullptr;
+    ZObject* gel = m_pObject->createGGel(geln, fps, first, last, mode, name, fill, dim, axis, ncells, cube,
+                                         matter, userData);
+    if (gel == nullptr) return nullptr;
+    CZLGelObject* handle = new (std::nothrow) CZLGelObject();
+    if (handle == nullptr) {
+        delete gel;  // its watcher unbinds the mesh
+        return nullptr;
+    }
+    ZGelObjectAccess::attach(handle, gel);
+    return handle;
+}
+
+void CZLGeoObject::resetGGel(int mode) {
+    if (m_pObject != nullptr) m_pObject->resetGGel(mode);
+}
+
+void CZLGeoObject::resetGelNIINs(int geln, int mode) {
+    if (m_pObject != nullptr) m_pObject->resetGelNIINs(geln, mode);
+}
+
+void CZLGeoObject::massocGeo(CZLGelObject* gel) {
+    if (m_pObject != nullptr && gel != nullptr) m_pObject->massocGeo(ZGelObjectAccess::get(gel));
+}
+
+void CZLGeoObject::clearMassocs() {
+    if (m_pObject != nullptr) m_pObject->clearMassocs();
+}
+
+void CZLGeoObject::clearGelMassocs(int geln) {
+    if (m_pObject != nullptr) m_pObject->clearGelMassocs(geln);
+}
+
+void CZLGeoObject::suspendGelMassocs(int sel) {
+    if (m_pObject != nullptr) m_pObject->suspendGelMassocs(sel);
+}
+
+void CZLGeoObject::suspendMassocs() {
+    if (m_pObject != nullptr) m_pObject->suspendMassocs();
+}
+
+void CZLGeoObject::setMGeln(int n) {
+    if (m_pObject != nullptr) m_pObject->setMGeln(n);
+}
+
+int CZLGeoObject::getMGeln() { return m_pObject != nullptr ? m_pObject->getMGeln() : 0; }
+
+void CZLGeoObject::setMGel(CZLGelObject* gel) {
+    if (m_pObject != nullptr && gel != nullptr) m_pObject->setMGel(ZGelObjectAccess::get(gel));
+}
+
+CZLGelObject* CZLGeoObject::getMGel() {
+    if (m_pObject == nullptr || m_pObject->getMGel() == nullptr) return nullptr;
+    return m_pObject->getMGel()->owner;
+}
+
+int CZLGeoObject::getMGelElt(int i) { return m_pObject != nullptr ? m_pObject->getMGelElt(i) : 0; }
+
+void CZLGeoObject::clearTransform(int k) {
+    if (m_pObject != nullptr) m_pObject->clearTransform(k);
+}
+
+void CZLGeoObject::setTransform(int k, ZVECTOR* t, ZMATRIX* m) {
+    if (m_pObject != nullptr) m_pObject->setTransform(k, t, m);
+}
+
+void CZLGeoObject::getTransform(int k, ZVECTOR* t, ZMATRIX* m) {
+    if (m_pObject != nullptr) m_pObject->getTransform(k, t, m);
+}
+
+void CZLGeoObject::initialise(int mode) {
+    if (m_pObject != nullptr) m_pObject->initialise(mode);
+}
+
+void CZLGeoObject::interpolate() {
+    if (m_pObject != nullptr) m_pObject->interpolate();
+}
+
+void CZLGeoObject::updateEltP3Dyn(int i, float x, float y, float z, float vx, float vy, float vz) {
+    if (m_pObject != nullptr) m_pObject->updateEltP3Dyn(i, x, y, z, vx, vy, vz);
+}
+
+void CZLGeoObject::update() {
+    if (m_pObject != nullptr) m_pObject->update();
 }

@@ -172,10 +172,10 @@ TEST(GObjectOctree, BoxCellAndItemOfTheThreeFourFiveTriangle) {
     // The item lies in the leaf cell of (1, 4/3, 0).
     int i, j, k;
     t->locate(1.0f, 4 * 0.33333334f, 0.0f, &i, &j, &k);
-    const int* near = t->query(i, j, k);
-    ASSERT_NE(near, nullptr);
-    ASSERT_EQ(near[0], 1);
-    EXPECT_EQ(near[1], 1);
+    const int* found = t->query(i, j, k);
+    ASSERT_NE(found, nullptr);
+    ASSERT_EQ(found[0], 1);
+    EXPECT_EQ(found[1], 1);
     EXPECT_EQ(AllItems(t), std::set<int>({1}));
 }
 

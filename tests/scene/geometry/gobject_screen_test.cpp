@@ -233,9 +233,9 @@ TEST(GeoScreen, EdgeLeavingTheViewIsClippedAtTheSidePlane) {
         for (int order = 0; order < 2; ++order) {
             // The edge is emitted once, as 1-2 or 2-1 by the winding.
             const std::vector<ZFACE3> tri = {order == 0 ? ZFACE3{{1, 2, 3}} : ZFACE3{{2, 1, 3}}};
-            const ZVECTOR far{c.inside.x - 100.0f, c.inside.y, c.inside.z};  // point 3, left of the view
+            const ZVECTOR distant{c.inside.x - 100.0f, c.inside.y, c.inside.z};  // point 3, left of the view
             GObject g;
-            MakeMesh(g, {c.inside, c.outside, far}, tri, {});
+            MakeMesh(g, {c.inside, c.outside, distant}, tri, {});
             const std::vector<Edge> edges = Edges(g, cam, 0);
             // 1-2 is reported clipped, 1-3 as well; 2-3 has both ends outside.
             ASSERT_EQ(edges.size(), 2u);

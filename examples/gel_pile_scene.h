@@ -9,9 +9,11 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
-#include "oblique_picture.h"
+#include "gel_lattice_picture.h"
+#include "scene_camera.h"
 #include "zelloid.h"
 
 namespace pile {
@@ -242,6 +244,51 @@ struct PileResult {
     std::vector<std::pair<int, int>> glued;   ///< nodes of gel 1 and gel 2
 };
 
+constexpr int kPanelWidth = 320;
+constexpr int kPanelHeight = 240;
+constexpr float kEyeAbove = 0.75f;  // of the camera's eye over the floor, looking down on the pile
+constexpr float kFraming = 0.8f;   // of the box: the half-size the default view frames
+
+/// The pile's panel in progress: the group's gels in list order, whose
+/// strokes the link callback fills, and the panel window.
+struct PileDrawing {
+    std::vector<CZLGelObject*> gels;
+    PicturePanel* panel;
+    ZGWININFO win;
+};
+inline PileDrawing*& CurrentDrawing() {
+    static PileDrawing* d = nullptr;
+    return d;
+}
+
+/// The group's iterateL2 callback: one link of the gel owner, into its stroke.
+inline void DrawPileLink(CZLGelObject* owner, ZVECTOR2* a, ZVECTOR2* b, unsigned long) {
+    PileDrawing* d = CurrentDrawing();
+    for (size_t n = 0; n < d->gels.size(); ++n) {
+        if (d->gels[n] != owner) continue;
+        ZVECTOR pa{a->x, a->y, 0.0f}, pb{b->x, b->y, 0.0f};
+        CZLCamera::tf2DToWin2D(&d->win, &pa, &pa);
+        CZLCamera::tf2DToWin2D(&d->win, &pb, &pb);
+        d->panel->strokes[n].lines.push_back(PictureLine{pa.x, pa.y, pb.x, pb.y});
+        return;
+    }
+}
+
+/// The floor of the box (y = 0, |x|, |z| <= h) through the camera; empty
+/// when a corner lies behind it.
+inline std::vector<PictureLine> PileFloor(CZLCamera& cam, ZGWININFO win, float h) {
+    const ZVECTOR corner[4] = {{-h, 0.0f, h}, {h, 0.0f, h}, {h, 0.0f, -h}, {-h, 0.0f, -h}};
+    std::vector<PictureLine> outline;
+    for (const ZVECTOR& c : corner) {
+        ZVECTOR p = c;
+        cam.tf3DTo2D(&p, &p);
+        if (p.z <= 0.0f) return {};
+        CZLCamera::tf2DToWin2D(&win, &p, &p);
+        outline.push_back(PictureLine{p.x, p.y, 0.0f, 0.0f});
+    }
+    return outline;
+}
+
 /// The pile of `count` gels (8 in the host); returns non-zero when it went
 /// wrong. With `out`, the measures are copied there.
 inline int GelPile(const char* svgPath, int count, int frames, bool quiet = false, PileResult* out = nullptr) {
@@ -316,14 +363,28 @@ inline int GelPile(const char* svgPath, int count, int frames, bool quiet = fals
         }
         out->glued = glued;
     }
-    std::vector<ObliquePanel> panels;
+    // The pictures go through one camera on the box and the group's link drawing.
+    std::unique_ptr<CZLCamera> camera;
+    if (svgPath != nullptr)
+        camera.reset(NewDrawingCamera(kFraming * Cost().halfBox, kPanelWidth, kPanelHeight, 4,
+                                      ZVECTOR{0.0f, Cost().halfBox, 0.0f}, kEyeAbove + Cost().halfBox));
+    std::vector<PicturePanel> panels;
     auto panel = [&](int f) {
-        ObliquePanel p;
+        if (camera == nullptr) return;
+        PicturePanel p;
         char caption[64];
         std::snprintf(caption, sizeof caption, "frame %d (%.2f s)", f, static_cast<double>(f) / kFps);
         p.caption = caption;
-        for (auto& g : gels) p.positions.push_back(g->now);
-        panels.push_back(p);
+        p.floor = PileFloor(*camera, DrawingWindow(kPanelWidth, kPanelHeight), Cost().halfBox);
+        PileDrawing d{{}, &p, DrawingWindow(kPanelWidth, kPanelHeight)};
+        for (auto& g : gels) {
+            d.gels.push_back(g->gel);
+            p.strokes.push_back(PictureStroke{g->colour, {}});
+        }
+        CurrentDrawing() = &d;
+        group.iterateL2(-1, camera.get(), &DrawPileLink);
+        CurrentDrawing() = nullptr;
+        panels.push_back(std::move(p));
     };
     panel(0);
     bool finite = true;
@@ -405,9 +466,7 @@ inline int GelPile(const char* svgPath, int count, int frames, bool quiet = fals
                     static_cast<double>(settle), kSettleFrames, kinetic);
     }
     if (svgPath != nullptr) {
-        std::vector<PictureGel> picture;
-        for (auto& g : gels) picture.push_back({&g->lattice, g->colour});
-        if (!WriteObliqueSvg(svgPath, picture, panels, 0.0f)) {
+        if (camera == nullptr || !WritePanelsSvg(svgPath, {panels}, kPanelWidth, kPanelHeight)) {
             std::printf("the picture could not be written to %s\n", svgPath);
             return 1;
         }

@@ -19,6 +19,7 @@
 
 #include "gel_lattice_picture.h"
 #include "gel_pile_scene.h"
+#include "scene_camera.h"
 #include "zelloid.h"
 
 namespace {
@@ -529,45 +530,16 @@ constexpr int kPanelHeight = 240;
 constexpr float kSceneBox = 0.45f;     // half-size of the box the default view frames
 constexpr float kCameraHeight = 0.8f;  // the eye above the floor, looking down on it
 constexpr float kFocusHeight = 0.25f;
-constexpr int32_t kFacesInView = 2;    // gel link mode: the links of the faces facing the camera
-constexpr int kGelLinkModeOffset = 8;  // of the gel link mode in the camera record
 constexpr float kSideTurn = 90.0f;     // degrees of yaw from the front view to the side view
 constexpr float kPixelSlack = 0.01f;   // clipped ends lie on the window's edge
 
 /// The panel window: kPanelWidth x kPanelHeight pixels, the view's centre in its middle.
-ZGWININFO PanelWindow() {
-    ZGWININFO win{};
-    win.word[2] = kPanelWidth;
-    win.word[3] = kPanelHeight;
-    win.word[4] = kPanelWidth / 2;
-    win.word[5] = kPanelHeight / 2;
-    return win;
-}
+ZGWININFO PanelWindow() { return DrawingWindow(kPanelWidth, kPanelHeight); }
 
-/// A camera with the default view of a box of half-size boxHalf for the
-/// panel window and the default modes, its focus moved to focus (the axes of
-/// focusMask: 2 x, 4 y, 8 z) and its eye raised to eyeHeight to look down on
-/// the scene. The default gel link mode (1) records links but draws none;
-/// the camera takes its mode words only from a camera record, so the host
-/// writes the camera, sets the gel link mode in the record and reads it back.
+/// The panel window's drawing camera on a box of half-size boxHalf, focused
+/// on focus (the axes of focusMask) from eyeHeight, drawing the faces in view.
 CZLCamera* SceneCamera(float boxHalf, int focusMask, ZVECTOR focus, float eyeHeight) {
-    CZLCamera cam;
-    ZWALLS box{};
-    ZSetWalls(&box, boxHalf);
-    cam.setDefault(&box, kPanelWidth, kPanelHeight);
-    cam.setDefaultMode();
-    cam.focusOnPoint(focusMask, &focus);
-    cam.setViewHeight(eyeHeight);
-    std::FILE* f = std::tmpfile();
-    if (f == nullptr) return nullptr;
-    cam.write(f);
-    const unsigned char mode[4] = {static_cast<unsigned char>(kFacesInView), 0, 0, 0};
-    std::fseek(f, kGelLinkModeOffset, SEEK_SET);
-    std::fwrite(mode, 1, sizeof mode, f);
-    std::rewind(f);
-    CZLCamera* drawing = new CZLCamera(f);
-    std::fclose(f);
-    return drawing;
+    return NewDrawingCamera(boxHalf, kPanelWidth, kPanelHeight, focusMask, focus, eyeHeight);
 }
 
 /// The front camera of the drop: the default view of the scene's box, looking down on the floor.

@@ -597,6 +597,25 @@ public:
     void destroyOTree(int sel);
     void updateOTree(int sel);
     void preInterpolate(int sel);
+    /// Drawing parts, iteration and picking across the selected gels, each gel
+    /// in list order (a null camera handle does nothing). The callbacks get
+    /// each gel's own handle and user-data word.
+    void setDrawPart(int sel, int part, int kind);
+    void editDrawPart(int sel, int part, int kind, int op);
+    void editLoopedPart(int sel, int part, int kind, int op, ZGWININFO* win, CZLCamera* cam, int x0, int y0,
+                        int x1, int y1);
+    void iterateV2(int sel, int part, int kind, int draw, CZLCamera* cam,
+                   void (*cb)(CZLGelObject*, ZVECTOR2*, unsigned long));
+    void iterateV3(int sel, int part, int kind, int draw, void (*cb)(CZLGelObject*, ZVECTOR*, unsigned long));
+    void iterateL2(int sel, CZLCamera* cam, void (*cb)(CZLGelObject*, ZVECTOR2*, ZVECTOR2*, unsigned long));
+    void iterateF4(int sel, void (*cb)(CZLGelObject*, ZVECTOR*, ZVECTOR*, ZVECTOR*, ZVECTOR*, unsigned long));
+    /// The node of motion part part nearest to pixel (x, y) over the selection:
+    /// its gel number and node (0 when none), point its pixel and depth.
+    void nearestR2(int sel, int part, int x, int y, ZGWININFO* win, CZLCamera* cam, int* geln, int* node,
+                   ZVECTOR* point);
+    void nearestR3(int sel, int part, int x, int y, int z, int* geln, int* node, ZVECTOR* point);
+    void nearestF4(int sel, int part, int x, int y, int extra, ZGWININFO* win, CZLCamera* cam, int* geln,
+                   int* face, int* dir, ZVECTOR* point);
     /// Points of collision part part1 of sel1 against the faces of part2 of sel2 (and back for
     /// symmetry 2); 1 when a contact correction was applied. Call from the sub-frame callback.
     int collision(int sel1, int sel2, int part1, int part2, int maskMode, float thick1, float thick2, int symmetry);

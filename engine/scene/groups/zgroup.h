@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "base/frame_clock.h"
+#include "camera/zcamera.h"
 #include "gel/zobject.h"
+#include "screen/gel_screen.h"
 #include "zelloid.h"
 
 /// Sub-frame callback of a group: asked once per frame with a null handle for
@@ -207,6 +209,29 @@ public:
     void destroyOTree(int sel);
     void updateOTree(int sel);
     void preInterpolate(int sel);
+
+    // --- Drawing parts, iteration and picking across the selected gels ---
+    // Each selected gel runs its own screen operation in list order; the
+    // callbacks get that gel's handle and user-data word.
+    /// Clears every draw mask of every gel, then gives the kinds' draw masks
+    /// of the selected gels the single bit of part (nothing for sel or part 0).
+    void setDrawPart(int sel, int part, int kind);
+    void editDrawPart(int sel, int part, int kind, int op);
+    void editLoopedPart(int sel, int part, int kind, int op, const ZGWININFO* win, const ZCamera* cam, int x0,
+                        int y0, int x1, int y1);
+    void iterateV2(int sel, int part, int kind, int draw, const ZCamera* cam, ZLNodeView2Callback cb);
+    void iterateV3(int sel, int part, int kind, int draw, ZLNodeView3Callback cb);
+    void iterateL2(int sel, const ZCamera* cam, ZLLinkView2Callback cb);
+    void iterateF4(int sel, ZLFaceView4Callback cb);
+    /// The node nearest to the pixel over the selection (the first gel of the
+    /// list on a tie); geln and node 0, point untouched when none.
+    void nearestR2(int sel, int part, int x, int y, const ZGWININFO* win, const ZCamera* cam, int* geln,
+                   int* node, ZVECTOR* point);
+    void nearestR3(int sel, int part, int x, int y, int z, int* geln, int* node, ZVECTOR* point);
+    /// The face nearest to the pixel over the selection, compared by the
+    /// pixel distance of each gel's picked point.
+    void nearestF4(int sel, int part, int x, int y, int extra, const ZGWININFO* win, const ZCamera* cam,
+                   int* geln, int* face, int* dir, ZVECTOR* point);
 
     // --- Collision and glue between gels ---
     /// Points of collision part part1 of the gels of sel1 against the faces of

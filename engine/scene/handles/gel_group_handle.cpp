@@ -1,6 +1,7 @@
 // gel_group_handle.cpp - CZLGelGroup, the host's handle of a gel group. Every
 // method forwards to the group; a handle without group does nothing and
 // returns 0 or null. Gel-object handles are passed as the gels they refer to.
+#include "handles/camera_access.h"
 #include "groups/zgroup.h"
 #include "handles/gel_group_access.h"
 #include "handles/gel_object_access.h"
@@ -404,6 +405,59 @@ void CZLGelGroup::updateOTree(int sel) {
 
 void CZLGelGroup::preInterpolate(int sel) {
     if (m_pGroup != nullptr) m_pGroup->preInterpolate(sel);
+}
+
+// ---- Drawing parts, iteration and picking: a null camera handle does nothing ----
+
+void CZLGelGroup::setDrawPart(int sel, int part, int kind) {
+    if (m_pGroup != nullptr) m_pGroup->setDrawPart(sel, part, kind);
+}
+
+void CZLGelGroup::editDrawPart(int sel, int part, int kind, int op) {
+    if (m_pGroup != nullptr) m_pGroup->editDrawPart(sel, part, kind, op);
+}
+
+void CZLGelGroup::editLoopedPart(int sel, int part, int kind, int op, ZGWININFO* win, CZLCamera* cam, int x0,
+                                 int y0, int x1, int y1) {
+    ZCamera* c = ZCameraAccess::get(cam);
+    if (m_pGroup != nullptr && c != nullptr) m_pGroup->editLoopedPart(sel, part, kind, op, win, c, x0, y0, x1, y1);
+}
+
+void CZLGelGroup::iterateV2(int sel, int part, int kind, int draw, CZLCamera* cam,
+                            void (*cb)(CZLGelObject*, ZVECTOR2*, unsigned long)) {
+    ZCamera* c = ZCameraAccess::get(cam);
+    if (m_pGroup != nullptr && c != nullptr) m_pGroup->iterateV2(sel, part, kind, draw, c, cb);
+}
+
+void CZLGelGroup::iterateV3(int sel, int part, int kind, int draw,
+                            void (*cb)(CZLGelObject*, ZVECTOR*, unsigned long)) {
+    if (m_pGroup != nullptr) m_pGroup->iterateV3(sel, part, kind, draw, cb);
+}
+
+void CZLGelGroup::iterateL2(int sel, CZLCamera* cam, void (*cb)(CZLGelObject*, ZVECTOR2*, ZVECTOR2*, unsigned long)) {
+    ZCamera* c = ZCameraAccess::get(cam);
+    if (m_pGroup != nullptr && c != nullptr) m_pGroup->iterateL2(sel, c, cb);
+}
+
+void CZLGelGroup::iterateF4(int sel, void (*cb)(CZLGelObject*, ZVECTOR*, ZVECTOR*, ZVECTOR*, ZVECTOR*, unsigned long)) {
+    if (m_pGroup != nullptr) m_pGroup->iterateF4(sel, cb);
+}
+
+void CZLGelGroup::nearestR2(int sel, int part, int x, int y, ZGWININFO* win, CZLCamera* cam, int* geln, int* node,
+                            ZVECTOR* point) {
+    ZCamera* c = ZCameraAccess::get(cam);
+    if (m_pGroup != nullptr && c != nullptr) m_pGroup->nearestR2(sel, part, x, y, win, c, geln, node, point);
+}
+
+void CZLGelGroup::nearestR3(int sel, int part, int x, int y, int z, int* geln, int* node, ZVECTOR* point) {
+    if (m_pGroup != nullptr) m_pGroup->nearestR3(sel, part, x, y, z, geln, node, point);
+}
+
+void CZLGelGroup::nearestF4(int sel, int part, int x, int y, int extra, ZGWININFO* win, CZLCamera* cam, int* geln,
+                            int* face, int* dir, ZVECTOR* point) {
+    ZCamera* c = ZCameraAccess::get(cam);
+    if (m_pGroup != nullptr && c != nullptr)
+        m_pGroup->nearestF4(sel, part, x, y, extra, win, c, geln, face, dir, point);
 }
 
 int CZLGelGroup::collision(int sel1, int sel2, int part1, int part2, int maskMode, float thick1, float thick2, int symmetry) {

@@ -442,6 +442,12 @@ public:
     int nextFreeGeln();
     /// Destroys the selected gels together with their handles.
     void destroy(int sel);
+    /// Writes the group file: the gel count, then the gels' records in list order.
+    void write(FILE* f);
+    /// Replaces the group's gels and their handles by the gels of a group
+    /// file, each physical and wrapped in a new handle that the group owns. A
+    /// file that cannot be read whole leaves the group unchanged.
+    void load(FILE* f);
     /// Sets the name of the first gel numbered geln.
     void setName(int geln, char* name);
     /// Copies that gel's name into out (at most 20 bytes); an empty string when none.

@@ -62,6 +62,20 @@ public:
     /// Deletes the matching gels together with the handles that own them.
     void destroy(int sel);
 
+    // --- Group file ---
+    /// Writes the gel count (4 bytes), then every gel's record in list order;
+    /// nothing for a null stream.
+    void write(FILE* f);
+    /// Replaces the group's gels by those of a group file, each with its
+    /// lattice tables and a solver built from stored state 0, and finds the
+    /// glue partners again. A null stream, a short count or a count below 1
+    /// empty the group. Every record is read and checked before the group is
+    /// touched: a count beyond what the stream can hold or a refused record
+    /// leaves the group's gels as they were (one diagnostic line). The old
+    /// gels are deleted with their handles when withHandles. 1 when the
+    /// group holds the file's gels, 0 otherwise.
+    int load(FILE* f, bool withHandles);
+
     // --- Per-gel queries over a selection ---
     int getNPts(int sel);
     int isFlat(int sel);

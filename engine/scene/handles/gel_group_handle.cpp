@@ -1,6 +1,8 @@
 // gel_group_handle.cpp - CZLGelGroup, the host's handle of a gel group. Every
 // method forwards to the group; a handle without group does nothing and
 // returns 0 or null. Gel-object handles are passed as the gels they refer to.
+#include <new>
+
 #include "handles/camera_access.h"
 #include "groups/zgroup.h"
 #include "handles/gel_group_access.h"
@@ -65,6 +67,19 @@ int CZLGelGroup::nextFreeGeln() { return m_pGroup != nullptr ? m_pGroup->nextFre
 
 void CZLGelGroup::destroy(int sel) {
     if (m_pGroup != nullptr) m_pGroup->destroy(sel);
+}
+
+void CZLGelGroup::write(FILE* f) {
+    if (m_pGroup != nullptr) m_pGroup->write(f);
+}
+
+void CZLGelGroup::load(FILE* f) {
+    if (m_pGroup == nullptr || m_pGroup->load(f, true) != 1) return;
+    // Every listed gel is one the file gave: each gets a handle of its own.
+    for (ZObject* g = m_pGroup->head; g != nullptr; g = g->next) {
+        auto* h = new (std::nothrow) CZLGelObject();
+        if (h != nullptr) ZGelObjectAccess::attach(h, g);
+    }
 }
 
 void CZLGelGroup::setName(int geln, char* name) {

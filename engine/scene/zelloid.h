@@ -46,6 +46,7 @@ class ZObject;
 class ZForm;
 class ZCamera;
 class CZLCamera;
+class CZLGelGroup;
 
 // ---- CZLGelObject: handle of a gel object ----
 
@@ -395,6 +396,16 @@ public:
     /// A new gel from the filled cells, wrapped in a new handle that the caller owns.
     /// A NaN or infinite box metric is taken as 0 (all nodes at the origin).
     CZLGelObject* createGel(int geln, int fps, int first, int last, ZMATTER* matter);
+    /// Fills (op 1) or empties (op -1) the cell beside surface face f of the
+    /// handle's gel and rebuilds it (physical, at rest; appended to group when
+    /// given); the handle is re-pointed to the new gel and returned. matter,
+    /// when not null, receives node 1's matter. Null, with the handle
+    /// unchanged, when nothing was done.
+    CZLGelObject* editTopology(CZLGelGroup* group, CZLGelObject* gel, ZMATTER* matter, int op, int face);
+    /// Grows the handle's gel by n layers at the upper (axis 1, 2, 3) or lower
+    /// (-1, -2, -3) end of i, j or k; the new gel has no solver and is in no
+    /// group. Null, with the handle unchanged, when refused.
+    CZLGelObject* extrudeObject(CZLGelGroup* group, CZLGelObject* gel, ZMATTER* matter, int axis, int n);
 
 private:
     ZForm* m_pForm;

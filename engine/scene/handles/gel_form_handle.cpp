@@ -2,6 +2,8 @@
 // method forwards to the form; a handle without form does nothing.
 #include "form/form.h"
 #include "gel/zobject.h"
+#include "groups/zgroup_form.h"
+#include "handles/gel_group_access.h"
 #include "handles/gel_object_access.h"
 #include "zelloid.h"
 
@@ -66,4 +68,27 @@ CZLGelObject* CZLGelForm::createGel(int geln, int fps, int first, int last, ZMAT
     CZLGelObject* handle = new CZLGelObject();
     ZGelObjectAccess::attach(handle, gel);
     return handle;
+}
+
+namespace {
+
+/// Points the handle at the gel an edit gave back; null when there is none.
+CZLGelObject* Repoint(CZLGelObject* handle, ZObject* made) {
+    if (made == nullptr) return nullptr;
+    ZGelObjectAccess::attach(handle, made);
+    return handle;
+}
+
+}  // namespace
+
+CZLGelObject* CZLGelForm::editTopology(CZLGelGroup* group, CZLGelObject* gel, ZMATTER* matter, int op, int face) {
+    ZObject* g = ZGelObjectAccess::get(gel);
+    if (m_pForm == nullptr || g == nullptr) return nullptr;
+    return Repoint(gel, ZGroupForm::editTopology(m_pForm, ZGelGroupAccess::get(group), g, matter, op, face));
+}
+
+CZLGelObject* CZLGelForm::extrudeObject(CZLGelGroup* group, CZLGelObject* gel, ZMATTER* matter, int axis, int n) {
+    ZObject* g = ZGelObjectAccess::get(gel);
+    if (m_pForm == nullptr || g == nullptr) return nullptr;
+    return Repoint(gel, ZGroupForm::extrudeObject(m_pForm, ZGelGroupAccess::get(group), g, matter, axis, n));
 }

@@ -264,6 +264,87 @@ void Span(const std::vector<ZVECTOR>& p, float* lo, float* hi) {
     }
 }
 
+/// A surface face of the gel whose four nodes lie at its highest y now; 0 when none.
+int TopFace(CZLGelObject& gel) {
+    const std::vector<ZVECTOR> p = Positions(gel);
+    float lo = 0.0f, hi = 0.0f;
+    Span(p, &lo, &hi);
+    for (int f = 1; f <= gel.getNumFaces(); ++f) {
+        ZFACE4 face{};
+        gel.getFace(f, &face);
+        bool top = true;
+        for (int q = 0; q < 4; ++q) top = top && p[face.node[q]].y >= hi - 1e-6f;
+        if (top) return f;
+    }
+    return 0;
+}
+
+/// Saves the group to a group file and loads it into a new group; there one
+/// cube gets a cell on its top face, another grows a layer along x, and the
+/// loaded group animates on from its stored states.
+int FileAndEdits(CZLGelGroup& group) {
+    FILE* f = std::tmpfile();
+    if (f == nullptr) {
+        std::printf("no temporary file for the group file\n");
+        return 1;
+    }
+    group.write(f);
+    const long bytes = std::ftell(f);
+    std::rewind(f);
+    CZLGelGroup loaded;
+    loaded.load(f);
+    std::fclose(f);
+    std::printf("group file: %ld bytes; %d gels loaded into a new group\n", bytes, loaded.getNumGels());
+    if (loaded.getNumGels() != kHanging) return 1;
+
+    // The forms are given the cubes' boxes.
+    ZCUBE box = {kCubePoints, kCubePoints, kCubePoints, kMetric, 1.0f, 1.0f, 1.0f};
+    CZLGelForm form(&box);
+    CZLGelObject* top = loaded.getZObject(kCubes);
+    const int before = top->getNPts();
+    const int face = TopFace(*top);
+    const bool filled = face != 0 && form.editTopology(&loaded, top, nullptr, 1, face) == top;
+    std::printf("cube %d re-shaped: a cell filled on its top face, %d -> %d nodes\n", kCubes, before,
+                top->getNPts());
+
+    ZCUBE box1 = {kCubePoints, kCubePoints, kCubePoints, kMetric, 1.0f, 1.0f, 1.0f};
+    CZLGelForm form1(&box1);
+    CZLGelObject* bottom = loaded.getZObject(1);
+    ZMATTER matter;
+    bottom->getMatterElt(1, 0, -1, &matter);
+    const int before1 = bottom->getNPts();
+    const bool extruded = form1.extrudeObject(&loaded, bottom, &matter, 1, 1) == bottom;
+    if (!extruded) {
+        std::printf("cube 1 was not extruded\n");
+        return 1;
+    }
+    // The extruded gel belongs to the host until it is made physical and listed again.
+    bottom->makePhysical(0);
+    bottom->initialise(-1);
+    bottom->setState(0);
+    loaded.addToZList(bottom);
+    std::printf("cube 1 extruded by one layer along x: %d -> %d nodes\n", before1, bottom->getNPts());
+
+    loaded.checkSync(-1);
+    bool finite = true;
+    constexpr int kLoadedFrames = 20;
+    for (int fr = 1; fr <= kLoadedFrames; ++fr) {
+        loaded.animate(-1, &StackAndHang);
+        for (const std::vector<ZVECTOR>& p : Scene(loaded)) {
+            float lo = 0.0f, hi = 0.0f;
+            Span(p, &lo, &hi);
+            finite = finite && std::isfinite(lo) && std::isfinite(hi);
+        }
+    }
+    const int cubeNodes = kCubePoints * kCubePoints * kCubePoints;
+    const bool ok = filled && extruded && top->getNPts() == cubeNodes + 4 &&
+                    bottom->getNPts() == cubeNodes + kCubePoints * kCubePoints && finite &&
+                    loaded.getCurrentFrame(-1) == kLoadedFrames;
+    std::printf("loaded and re-shaped group animated to frame %d: finite %s\n", loaded.getCurrentFrame(-1),
+                finite ? "yes" : "no");
+    return ok ? 0 : 1;
+}
+
 int GroupScene() {
     CZLGelGroup group;
     const float cubeSize = (kCubePoints - 1) * kMetric;
@@ -326,7 +407,8 @@ int GroupScene() {
     std::printf("group replay bit-identical: %s\n", same ? "yes" : "no");
     std::printf("group valid: finite %s, stack on the floor and in order %s\n", finite ? "yes" : "no",
                 ordered ? "yes" : "no");
-    return same && finite && ordered ? 0 : 1;
+    if (!(same && finite && ordered)) return 1;
+    return FileAndEdits(group);
 }
 
 }  // namespace group

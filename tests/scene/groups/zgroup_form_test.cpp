@@ -8,6 +8,8 @@
 
 #include "form/form.h"
 #include "gel_group_fixture.h"
+#include "../geometry/geo_mesh_fixture.h"
+#include "geometry/gobject.h"
 #include "groups/zgroup.h"
 #include "groups/zgroup_form.h"
 #include "handles/gel_group_access.h"
@@ -108,6 +110,25 @@ TEST(GelFormGroupEdit, NullMatterAndNoGroupTakeTheGelOffItsList) {
     EXPECT_EQ(Gel(s.h)->npts, 31);
     s.group.animate(-1, nullptr);
     delete s.h;
+}
+
+TEST(GelFormGroupEdit, MeshBoundToTheEditedGelIsUnbound) {
+    for (bool extrude : {false, true}) {
+        Scene s;
+        GObject mesh;
+        std::vector<ZVECTOR> pts;
+        for (int k = 0; k < 3; ++k) pts.push_back(ZVECTOR{0.5f * k, 0.5f, 0.5f});
+        MakeMesh(mesh, pts, {ZFACE3{{1, 2, 3}}}, {});
+        mesh.massocGeo(Gel(s.h));
+        ASSERT_EQ(mesh.MGel, Gel(s.h));
+        CZLGelObject* r = extrude ? s.form.extrudeObject(&s.group, s.h, nullptr, 2, 1)
+                                  : s.form.editTopology(&s.group, s.h, nullptr, 1, FaceAt(Gel(s.h), 0, 3));
+        ASSERT_EQ(r, s.h);
+        EXPECT_EQ(mesh.MGel, nullptr) << extrude;
+        EXPECT_EQ(mesh.MGeln, 0) << extrude;
+        mesh.update();
+        if (extrude) delete s.h;
+    }
 }
 
 TEST(GelFormGroupEdit, RefusedEditsLeaveGelAndHandleAsTheyWere) {

@@ -131,6 +131,21 @@ TEST(GelFormGroupEdit, MeshBoundToTheEditedGelIsUnbound) {
     }
 }
 
+TEST(GelFormGroupEdit, TheEditedGelIsRemovedByPointerNotByNumber) {
+    Scene s;
+    CZLGelObject* twin = s.form.createGel(1, 30, 0, 0, nullptr);
+    Gel(twin)->createAState(0);
+    s.group.addToZList(twin);
+    ZObject* first = Gel(s.h);
+    const int face = FaceAt(Gel(twin), 0, 3);
+    EXPECT_EQ(s.form.editTopology(&s.group, twin, nullptr, 1, face), twin);
+    EXPECT_EQ(s.g()->head, first);
+    EXPECT_EQ(first->npts, 27);
+    EXPECT_EQ(first->next, Gel(twin));
+    EXPECT_EQ(Gel(twin)->npts, 31);
+    EXPECT_EQ(s.group.getNumGels(), 2);
+}
+
 TEST(GelFormGroupEdit, RefusedEditsLeaveGelAndHandleAsTheyWere) {
     Scene s;
     CZLGelGroup stranger;

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -279,10 +280,34 @@ int TopFace(CZLGelObject& gel) {
     return 0;
 }
 
+constexpr int kEditsWidth = 320, kEditsHeight = 240;
+constexpr const char* kGelColours[kHanging] = {"#1f5fbf", "#d0601a", "#2a9d3a", "#9b2fae"};
+
+/// One picture panel of gels 1..kHanging of a group through the camera, each
+/// gel's links in its colour, over the floor.
+PicturePanel GroupPanel(CZLGelGroup& g, CZLCamera& cam, const char* caption) {
+    PicturePanel p;
+    p.caption = caption;
+    const ZGWININFO win = DrawingWindow(kEditsWidth, kEditsHeight);
+    p.floor = pile::PileFloor(cam, win, 1.0f);
+    pile::PileDrawing d{{}, &p, win};
+    for (int n = 1; n <= kHanging; ++n) {
+        d.gels.push_back(g.getZObject(n));
+        p.strokes.push_back(PictureStroke{kGelColours[n - 1], {}});
+    }
+    pile::CurrentDrawing() = &d;
+    g.iterateL2(-1, &cam, &pile::DrawPileLink);
+    pile::CurrentDrawing() = nullptr;
+    return p;
+}
+
 /// Saves the group to a group file and loads it into a new group; there one
 /// cube gets a cell on its top face, another grows a layer along x, and the
-/// loaded group animates on from its stored states.
-int FileAndEdits(CZLGelGroup& group) {
+/// loaded group animates on from its stored states. The loaded group before
+/// and after the edits is drawn into svgPath. A rebuilt gel stands where its
+/// rest shape lay (the cubes' rest shapes were built at the origin; the scene
+/// moved only their positions).
+int FileAndEdits(CZLGelGroup& group, const char* svgPath) {
     FILE* f = std::tmpfile();
     if (f == nullptr) {
         std::printf("no temporary file for the group file\n");
@@ -296,6 +321,10 @@ int FileAndEdits(CZLGelGroup& group) {
     std::fclose(f);
     std::printf("group file: %ld bytes; %d gels loaded into a new group\n", bytes, loaded.getNumGels());
     if (loaded.getNumGels() != kHanging) return 1;
+    std::unique_ptr<CZLCamera> cam(
+        NewDrawingCamera(1.0f, kEditsWidth, kEditsHeight, 4, ZVECTOR{0.0f, 0.5f, 0.0f}, 1.6f));
+    std::vector<PicturePanel> panels;
+    if (cam != nullptr) panels.push_back(GroupPanel(loaded, *cam, "loaded from the group file"));
 
     // The forms are given the cubes' boxes.
     ZCUBE box = {kCubePoints, kCubePoints, kCubePoints, kMetric, 1.0f, 1.0f, 1.0f};
@@ -325,6 +354,8 @@ int FileAndEdits(CZLGelGroup& group) {
     loaded.addToZList(bottom);
     std::printf("cube 1 extruded by one layer along x: %d -> %d nodes\n", before1, bottom->getNPts());
 
+    if (cam != nullptr) panels.push_back(GroupPanel(loaded, *cam, "cube 3 re-shaped, cube 1 extruded"));
+
     loaded.checkSync(-1);
     bool finite = true;
     constexpr int kLoadedFrames = 20;
@@ -342,10 +373,12 @@ int FileAndEdits(CZLGelGroup& group) {
                     loaded.getCurrentFrame(-1) == kLoadedFrames;
     std::printf("loaded and re-shaped group animated to frame %d: finite %s\n", loaded.getCurrentFrame(-1),
                 finite ? "yes" : "no");
-    return ok ? 0 : 1;
+    const bool written = cam != nullptr && WritePanelsSvg(svgPath, {panels}, kEditsWidth, kEditsHeight);
+    std::printf("picture of the group before and after its edits: %s\n", written ? svgPath : "not written");
+    return ok && written ? 0 : 1;
 }
 
-int GroupScene() {
+int GroupScene(const char* editsSvgPath) {
     CZLGelGroup group;
     const float cubeSize = (kCubePoints - 1) * kMetric;
     for (int n = 1; n <= kCubes; ++n) {
@@ -408,7 +441,7 @@ int GroupScene() {
     std::printf("group valid: finite %s, stack on the floor and in order %s\n", finite ? "yes" : "no",
                 ordered ? "yes" : "no");
     if (!(same && finite && ordered)) return 1;
-    return FileAndEdits(group);
+    return FileAndEdits(group, editsSvgPath);
 }
 
 }  // namespace group
@@ -1269,11 +1302,13 @@ int main(int argc, char** argv) {
     }
     if (GelRoundTrip() != 0) return 1;
     if (HangingGel() != 0) return 1;
-    if (group::GroupScene() != 0) return 1;
-    if (drop::GelDrop(svgPath) != 0) return 1;
-    // The mesh scene's picture lies beside the drop's: name.svg -> name_mesh.svg.
+    // The other scenes' pictures lie beside the drop's: name.svg -> name_mesh.svg and so on.
     std::string meshSvg = svgPath;
     const size_t dot = meshSvg.rfind(".svg");
+    const std::string editsSvg =
+        (dot != std::string::npos ? std::string(svgPath).substr(0, dot) : std::string(svgPath)) + "_edits.svg";
+    if (group::GroupScene(editsSvg.c_str()) != 0) return 1;
+    if (drop::GelDrop(svgPath) != 0) return 1;
     meshSvg = (dot != std::string::npos ? meshSvg.substr(0, dot) : meshSvg) + "_mesh.svg";
     if (ramp::GelOnMesh(meshSvg.c_str()) != 0) return 1;
     // The bound mesh's picture: name.svg -> name_bound.svg.

@@ -49,11 +49,14 @@ trap 'stop_wineserver; stop_xvfb' EXIT
 "$WINE" wineboot --init >/dev/null 2>&1
 /usr/lib/wine/wineserver64 -w
 
+# One test program at a time: under wine, the temporary files of programs
+# running side by side (std::tmpfile) can get the same name, and a program
+# that then crashes waits in wine's debugger instead of ending.
 phase "x86-64 tests under wine"
 if [ $core_only -eq 1 ]; then
-    ctest --test-dir build/win64 -j "$jobs" --timeout 900 -LE aboutbox
+    ctest --test-dir build/win64 -j 1 --timeout 900 -LE aboutbox
 else
-    ctest --test-dir build/win64 -j "$jobs" --timeout 900
+    ctest --test-dir build/win64 -j 1 --timeout 900
 fi
 
 if [ $core_only -eq 0 ]; then
@@ -61,7 +64,7 @@ if [ $core_only -eq 0 ]; then
     phase "x86-64 scalar-kernel build and core tests under wine"
     configure build/win64-scalar x86_64 -DZELLOID_SCALAR_KERNELS=ON -DZELLOID_ABOUTBOX=OFF
     cmake --build build/win64-scalar -j "$jobs" --target core_tests
-    ctest --test-dir build/win64-scalar -j "$jobs" --timeout 900 -L core
+    ctest --test-dir build/win64-scalar -j 1 --timeout 900 -L core
 fi
 
 phase "i686 build"

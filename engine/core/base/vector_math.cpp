@@ -51,3 +51,19 @@ void ZMatrixTimesVector(ZMATRIX* M, ZVECTOR* v, ZVECTOR* out) {
                     m[6] * v->x + m[7] * v->y + m[8] * v->z};
     *out = r;
 }
+
+void ZCentreInFrame(ZVECTOR c, const ZVECTOR* origin, const ZMATRIX* frame, int axes, ZVECTOR* out) {
+    if (origin == nullptr && frame == nullptr) {
+        *out = c;
+        return;
+    }
+    if (origin != nullptr) c = ZVECTOR{c.x - origin->x, c.y - origin->y, c.z - origin->z};
+    if (frame != nullptr) {
+        ZMATRIX m = *frame, inv;
+        ZInvertMatrix(&m, &inv);
+        ZVectorTimesMatrix(&c, &inv, &c);
+    }
+    if (axes & 2) out->x = c.x;
+    if (axes & 4) out->y = c.y;
+    if (axes & 8) out->z = c.z;
+}

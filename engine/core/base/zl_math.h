@@ -45,6 +45,10 @@ float ZMatterSubFrames(int fps, float metric, const ZMATTER* m);
 /// into gravity), any other non-zero mode both; afterwards field 0 holds the
 /// metric (mode bit 2) and field 1 holds 1 (mode bit 4).
 void ZAbsScaleMatter(int mode, float metric, ZMATTER* m);
+/// Writes a part's centre c as seen from origin and frame: c itself, on every
+/// axis, when both are null; else (c - origin) times frame's inverse, on the
+/// axes of the mask (bits 2 x, 4 y, 8 z). Either may be null.
+void ZCentreInFrame(ZVECTOR c, const ZVECTOR* origin, const ZMATRIX* frame, int axes, ZVECTOR* out);
 /// Rounds the sub-frame field of a matter summary down to a whole number
 /// (any float: a huge, infinite or NaN value from a record stays as it is).
 void ZTruncateSubFrames(ZMATTER* m);

@@ -229,17 +229,7 @@ void ZBody::getPos(int p, int s, int axes, ZVECTOR* out, ZVECTOR* origin, ZMATRI
         c = ZVECTOR{c.x / m, c.y / m, c.z / m};
     else
         c = ZVECTOR{0.0f * c.x, 0.0f * c.y, 0.0f * c.z};
-    if (origin == nullptr && frame == nullptr) {
-        *out = c;
-        return;
-    }
-    if (origin != nullptr) ZSubVector(&c, origin, &c);
-    if (frame != nullptr) {
-        ZMATRIX inv;
-        ZInvertMatrix(frame, &inv);
-        ZVectorTimesMatrix(&c, &inv, &c);
-    }
-    writeSelected(out, c, axes);
+    ZCentreInFrame(c, origin, frame, axes, out);
 }
 
 void ZBody::setPos(int p, int s, int axes, ZVECTOR* position, ZVECTOR* origin, ZMATRIX* frame) {

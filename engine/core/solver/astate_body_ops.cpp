@@ -225,19 +225,7 @@ void ZAState::getPos(int p, int s, int axes, ZVECTOR* out, ZVECTOR* origin, ZMAT
     sumMass(p, s, &m);
     sumMomentPos(p, s, axes, &c);
     c = m != 0.0f ? ZVECTOR{c.x / m, c.y / m, c.z / m} : ZVECTOR{0.0f, 0.0f, 0.0f};
-    if (origin == nullptr && frame == nullptr) {
-        *out = c;
-        return;
-    }
-    if (origin != nullptr) c = ZVECTOR{c.x - origin->x, c.y - origin->y, c.z - origin->z};
-    if (frame != nullptr) {
-        ZMATRIX inv;
-        ZInvertMatrix(frame, &inv);
-        ZVectorTimesMatrix(&c, &inv, &c);
-    }
-    if (axes & ZAXIS_X) out->x = c.x;
-    if (axes & ZAXIS_Y) out->y = c.y;
-    if (axes & ZAXIS_Z) out->z = c.z;
+    ZCentreInFrame(c, origin, frame, axes, out);
 }
 
 void ZAState::setPos(int p, int s, int axes, ZVECTOR* target, ZVECTOR* origin, ZMATRIX* frame) {

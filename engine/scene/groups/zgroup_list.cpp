@@ -395,28 +395,23 @@ int ZGroup::prevPart(int sel, int part, int kind) {
 }
 
 void ZGroup::getBoundsPart(int sel, int part, int state, ZWALLS* box) {
-    if (box == nullptr || (state != -2 && state != -3)) return;
+    if (box == nullptr || (state != ZSTATE_CURRENT && state != ZSTATE_PREDICTED)) return;
     float lo[3] = {9e30f, 9e30f, 9e30f};
     float hi[3] = {-9e30f, -9e30f, -9e30f};
-    const uint32_t bit = ZPartBitInRange(part);
-    for (ZObject* g = head; g != nullptr; g = g->next) {
-        if (!selects(g, sel) || bit == 0 || g->pos == nullptr || g->motionMask == nullptr) continue;
-        const bool predicted = state == -3 && g->dispX != nullptr && g->dispY != nullptr && g->dispZ != nullptr;
-        if (state == -3 && !predicted) continue;
-        for (int n = 1; n <= g->npts; ++n) {
-            if ((g->motionMask[n] & bit) == 0) continue;
-            float q[3] = {g->pos[n].x, g->pos[n].y, g->pos[n].z};
-            if (predicted) {
-                q[0] += g->dispX[n];
-                q[1] += g->dispY[n];
-                q[2] += g->dispZ[n];
-            }
+    // The group refuses parts outside 1..31; inside, each gel's own bounds.
+    if (ZPartBitInRange(part) != 0)
+        for (ZObject* g = head; g != nullptr; g = g->next) {
+            if (!selects(g, sel)) continue;
+            ZWALLS b{};
+            b.xmin = b.ymin = b.zmin = 9e30f;
+            b.xmax = b.ymax = b.zmax = -9e30f;
+            g->getBoundsPart(part, state, &b);
+            const float gl[3] = {b.xmin, b.ymin, b.zmin}, gh[3] = {b.xmax, b.ymax, b.zmax};
             for (int a = 0; a < 3; ++a) {
-                if (q[a] < lo[a]) lo[a] = q[a];
-                if (q[a] > hi[a]) hi[a] = q[a];
+                if (gl[a] < lo[a]) lo[a] = gl[a];
+                if (gh[a] > hi[a]) hi[a] = gh[a];
             }
         }
-    }
     box->xmin = lo[0];
     box->xmax = hi[0];
     box->ymin = lo[1];

@@ -101,17 +101,7 @@ void ZGroup::getPos(int sel, int part, int state, int axes, ZVECTOR* out, ZVECTO
     }
     const float w = reciprocal(m);
     ZVECTOR c{w * M.x, w * M.y, w * M.z};
-    if (origin == nullptr && frame == nullptr) {
-        *out = c;
-        return;
-    }
-    if (origin != nullptr) ZSubVector(&c, origin, &c);
-    if (frame != nullptr) {
-        ZMATRIX inv;
-        ZInvertMatrix(frame, &inv);
-        ZVectorTimesMatrix(&c, &inv, &c);
-    }
-    writeMasked(out, c, axes);
+    ZCentreInFrame(c, origin, frame, axes, out);
 }
 
 void ZGroup::setPos(int sel, int part, int state, int axes, ZVECTOR* target, ZVECTOR* origin, ZMATRIX* frame) {

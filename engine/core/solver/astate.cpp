@@ -6,6 +6,7 @@
 
 #include "base/diagnostics.h"
 #include "base/octree.h"
+#include "base/worker_pool.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ int pairCorner(int e, int a, int b, const char* format) {
 ZAState::ZAState(ZFrameClock* clk, int gel, uint32_t grp, int n, float h, int nfaces, int nedges,
                  const ZBody* shared)
     : ZBody(gel, n, h, grp, shared), clock(clk) {
+    zl::addPoolUser();
     faces = nfaces;
     edges = nedges;
     const int nodes = (n > 0 ? n : 0) + 1;
@@ -134,6 +136,7 @@ ZAState::ZAState(ZFrameClock* clk, int gel, uint32_t grp, int n, float h, int nf
 }
 
 ZAState::~ZAState() {
+    zl::removePoolUser();
     for (int t = 0; t < 8; ++t) delete[] cellCorner[t];
     for (int w = 0; w < 9; ++w) delete[] frameWork[w];
     for (int* a : {links, latticeI, latticeJ, latticeK, fixed, gluePartner, topWord16, topWord17,

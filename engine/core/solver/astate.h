@@ -17,6 +17,7 @@
 
 #include "base/frame_clock.h"
 #include "body/zbody.h"
+#include "solver/node_blocks.h"
 #include "solver/step_context.h"
 
 class ZOTree;
@@ -130,40 +131,45 @@ public:
     int getCurMatFR();
     /// First phase: frame-start positions (first sub-frame), computeForces,
     /// step displacement from the accelerations, rotationPass, then gravity
-    /// and the velocity term.
+    /// and the velocity term. The per-node passes run over the node blocks
+    /// of the worker pool (base/worker_pool.h) with the same results for
+    /// every thread count; the sums run in node order.
     void stepForces();
     /// Second phase: commitStep; then per block of nodes link deviations,
     /// rotation vectors, rotateFrames, node frames and new link strains; then
     /// the edge and cell frames.
     void stepIntegrate();
 
-    // The named passes of the phases, in the order they run.
+    // The named passes of the phases, in the order they run; a pass with
+    // first and last works on nodes first..last.
     /// Copies the positions into frameStartPos.
-    void keepFrameStart();
-    /// Fills accel from the link strains: computeEdgeStrains, then per block
-    /// computeCellStrains and computeStresses, then computeAccelerations.
-    void computeForces(float invDt);
+    void keepFrameStart(int first, int last);
+    /// Fills accel from the link strains: computeEdgeStrains (with
+    /// keepFrameStart at the frame's start), then per block computeCellStrains
+    /// and computeStresses, then computeAccelerations.
+    void computeForces(const ZNodeBlocks& blocks, float invDt, bool frameStart);
     /// Edge strains (current and previous) from the link strains.
-    void computeEdgeStrains();
+    void computeEdgeStrains(int first, int last);
     /// Cell strains of nodes first..last from the edge strains.
     void computeCellStrains(int first, int last);
     /// Cell and edge stresses and forces of nodes first..last (1/dt for the damping term).
     void computeStresses(int first, int last, float invDt);
     /// Accelerations from the cell forces of the eight cells around each node and its edge forces.
-    void computeAccelerations();
+    void computeAccelerations(int first, int last);
     /// Step displacement = acceleration x dt2.
-    void stepFromAccelerations(float dt2);
+    void stepFromAccelerations(int first, int last, float dt2);
     /// Removes the net translation and rotation of the internal step.
     void rotationPass();
+    void rotationPass(const ZNodeBlocks& blocks);
     /// Least-squares rotation of part p: mean moment L and matrix K' (the
     /// inverse of K; zero when K is singular against its scale, as for nodes
     /// on one line, so that K' L asks for no turn).
     void fitRotation(int p, const ZVECTOR* A, const ZVECTOR* B, const ZVECTOR* C, ZVECTOR* L,
                      ZMATRIX* Kp);
     /// Step displacement += gravity x dt2 x (second scale factor)^2 + velocity x dt.
-    void addGravityAndVelocity(float dt, float dt2);
+    void addGravityAndVelocity(int first, int last, float dt, float dt2);
     /// Velocity = step / dt, position += step, step = 0.
-    void commitStep(float invDt);
+    void commitStep(int first, int last, float invDt);
     /// The per-node passes of the second phase over nodes first..last (at most
     /// one block): deviations, rotation vectors, turned offsets, strains.
     /// With `wide` and the AVX2 kernel path (kernel_path.h) the link rows run

@@ -10,14 +10,17 @@
 #   2. runs, interleaved, RUNS times each: the engine at its setting, Bullet
 #      at the engine's sub-step count and 4 iterations (the per-node-substep
 #      table) and Bullet at its own cheapest setting (the per-frame table).
+#   3. runs the engine at its setting on all cores (ZELLOID_THREADS=THREADS,
+#      not pinned), interleaved with the runs above.
 # Prints the medians: time per simulated frame at each engine's cheapest
-# valid setting, and node-substeps per second. Other work on the machine
+# valid setting, node-substeps per second, and the all-core times. Other work on the machine
 # disturbs single runs; the medians are what to quote.
 #
 # Environment: RUNS (default 5), SIZES (default "8 16 24 32"), CPU (core to
 # pin to, default 0), BUILD_DIR (default build/gel-drop-bench), STIFFNESSES
 # (engine stiffnesses to try, default "1.25 1.5 2 2.5 3 4 5 6 8"), MAX_SUB
-# (most sub-steps tried, default 16).
+# (most sub-steps tried, default 16), THREADS (worker threads of the all-core
+# runs, default the number of processors).
 # Exits non-zero when a size has no valid setting or cannot be built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,6 +28,7 @@ cd "$(dirname "$0")/.."
 RUNS=${RUNS:-5}
 SIZES=${SIZES:-"8 16 24 32"}
 CPU=${CPU:-0}
+THREADS=${THREADS:-$(nproc)}
 BUILD_DIR=${BUILD_DIR:-build/gel-drop-bench}
 
 need=()
@@ -58,6 +62,8 @@ median() {
 
 pin=(taskset -c "$CPU")
 command -v taskset >/dev/null || pin=()
+# The one-core runs use one worker thread whatever the caller's setting.
+export ZELLOID_THREADS=1
 lim=$("${pin[@]}" "$limits" | grep '^limits')
 echo "$lim"
 
@@ -94,6 +100,7 @@ peer_setting() {
 failed=0
 frame_rows=()
 node_rows=()
+all_rows=()
 for n in $SIZES; do
     es=$(engine_setting "$n")
     ps=$(peer_setting "$n")
@@ -105,7 +112,7 @@ for n in $SIZES; do
     read -r ef estiff <<<"$es"
     read -r ps_sub ps_it <<<"$ps"
     echo "N=$n engine: $ef sub-frames, stiffness $estiff; Bullet: $ps_sub sub-steps x $ps_it iterations"
-    e_ms="" e_rate="" p_ms="" p4_rate="" e_sag="" p_sag="" p4_sag="" p4_ms=""
+    e_ms="" e_rate="" p_ms="" p4_rate="" e_sag="" p_sag="" p4_sag="" p4_ms="" a_ms=""
     for r in $(seq "$RUNS"); do
         line=$("${pin[@]}" "$engine" --n "$n" --stiffness "$estiff" --subframes "$ef" | grep '^engine=') || true
         echo "$line"
@@ -119,9 +126,16 @@ for n in $SIZES; do
         echo "$line"
         [ "$(field valid "$line")" = 1 ] || failed=1
         p_ms+=" $(field ms_per_frame "$line")"; p_sag=$(field sag "$line")
+        line=$(ZELLOID_THREADS=$THREADS "$engine" --n "$n" --stiffness "$estiff" --subframes "$ef" | grep '^engine=') || true
+        echo "threads=$THREADS $line"
+        [ "$(field valid "$line")" = 1 ] || failed=1
+        a_ms+=" $(field ms_per_frame "$line")"
     done
     em=$(median <<<"$e_ms"); pm=$(median <<<"$p_ms")
-    er=$(median <<<"$e_rate"); p4r=$(median <<<"$p4_rate")
+    er=$(median <<<"$e_rate"); p4r=$(median <<<"$p4_rate"); am=$(median <<<"$a_ms")
+    all_rows+=("$(awk -v n="$n" -v em="$em" -v am="$am" -v pm="$pm" \
+        'BEGIN {printf "| %2d | %8.3f | %8.3f | %5.2f | %8.3f | %5.2f |", \
+                n, em, am, (am > 0 ? em / am : 0), pm, (am > 0 ? pm / am : 0)}')")
     frame_rows+=("$(awk -v n="$n" -v f="$ef" -v st="$estiff" -v es="$e_sag" -v em="$em" \
         -v ps="$ps_sub" -v pi="$ps_it" -v pg="$p_sag" -v pm="$pm" \
         'BEGIN {printf "| %2d | %d, stiffness %s | %5.2f %% | %8.3f | %d x %d | %5.2f %% | %8.3f | %5.2f |", \
@@ -142,6 +156,11 @@ echo "Node-substeps per second, Bullet at the engine's sub-step count and 4 iter
 echo "| N | sub-steps/frame | engine node-substeps/s | Bullet node-substeps/s | Bullet sag | ratio |"
 echo "|---|---|---|---|---|---|"
 printf '%s\n' "${node_rows[@]}"
+echo
+echo "All cores ($THREADS worker threads), the engine at the same setting (medians):"
+echo "| N | engine ms/frame, one core | engine ms/frame, all cores | gain | Bullet ms/frame, one core | engine speed-up over Bullet |"
+echo "|---|---|---|---|---|---|"
+printf '%s\n' "${all_rows[@]}"
 if [ "$failed" -ne 0 ]; then
     echo "a run failed its validity checks" >&2
     exit 1

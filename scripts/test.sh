@@ -2,7 +2,8 @@
 # Builds everything twice (Release, and ASan+UBSan), runs every test in both
 # under a virtual X server, runs the core tests once more on each of the
 # solver's kernel paths (SSE2, AVX2 where the processor has it, and the
-# scalar-kernel build), runs the fuzz targets briefly, then the Windows builds
+# scalar-kernel build), the thread tests under ThreadSanitizer, runs the fuzz
+# targets briefly, then the Windows builds
 # and their tests under wine (scripts/test-windows.sh) when the toolchains can
 # be installed. WINDOWS_TESTS=core runs only the engine's Windows tests,
 # WINDOWS_TESTS=off none.
@@ -66,6 +67,14 @@ cmake --build build/asan -j "$jobs"
 phase "ASan+UBSan tests"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     run_tests build/asan 900
+
+# The worker pool and the threaded phases under ThreadSanitizer.
+phase "ThreadSanitizer build and thread tests"
+configure build/tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DCMAKE_C_FLAGS_DEBUG="-g1 -O1" \
+    -DZELLOID_SANITIZE_THREAD=ON -DZELLOID_BENCH=OFF -DZELLOID_DEMO=OFF -DZELLOID_ABOUTBOX=OFF
+cmake --build build/tsan -j "$jobs" --target core_tests
+TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/core/core_tests --gtest_brief=1 \
+    --gtest_filter='*WorkerPool*:SolverThreads.*'
 
 # Coverage-guided fuzzing of the file readers, briefly, from the committed seeds.
 phase "fuzz build"

@@ -6,6 +6,7 @@
 
 #include "base/diagnostics.h"
 #include "base/octree.h"
+#include "base/worker_pool.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ int pairCorner(int e, int a, int b, const char* format) {
 ZAState::ZAState(ZFrameClock* clk, int gel, uint32_t grp, int n, float h, int nfaces, int nedges,
                  const ZBody* shared)
     : ZBody(gel, n, h, grp, shared), clock(clk) {
+    zl::addPoolUser();
     faces = nfaces;
     edges = nedges;
     const int nodes = (n > 0 ? n : 0) + 1;
@@ -134,6 +136,7 @@ ZAState::ZAState(ZFrameClock* clk, int gel, uint32_t grp, int n, float h, int nf
 }
 
 ZAState::~ZAState() {
+    zl::removePoolUser();
     for (int t = 0; t < 8; ++t) delete[] cellCorner[t];
     for (int w = 0; w < 9; ++w) delete[] frameWork[w];
     for (int* a : {links, latticeI, latticeJ, latticeK, fixed, gluePartner, topWord16, topWord17,
@@ -161,6 +164,7 @@ ZAState::~ZAState() {
 }
 
 void ZAState::clearLinks() {
+    reach = ZPassReach{kUnknownReach, kUnknownReach, kUnknownReach};
     if (cellFill == nullptr) return;
     for (int e = 0; e <= npts; ++e) {
         for (int t = 0; t < 8; ++t) cellCorner[t][e] = 0;
@@ -207,10 +211,27 @@ void ZAState::buildLinks() {
         row[5] = km[e];
         row[6] = nbKp[e];
     }
+    measureReach();
     for (int e = 1; e <= npts; ++e) {
         const int ni = plusCellsI[e], nj = plusCellsJ[e], nk = plusCellsK[e];
         invCellCount[e].x = ni != 0 ? 1.0f / static_cast<float>(ni) : 0.0f;
         invCellCount[e].y = nj != 0 ? 1.0f / static_cast<float>(nj) : 0.0f;
         invCellCount[e].z = nk != 0 ? 1.0f / static_cast<float>(nk) : 0.0f;
     }
+}
+
+void ZAState::measureReach() {
+    ZPassReach r{0, 0, 0};
+    auto ahead = [](int* far, int e, int m) {
+        if (m - e > *far) *far = m - e;
+    };
+    for (int e = 1; e <= npts; ++e) {
+        const int* row = links + 7 * e;
+        for (int k = 1; k < 7; ++k) ahead(&r.links, e, row[k]);
+        const int ip = nbIp[e], jp = nbJp[e], kp = nbKp[e];
+        for (int m : {ip, jp, kp, nbJp[kp], nbKp[ip], nbIp[jp]}) ahead(&r.cell, e, m);
+        for (int t = 0; t < 8; ++t) ahead(&r.corners, e, cellCorner[t][e]);
+        for (int m : {nbIm[e], nbJm[e], nbKm[e]}) ahead(&r.corners, e, m);
+    }
+    reach = r;
 }

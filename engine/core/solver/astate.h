@@ -17,9 +17,23 @@
 
 #include "base/frame_clock.h"
 #include "body/zbody.h"
+#include "solver/node_blocks.h"
 #include "solver/step_context.h"
 
 class ZOTree;
+
+/// How far ahead in node order the stencils of the phases read: a pass over
+/// nodes 1..e may follow the pass it reads from once that one has reached
+/// e + reach (the passes then run in waves over the nodes, each wave's data
+/// still in cache). A number is never below 0; until measured it is beyond
+/// every node number, which runs each pass over all nodes before the next.
+constexpr int kUnknownReach = 1 << 30;
+
+struct ZPassReach {
+    int links = 0;    ///< a node's seven links (and its i+1, j+1, k+1 neighbours)
+    int cell = 0;     ///< the edges of the cell whose lowest corner is the node
+    int corners = 0;  ///< the eight cells around the node and its i-1, j-1, k-1 edges
+};
 
 /// Most sub-frames that a gel's matter (matter field 2, from the matter
 /// edits or from a record) can ask of one frame. Real matter needs a few, at
@@ -76,8 +90,11 @@ public:
     /// Zeroes the corner tables, link rows, rotation vectors and link strains
     /// and deviations; nothing when the gel has no cell-fill table.
     void clearLinks();
-    /// Builds cellCorner, links and invCellCount from the foundation tables.
+    /// Builds cellCorner, links and invCellCount from the foundation tables,
+    /// then measures their reach.
     void buildLinks();
+    /// The reach of the link rows, cell edges and corners (ZPassReach).
+    void measureReach();
 
     // --- Rest geometry ---
     /// initRestMetrics, then invertRestMetrics.
@@ -130,40 +147,51 @@ public:
     int getCurMatFR();
     /// First phase: frame-start positions (first sub-frame), computeForces,
     /// step displacement from the accelerations, rotationPass, then gravity
-    /// and the velocity term.
+    /// and the velocity term. The per-node passes run over the node blocks
+    /// of the worker pool (base/worker_pool.h) with the same results for
+    /// every thread count; the sums run in node order.
     void stepForces();
     /// Second phase: commitStep; then per block of nodes link deviations,
     /// rotation vectors, rotateFrames, node frames and new link strains; then
     /// the edge and cell frames.
     void stepIntegrate();
 
-    // The named passes of the phases, in the order they run.
+    // The named passes of the phases, in the order they run; a pass with
+    // first and last works on nodes first..last.
     /// Copies the positions into frameStartPos.
-    void keepFrameStart();
-    /// Fills accel from the link strains: computeEdgeStrains, then per block
-    /// computeCellStrains and computeStresses, then computeAccelerations.
-    void computeForces(float invDt);
+    void keepFrameStart(int first, int last);
+    /// Fills accel from the link strains: computeEdgeStrains (with
+    /// keepFrameStart at the frame's start), then per block computeCellStrains
+    /// and computeStresses, then computeAccelerations.
+    void computeForces(const ZNodeBlocks& blocks, float invDt, bool frameStart);
+    /// computeForces on one thread, the passes in waves one cell reach apart
+    /// (ZPassReach), each node's data still in cache for the next pass.
+    void computeForcesInWaves(float invDt, bool frameStart);
     /// Edge strains (current and previous) from the link strains.
-    void computeEdgeStrains();
+    void computeEdgeStrains(int first, int last);
     /// Cell strains of nodes first..last from the edge strains.
     void computeCellStrains(int first, int last);
     /// Cell and edge stresses and forces of nodes first..last (1/dt for the damping term).
     void computeStresses(int first, int last, float invDt);
     /// Accelerations from the cell forces of the eight cells around each node and its edge forces.
-    void computeAccelerations();
+    void computeAccelerations(int first, int last);
     /// Step displacement = acceleration x dt2.
-    void stepFromAccelerations(float dt2);
+    void stepFromAccelerations(int first, int last, float dt2);
     /// Removes the net translation and rotation of the internal step.
     void rotationPass();
+    void rotationPass(const ZNodeBlocks& blocks);
     /// Least-squares rotation of part p: mean moment L and matrix K' (the
     /// inverse of K; zero when K is singular against its scale, as for nodes
     /// on one line, so that K' L asks for no turn).
     void fitRotation(int p, const ZVECTOR* A, const ZVECTOR* B, const ZVECTOR* C, ZVECTOR* L,
                      ZMATRIX* Kp);
     /// Step displacement += gravity x dt2 x (second scale factor)^2 + velocity x dt.
-    void addGravityAndVelocity(float dt, float dt2);
+    void addGravityAndVelocity(int first, int last, float dt, float dt2);
     /// Velocity = step / dt, position += step, step = 0.
-    void commitStep(float invDt);
+    void commitStep(int first, int last, float invDt);
+    /// The second phase on one thread: commitStep, the link-row blocks and
+    /// the edge and cell frames in waves, each a reach behind the one before.
+    void integrateInWaves(float invDt, float invH);
     /// The per-node passes of the second phase over nodes first..last (at most
     /// one block): deviations, rotation vectors, turned offsets, strains.
     /// With `wide` and the AVX2 kernel path (kernel_path.h) the link rows run
@@ -406,6 +434,7 @@ public:
     ZVECTOR* frameStartPos = nullptr;   ///< positions at the start of the frame
 
     ZOTree* otree = nullptr;            ///< octree over the surface faces (built on request)
+    ZPassReach reach{kUnknownReach, kUnknownReach, kUnknownReach};  ///< how far ahead the stencils read (measureReach)
 
 private:
     bool isFlat(int e) const { return nbKm[e] == 0 && nbKp[e] == 0; }

@@ -93,16 +93,14 @@ inline void averageInto(const ZMATRIX& a, const ZMATRIX& b, ZMATRIX* out) {
     *out = r;
 }
 
-/// Edge frames (means of the two end frames, node 0 adding zero) and cell
-/// frames (column c the mean of column c of the cell's edge frames along c)
-/// from the node frames of every node.
-inline void edgeAndCellFrames(ZAState& a) {
-    const int n = a.npts;
+/// Edge frames of nodes first..last: the means of the two end frames, node 0
+/// adding zero.
+inline void edgeFrames(ZAState& a, int first, int last) {
     const int* ip = a.nbIp;
     const int* jp = a.nbJp;
     const int* kp = a.nbKp;
     const ZMATRIX* nodeFrame = a.nodeFrame;
-    for (int e = 1; e <= n; ++e) {
+    for (int e = first; e <= last; ++e) {
         averageInto(nodeFrame[ip[e]], nodeFrame[e], &a.edgeFrameI[e]);
         averageInto(nodeFrame[jp[e]], nodeFrame[e], &a.edgeFrameJ[e]);
         if (flatNode(a, e))
@@ -110,10 +108,18 @@ inline void edgeAndCellFrames(ZAState& a) {
         else
             averageInto(nodeFrame[kp[e]], nodeFrame[e], &a.edgeFrameK[e]);
     }
+}
+
+/// Cell frames of nodes first..last (column c the mean of column c of the
+/// cell's edge frames along c), from the edge frames of the neighbours.
+inline void cellFrames(ZAState& a, int first, int last) {
+    const int* ip = a.nbIp;
+    const int* jp = a.nbJp;
+    const int* kp = a.nbKp;
     const ZMATRIX* eI = a.edgeFrameI;
     const ZMATRIX* eJ = a.edgeFrameJ;
     const ZMATRIX* eK = a.edgeFrameK;
-    for (int e = 1; e <= n; ++e) {
+    for (int e = first; e <= last; ++e) {
         float C[9];
         const int ije = ip[jp[e]];
         const float* i0 = eI[e].m;
@@ -152,6 +158,12 @@ inline void edgeAndCellFrames(ZAState& a) {
         float* __restrict out = a.cellFrame[e].m;
         for (int i = 0; i < 9; ++i) out[i] = C[i];
     }
+}
+
+/// Edge and cell frames of every node from the node frames.
+inline void edgeAndCellFrames(ZAState& a) {
+    edgeFrames(a, 1, a.npts);
+    cellFrames(a, 1, a.npts);
 }
 
 /// Inverse of node e's frame into nodeFrameInv, its determinant magnitude

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "base/part_mask.h"
+#include "base/worker_pool.h"
 #include "solver/astate.h"
 #include "solver/astate_force_kernels.h"
 #include "solver/astate_integrate_kernels.h"
@@ -19,10 +20,31 @@ namespace {
 // Nodes per block of the blocked passes: a block's arrays stay in cache from
 // one step to the next, and its independent nodes overlap in the processor.
 constexpr int kBlock = 32;
+// Fewest nodes in a block of a parallel pass: below it a pass costs less than
+// handing it to another thread.
+constexpr int kMinParallelNodes = 256;
 
-inline int blockEnd(int first, int n) { return first + kBlock - 1 < n ? first + kBlock - 1 : n; }
+inline int blockEnd(int first, int last) { return first + kBlock - 1 < last ? first + kBlock - 1 : last; }
 
 }  // namespace
+
+ZNodeBlocks ZNodeBlocks::split(int n) {
+    ZNodeBlocks b;
+    b.nodes = n > 0 ? n : 0;
+    const int threads = zl::workerThreads();
+    if (threads <= 1 || b.nodes < 2 * kMinParallelNodes) {
+        b.size = b.nodes;
+        b.count = b.nodes > 0 ? 1 : 0;
+        return b;
+    }
+    // About four blocks per thread, for balance; whole 32-node blocks.
+    int size = (b.nodes + 4 * threads - 1) / (4 * threads);
+    if (size < kMinParallelNodes) size = kMinParallelNodes;
+    size = (size + kBlock - 1) / kBlock * kBlock;
+    b.size = size;
+    b.count = (b.nodes + size - 1) / size;
+    return b;
+}
 
 bool ZAState::frameInRange() const {
     if (clock->computedFrame < clock->firstFrame) return false;
@@ -49,34 +71,64 @@ void ZAState::stepForces() {
     clock->inSubFrame = 1;
     if (!step.time.timed || !frameInRange()) return;
 
-    if (clock->subFrame == 1) keepFrameStart();
-    computeForces(step.time.invDt);
+    const ZNodeBlocks blocks = ZNodeBlocks::split(npts);
+    const bool frameStart = clock->subFrame == 1;
     const float dt = step.time.dt, dt2 = dt * dt;
-    stepFromAccelerations(dt2);
-    rotationPass();
-    addGravityAndVelocity(dt, dt2);
+    computeForces(blocks, step.time.invDt, frameStart);
+    blocks.run([&](int first, int last) { stepFromAccelerations(first, last, dt2); });
+    rotationPass(blocks);
+    blocks.run([&](int first, int last) { addGravityAndVelocity(first, last, dt, dt2); });
 }
 
-void ZAState::keepFrameStart() {
-    for (int e = 1; e <= npts; ++e) frameStartPos[e] = pos[e];
+void ZAState::keepFrameStart(int first, int last) {
+    for (int e = first; e <= last; ++e) frameStartPos[e] = pos[e];
 }
 
-void ZAState::computeForces(float invDt) {
-    computeEdgeStrains();
+void ZAState::computeForces(const ZNodeBlocks& blocks, float invDt, bool frameStart) {
+    if (blocks.count == 1) {
+        computeForcesInWaves(invDt, frameStart);
+        return;
+    }
+    blocks.run([&](int first, int last) {
+        if (frameStart) keepFrameStart(first, last);
+        computeEdgeStrains(first, last);
+    });
     // A node's stresses need only its own cell strain: the two passes run
     // block by block, the strains still in cache when the stresses read them.
-    for (int first = 1; first <= npts; first = blockEnd(first, npts) + 1) {
-        const int last = blockEnd(first, npts);
-        computeCellStrains(first, last);
-        computeStresses(first, last, invDt);
-    }
-    computeAccelerations();
+    blocks.run([&](int first, int last) {
+        for (int b = first; b <= last; b = blockEnd(b, last) + 1) {
+            computeCellStrains(b, blockEnd(b, last));
+            computeStresses(b, blockEnd(b, last), invDt);
+        }
+    });
+    blocks.run([&](int first, int last) { computeAccelerations(first, last); });
 }
 
-void ZAState::computeEdgeStrains() {
+void ZAState::computeForcesInWaves(float invDt, bool frameStart) {
+    const int n = npts;
+    int strained = 0, accelerated = 0;  // nodes 1..strained have edge strains, 1..accelerated accelerations
+    for (int first = 1; first <= n; first = blockEnd(first, n) + 1) {
+        const int last = blockEnd(first, n);
+        const int strainTo = last < n - reach.cell ? last + reach.cell : n;
+        if (strainTo > strained) {
+            if (frameStart) keepFrameStart(strained + 1, strainTo);
+            computeEdgeStrains(strained + 1, strainTo);
+            strained = strainTo;
+        }
+        computeCellStrains(first, last);
+        computeStresses(first, last, invDt);
+        const int accelTo = last == n ? n : last - reach.corners;
+        if (accelTo > accelerated) {
+            computeAccelerations(accelerated + 1, accelTo);
+            accelerated = accelTo;
+        }
+    }
+}
+
+void ZAState::computeEdgeStrains(int first, int last) {
     const float* L[3] = {linkStrainI, linkStrainJ, linkStrainK};
     const float* P[3] = {prevLinkStrainI, prevLinkStrainJ, prevLinkStrainK};
-    for (int e = 1; e <= npts; ++e) {
+    for (int e = first; e <= last; ++e) {
         const int* row = links + 7 * e;
         float* __restrict G = edgeStrain[e].m;
         float* __restrict Gp = prevEdgeStrain[e].m;
@@ -103,20 +155,24 @@ void ZAState::computeStresses(int first, int last, float invDt) {
     for (; e <= last; ++e) zl::kernels::stressesAt(*this, e, cellStrain[e].m, invDt);
 }
 
-void ZAState::computeAccelerations() {
-    for (int e = 1; e <= npts; ++e) accel[e] = zl::kernels::accelerationAt(*this, e);
+void ZAState::computeAccelerations(int first, int last) {
+    for (int e = first; e <= last; ++e) accel[e] = zl::kernels::accelerationAt(*this, e);
 }
 
-void ZAState::stepFromAccelerations(float dt2) {
-    for (int e = 1; e <= npts; ++e) {
+void ZAState::stepFromAccelerations(int first, int last, float dt2) {
+    for (int e = first; e <= last; ++e) {
         dispX[e] = accel[e].x * dt2;
         dispY[e] = accel[e].y * dt2;
         dispZ[e] = accel[e].z * dt2;
     }
 }
 
-void ZAState::rotationPass() {
+void ZAState::rotationPass() { rotationPass(ZNodeBlocks::split(npts)); }
+
+void ZAState::rotationPass(const ZNodeBlocks& blocks) {
     const int n = npts;
+    // The sums run in node order on one thread, so their rounding does not
+    // depend on the blocks.
     float M = 0.0f;
     ZVECTOR centre = {0.0f, 0.0f, 0.0f};
     ZVECTOR mean = {0.0f, 0.0f, 0.0f};
@@ -136,12 +192,14 @@ void ZAState::rotationPass() {
     centre = ZVECTOR{centre.x * invM, centre.y * invM, centre.z * invM};
     mean = ZVECTOR{mean.x * invM, mean.y * invM, mean.z * invM};
 
-    for (int e = 1; e <= n; ++e) {
-        const ZVECTOR r = {pos[e].x - centre.x, pos[e].y - centre.y, pos[e].z - centre.z};
-        bodyRel[e] = r;
-        bodyPred[e] = ZVECTOR{r.x + dispX[e] - mean.x, r.y + dispY[e] - mean.y, r.z + dispZ[e] - mean.z};
-        bodyDisp[e] = ZVECTOR{dispX[e], dispY[e], dispZ[e]};
-    }
+    blocks.run([&](int first, int last) {
+        for (int e = first; e <= last; ++e) {
+            const ZVECTOR r = {pos[e].x - centre.x, pos[e].y - centre.y, pos[e].z - centre.z};
+            bodyRel[e] = r;
+            bodyPred[e] = ZVECTOR{r.x + dispX[e] - mean.x, r.y + dispY[e] - mean.y, r.z + dispZ[e] - mean.z};
+            bodyDisp[e] = ZVECTOR{dispX[e], dispY[e], dispZ[e]};
+        }
+    });
 
     ZVECTOR L;
     ZMATRIX K;
@@ -149,12 +207,14 @@ void ZAState::rotationPass() {
     const ZVECTOR o = {K.m[0] * L.x + K.m[1] * L.y + K.m[2] * L.z, K.m[3] * L.x + K.m[4] * L.y + K.m[5] * L.z,
                        K.m[6] * L.x + K.m[7] * L.y + K.m[8] * L.z};
 
-    for (int e = 1; e <= n; ++e) {
-        const ZVECTOR turn = zl::kernels::cross(o, bodyPred[e]);
-        dispX[e] += turn.x - mean.x;
-        dispY[e] += turn.y - mean.y;
-        dispZ[e] += turn.z - mean.z;
-    }
+    blocks.run([&](int first, int last) {
+        for (int e = first; e <= last; ++e) {
+            const ZVECTOR turn = zl::kernels::cross(o, bodyPred[e]);
+            dispX[e] += turn.x - mean.x;
+            dispY[e] += turn.y - mean.y;
+            dispZ[e] += turn.z - mean.z;
+        }
+    });
 }
 
 void ZAState::fitRotation(int p, const ZVECTOR* A, const ZVECTOR* B, const ZVECTOR* C, ZVECTOR* L,
@@ -176,8 +236,8 @@ void ZAState::fitRotation(int p, const ZVECTOR* A, const ZVECTOR* B, const ZVECT
     *L = l;
 }
 
-void ZAState::addGravityAndVelocity(float dt, float dt2) {
-    for (int e = 1; e <= npts; ++e) {
+void ZAState::addGravityAndVelocity(int first, int last, float dt, float dt2) {
+    for (int e = first; e <= last; ++e) {
         const float* m = matter[e].m;
         const float s2 = m[1] * m[1];
         dispX[e] += m[8] * dt2 * s2;
@@ -198,27 +258,67 @@ void ZAState::stepIntegrate() {
     clock->inSubFrame = 0;
     if (!step.time.timed || !frameInRange()) return;
 
-    commitStep(step.time.invDt);
+    const ZNodeBlocks blocks = ZNodeBlocks::split(npts);
+    const float invDt = step.time.invDt;
+    if (blocks.count == 1) {
+        integrateInWaves(invDt, step.invH);
+        clock->inSubFrame = 0;
+        return;
+    }
+    blocks.run([&](int first, int last) { commitStep(first, last, invDt); });
     // Link deviations, rotation vectors, turned rest offsets, node frames and
     // new link strains: each reads only its own node's rest offsets and frame
     // (and the committed positions), so they run block by block. The edge and
     // cell frames need the node frames of the neighbours and come after.
-    const int n = npts;
     const bool wide = ZActiveKernelPath() == ZKERNELS_AVX2;
-    for (int first = 1; first <= n; first = blockEnd(first, n) + 1) {
-        const int last = blockEnd(first, n);
-        if (wide)
-            turnAndMeasureBlockAvx2(first, last, step.invH);
-        else
-            turnAndMeasureBlock(first, last, step.invH, false);
+    blocks.run([&](int first, int last) {
+        for (int b = first; b <= last; b = blockEnd(b, last) + 1) {
+            if (wide)
+                turnAndMeasureBlockAvx2(b, blockEnd(b, last), step.invH);
+            else
+                turnAndMeasureBlock(b, blockEnd(b, last), step.invH, false);
+        }
+    });
+    if (nbIm != nullptr) {
+        blocks.run([&](int first, int last) { zl::kernels::edgeFrames(*this, first, last); });
+        blocks.run([&](int first, int last) { zl::kernels::cellFrames(*this, first, last); });
     }
-    if (nbIm != nullptr) zl::kernels::edgeAndCellFrames(*this);
 
     clock->inSubFrame = 0;
 }
 
-void ZAState::commitStep(float invDt) {
-    for (int e = 1; e <= npts; ++e) {
+void ZAState::integrateInWaves(float invDt, float invH) {
+    const int n = npts;
+    const bool wide = ZActiveKernelPath() == ZKERNELS_AVX2;
+    const bool frames = nbIm != nullptr;
+    int committed = 0, edged = 0, celled = 0;  // nodes done by each pass, from 1
+    for (int first = 1; first <= n; first = blockEnd(first, n) + 1) {
+        const int last = blockEnd(first, n);
+        const int commitTo = last < n - reach.links ? last + reach.links : n;
+        if (commitTo > committed) {
+            commitStep(committed + 1, commitTo, invDt);
+            committed = commitTo;
+        }
+        if (wide)
+            turnAndMeasureBlockAvx2(first, last, invH);
+        else
+            turnAndMeasureBlock(first, last, invH, false);
+        if (!frames) continue;
+        const int edgeTo = last == n ? n : last - reach.links;
+        if (edgeTo > edged) {
+            zl::kernels::edgeFrames(*this, edged + 1, edgeTo);
+            edged = edgeTo;
+        }
+        const int cellTo = edged == n ? n : edged - reach.cell;
+        if (cellTo > celled) {
+            zl::kernels::cellFrames(*this, celled + 1, cellTo);
+            celled = cellTo;
+        }
+    }
+}
+
+void ZAState::commitStep(int first, int last, float invDt) {
+    for (int e = first; e <= last; ++e) {
         vel[e] = ZVECTOR{dispX[e] * invDt, dispY[e] * invDt, dispZ[e] * invDt};
         pos[e].x += dispX[e];
         pos[e].y += dispY[e];

@@ -24,8 +24,9 @@ namespace {
 ZL_AVX2 inline __m256i linkLanes() { return _mm256_setr_epi32(-1, -1, -1, -1, -1, -1, -1, 0); }
 
 // Links 0..6 of a per-link array at p. With `whole` (not the last node of
-// the array) eight floats are read, lane 7 being link 0 of the next node;
-// else lane 7 is zero.
+// the block) eight floats are read, lane 7 being link 0 of the next node;
+// else lane 7 is zero. The last node of a block never touches the next
+// node's entries, which another thread may be working on.
 ZL_AVX2 inline __m256 loadLinks8(const float* p, bool whole) {
     return whole ? _mm256_loadu_ps(p) : _mm256_maskload_ps(p, linkLanes());
 }
@@ -51,9 +52,8 @@ struct Links8 {
 
 // Link deviations of node e into linkDev and d; the neighbours' positions
 // into g and the present links into present (lane 7 clear).
-ZL_AVX2 inline void linkDeviations8(ZAState& s, int e, Links8* d, Links8* g, __m256* present) {
+ZL_AVX2 inline void linkDeviations8(ZAState& s, int e, bool whole, Links8* d, Links8* g, __m256* present) {
     const int* row = s.links + 7 * e;
-    const bool whole = e < s.npts;
     const __m256i idx = whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row))
                               : _mm256_maskload_epi32(row, linkLanes());
     // Lane 7 (the next node's link 0, or zero) is never present.
@@ -85,7 +85,7 @@ ZL_AVX2 inline __m256 combine8(const float* q, __m256 x, __m256 y, __m256 z) {
 }
 
 // rotateNodeOffsets with the links in eight lanes.
-ZL_AVX2 inline void rotateNodeOffsets8(ZAState& a, int e, ZVECTOR v, __m256 present) {
+ZL_AVX2 inline void rotateNodeOffsets8(ZAState& a, int e, bool whole, ZVECTOR v, __m256 present) {
     const float t = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
     if (!(t >= 1e-6f)) return;
     const float sn = std::sin(t / 2.0f);
@@ -99,7 +99,6 @@ ZL_AVX2 inline void rotateNodeOffsets8(ZAState& a, int e, ZVECTOR v, __m256 pres
     __m256 turned = present;
     if (zl::kernels::flatNode(a, e))
         turned = _mm256_or_ps(turned, _mm256_castsi256_ps(_mm256_setr_epi32(0, 0, 0, 0, 0, 0, -1, 0)));
-    const bool whole = e < a.npts;
     float* rx = a.restOffsetX + 7 * e;
     float* ry = a.restOffsetY + 7 * e;
     float* rz = a.restOffsetZ + 7 * e;
@@ -114,8 +113,8 @@ ZL_AVX2 inline void rotateNodeOffsets8(ZAState& a, int e, ZVECTOR v, __m256 pres
 
 // linkStrainsAt with the links in eight lanes; R holds the rows of the
 // node's inverse frame, g the neighbours' positions.
-ZL_AVX2 inline void linkStrains8(ZAState& s, int e, const zl::simd::Rows3& R, const Links8& g, __m256 present) {
-    const bool whole = e < s.npts;
+ZL_AVX2 inline void linkStrains8(ZAState& s, int e, bool whole, const zl::simd::Rows3& R, const Links8& g,
+                                 __m256 present) {
     const ZVECTOR p = s.pos[e];
     const int b = 7 * e;
     const __m256 dx = _mm256_sub_ps(_mm256_sub_ps(g.x, _mm256_set1_ps(p.x)), loadLinks8(s.restOffsetX + b, whole));
@@ -149,12 +148,12 @@ ZL_AVX2 void ZAState::turnAndMeasureBlockAvx2(int first, int last, float invH) {
     // Link deviations and rotation vectors.
     for (int e = first; e <= last; ++e) {
         Links8 d;
-        linkDeviations8(*this, e, &d, &g[e - first], &present[e - first]);
+        linkDeviations8(*this, e, e < last, &d, &g[e - first], &present[e - first]);
         rotVec[e] = zl::kernels::rotationVectorAt(*this, e, toLinkRow(d.x), toLinkRow(d.y), toLinkRow(d.z),
                                                   0.5f * invH);
     }
     // rotateFrames of the block.
-    for (int e = first; e <= last; ++e) rotateNodeOffsets8(*this, e, rotVec[e], present[e - first]);
+    for (int e = first; e <= last; ++e) rotateNodeOffsets8(*this, e, e < last, rotVec[e], present[e - first]);
     // Node frames of the turned offsets and the new link strains in them.
     for (int e = first; e <= last; ++e) {
         zl::simd::Rows3 inv;
@@ -165,7 +164,7 @@ ZL_AVX2 void ZAState::turnAndMeasureBlockAvx2(int first, int last, float invH) {
         } else {
             inv = zl::simd::loadRows(nodeFrameInv[e].m);
         }
-        linkStrains8(*this, e, inv, g[e - first], present[e - first]);
+        linkStrains8(*this, e, e < last, inv, g[e - first], present[e - first]);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "groups/zgroup.h"
+#include "base/worker_pool.h"
 #include "solver/astate.h"
 
 namespace {
@@ -202,6 +203,31 @@ void ZGroup::checkSync(int sel) {
 
 // ---- Frame step ----
 
+namespace {
+
+// True when two or more gels step and none of them splits its own passes.
+bool gelsSideBySide(const std::vector<SteppedGel>& set) {
+    int solvers = 0;
+    for (const SteppedGel& s : set) {
+        if (s.solver == nullptr) continue;
+        if (ZNodeBlocks::split(s.solver->npts).count > 1) return false;
+        ++solvers;
+    }
+    return solvers > 1;
+}
+
+// f(s) for every gel of the set: in list order, or on the pool's threads.
+template <class F>
+void forEachStepped(std::vector<SteppedGel>& set, bool sideBySide, F f) {
+    if (!sideBySide) {
+        for (SteppedGel& s : set) f(s);
+        return;
+    }
+    zl::runBlocks(static_cast<int>(set.size()), [&](int i) { f(set[static_cast<size_t>(i)]); });
+}
+
+}  // namespace
+
 void ZGroup::runSubFrame(int sel, ZLGroupSubFrameCallback cb) {
     copyClockFields(sel, &clock, ZCLK_SUBFRAME | ZCLK_SUBFRAMECOUNT);
     // The set of this sub-frame: gels the callback adds join from the next
@@ -211,17 +237,22 @@ void ZGroup::runSubFrame(int sel, ZLGroupSubFrameCallback cb) {
     for (ZObject* g = head; g != nullptr; g = g->next)
         if (matches(g, sel)) set.push_back(SteppedGel{g, g->solver});
     for (SteppedGel& s : set) s.gel->addWatcher(&set, &steppedGelDestroyed);
-    for (SteppedGel& s : set)
+    // The phases of different gels share nothing; small gels run them side
+    // by side on the worker pool (base/worker_pool.h), a large gel splits its
+    // own passes. The callback runs here, on the caller's thread.
+    const bool sideBySide = gelsSideBySide(set);
+    forEachStepped(set, sideBySide, [](SteppedGel& s) {
         if (s.solver != nullptr) s.solver->stepForces();
+    });
     clock.inSubFrame = 1;
     if (cb != nullptr) cb(owner, sel, userData);
     clock.inSubFrame = 0;
-    for (SteppedGel& s : set) {
+    forEachStepped(set, sideBySide, [](SteppedGel& s) {
         // A solver that the callback removed or replaced gets no second phase.
-        if (s.gel == nullptr || s.solver == nullptr || s.gel->solver != s.solver) continue;
+        if (s.gel == nullptr || s.solver == nullptr || s.gel->solver != s.solver) return;
         s.solver->mergeCollideMasks();
         s.solver->stepIntegrate();
-    }
+    });
     for (SteppedGel& s : set)
         if (s.gel != nullptr) s.gel->removeWatcher(&set, &steppedGelDestroyed);
 }

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 #include <vector>
 
+#include "base/worker_pool.h"
 #include "gel_group_fixture.h"
 #include "groups/zgroup.h"
 #include "handles/gel_group_access.h"
@@ -350,6 +352,59 @@ TEST(GelGroupDrive, LockStepEqualsGelsDrivenOneByOne) {
     EXPECT_GT(Gel(b1)->pos[1].y, -1.25f);
     delete a2;
     delete b2;
+}
+
+// The group's phases on the worker pool: small gels step side by side, a
+// large one splits its own passes; the positions keep every bit for every
+// thread count, and the callback always runs on the host's thread.
+struct PoolDrive {
+    static std::thread::id& host() {
+        static std::thread::id id;
+        return id;
+    }
+    static int& strayCalls() {
+        static int n = 0;
+        return n;
+    }
+    static int group(CZLGelGroup* owner, int sel, unsigned long data) {
+        if (std::this_thread::get_id() != host()) ++strayCalls();
+        return LockStep::group(owner, sel, data);
+    }
+    // Positions of every gel after 20 frames on `threads` threads.
+    static std::vector<std::vector<ZVECTOR>> run(int threads, const std::vector<int>& sizes) {
+        zl::setWorkerThreadsForTesting(threads);
+        host() = std::this_thread::get_id();
+        CZLGelGroup handle;
+        std::vector<CZLGelObject*> gels;
+        for (size_t i = 0; i < sizes.size(); ++i) {
+            gels.push_back(NewGroupGel(static_cast<int>(i) + 1, sizes[i], true, 2.0f));
+            handle.addToZList(gels.back());
+        }
+        handle.checkSync(-1);
+        for (int f = 1; f <= 20; ++f) handle.animate(-1, &PoolDrive::group);
+        std::vector<std::vector<ZVECTOR>> out;
+        for (CZLGelObject* g : gels) out.push_back(CurrentPositions(*Gel(g)));
+        return out;
+    }
+};
+
+TEST(GelGroupDrive, EveryThreadCountGivesTheSameBits) {
+    const std::vector<int> small = {3, 4, 5, 4, 3};  // side by side
+    const std::vector<int> large = {3, 10};          // the large gel splits its passes
+    for (const std::vector<int>* sizes : {&small, &large}) {
+        PoolDrive::strayCalls() = 0;
+        const auto one = PoolDrive::run(1, *sizes);
+        for (int threads : {2, 3, 8}) {
+            const auto many = PoolDrive::run(threads, *sizes);
+            ASSERT_EQ(many.size(), one.size());
+            for (size_t g = 0; g < one.size(); ++g)
+                EXPECT_TRUE(SameBits(one[g], many[g])) << "gel " << g + 1 << ", " << threads << " threads";
+        }
+        EXPECT_EQ(PoolDrive::strayCalls(), 0) << "a callback ran off the host's thread";
+        // The gels fell onto the floor.
+        EXPECT_LT(one[0][0].y, -1.1f);
+    }
+    zl::setWorkerThreadsForTesting(1);
 }
 
 // A selector that matches no gel of a non-empty group: the drive to a later

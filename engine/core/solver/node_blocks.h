@@ -1,0 +1,33 @@
+// node_blocks.h - the split of a solver's nodes 1..n into the blocks of a
+// parallel pass. Each block is a run of consecutive nodes whose results it
+// alone writes; with one worker thread the whole range is one block, so the
+// passes run exactly as a plain loop over the nodes.
+#ifndef ZELLOID_NODE_BLOCKS_H
+#define ZELLOID_NODE_BLOCKS_H
+
+#include "base/worker_pool.h"
+
+struct ZNodeBlocks {
+    int nodes = 0;  ///< n
+    int size = 0;   ///< nodes per block (the last may have fewer)
+    int count = 0;  ///< blocks
+
+    /// The split of nodes 1..n for the pool's thread count.
+    static ZNodeBlocks split(int n);
+
+    /// Runs pass(first, last) for every block, on the pool when there is one.
+    template <class Pass>
+    void run(Pass&& pass) const {
+        if (count == 1) {
+            pass(1, nodes);
+            return;
+        }
+        zl::runBlocks(count, [&](int block) {
+            const int first = 1 + block * size;
+            const int last = first + size - 1 < nodes ? first + size - 1 : nodes;
+            pass(first, last);
+        });
+    }
+};
+
+#endif  // ZELLOID_NODE_BLOCKS_H

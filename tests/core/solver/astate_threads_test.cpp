@@ -1,0 +1,114 @@
+// astate_threads_test.cpp - the sub-frame phases on the worker pool: every
+// array the phases write holds the same bits for 1, 2, 3 and 8 threads, on
+// full lattices, lattices with holes and flat sheets large enough to split.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "base/worker_pool.h"
+#include "solver/astate.h"
+#include "solver_fixture.h"
+
+namespace {
+
+struct ThreadsGuard {
+    ~ThreadsGuard() { zl::setWorkerThreadsForTesting(1); }
+};
+
+struct Case {
+    const char* name;
+    bool holes;
+    int ni, nj, nk;
+};
+
+// Everything the phases write, after sub-frames on `threads` threads.
+std::vector<uint32_t> runAndCollect(int threads, const Case& c, int* blocks) {
+    zl::setWorkerThreadsForTesting(threads);
+    std::function<bool(int, int, int)> cells;
+    if (c.holes) cells = [](int i, int j, int k) { return (i * 5 + j * 3 + k * 7) % 9 != 0; };
+    SolverGel g(c.ni, c.nj, c.nk, 1.0f, nullptr, 0, cells);
+    if (g.solver == nullptr) return {};
+    *blocks = ZNodeBlocks::split(g.n()).count;
+    g.gel->clock.fps = 60;
+    g.gel->clock.timeInterval = 0.0f;
+    // A twisted start, so that every pass has work.
+    for (int e = 1; e <= g.n(); ++e) {
+        ZVECTOR& p = g.solver->pos[e];
+        p.x *= 1.1f;
+        p.y += 0.1f * p.z;
+        p.z += 0.03f * p.x * p.y;
+        g.solver->vel[e] = ZVECTOR{0.01f * p.y, -0.02f * p.x, 0.005f * p.z};
+    }
+    // Ends after a first phase, so that its outputs are still there.
+    g.subFrames(24, 4);
+    g.gel->clock.subFrame = 1;
+    g.solver->stepForces();
+
+    const ZAState* s = g.solver;
+    std::vector<uint32_t> out;
+    auto add = [&out](const void* p, size_t bytes) {
+        const size_t at = out.size();
+        out.resize(at + bytes / 4);
+        std::memcpy(out.data() + at, p, bytes);
+    };
+    const size_t nodes = static_cast<size_t>(s->npts) + 1, links = 7 * nodes;
+    for (const ZVECTOR* a : {s->pos, s->vel, s->rotVec, s->accel, s->frameStartPos, s->bodyRel, s->bodyPred})
+        add(a + 1, (nodes - 1) * sizeof(ZVECTOR));
+    for (const float* a : {s->dispX, s->dispY, s->dispZ}) add(a + 1, (nodes - 1) * sizeof(float));
+    for (const ZMATRIX* a : {s->nodeFrameInv, s->edgeFrameI, s->edgeFrameJ, s->edgeFrameK, s->cellFrame,
+                             s->edgeStrain, s->prevEdgeStrain, s->cellStrain, s->cellForce, s->edgeForce})
+        add(a + 1, (nodes - 1) * sizeof(ZMATRIX));
+    for (const float* a : {s->restOffsetX, s->restOffsetY, s->restOffsetZ, s->linkStrainI, s->linkStrainJ,
+                           s->linkStrainK, s->prevLinkStrainI, s->prevLinkStrainJ, s->prevLinkStrainK})
+        add(a, links * sizeof(float));
+    return out;
+}
+
+TEST(SolverThreads, EveryThreadCountGivesTheSameBits) {
+    ThreadsGuard guard;
+    // Sizes split into blocks of different lengths for 2, 3 and 8 threads;
+    // holes leave links missing inside, the sheet has flat nodes.
+    const Case cases[] = {{"full 16^3", false, 16, 16, 16}, {"holes", true, 17, 15, 14}, {"sheet", false, 47, 41, 1}};
+    for (const Case& c : cases) {
+        int blocks = 0;
+        const std::vector<uint32_t> one = runAndCollect(1, c, &blocks);
+        ASSERT_FALSE(one.empty()) << c.name;
+        EXPECT_EQ(blocks, 1);
+        for (int threads : {2, 3, 8}) {
+            const std::vector<uint32_t> many = runAndCollect(threads, c, &blocks);
+            ASSERT_GT(blocks, 1) << c.name << ": too small to split";
+            ASSERT_EQ(many.size(), one.size()) << c.name;
+            size_t differing = 0;
+            for (size_t i = 0; i < one.size(); ++i) differing += one[i] != many[i];
+            EXPECT_EQ(differing, 0u) << c.name << ", " << threads << " threads";
+        }
+        // The run moved the gel and stayed finite.
+        float first;
+        std::memcpy(&first, &one[0], 4);
+        EXPECT_TRUE(std::isfinite(first)) << c.name;
+    }
+}
+
+TEST(SolverThreads, BlocksCoverEveryNodeOnce) {
+    ThreadsGuard guard;
+    for (int threads : {1, 2, 3, 8, 64}) {
+        zl::setWorkerThreadsForTesting(threads);
+        for (int n : {0, 1, 31, 511, 512, 513, 4096, 4097, 100000}) {
+            const ZNodeBlocks b = ZNodeBlocks::split(n);
+            std::vector<int> seen(static_cast<size_t>(n) + 1, 0);
+            b.run([&](int first, int last) {
+                for (int e = first; e <= last; ++e) seen[static_cast<size_t>(e)] += 1;
+            });
+            for (int e = 1; e <= n; ++e) ASSERT_EQ(seen[static_cast<size_t>(e)], 1) << threads << " threads, n " << n;
+            EXPECT_EQ(b.count == 0, n == 0);
+            if (threads == 1) {
+                EXPECT_LE(b.count, 1);
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -37,7 +37,9 @@ ZWALLS gWalls{};
 int gSubFrames = geldrop::kMinSubFrames;
 Totals gTotals;
 
-double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+double seconds(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
 
 void mix(uint64_t v) {
     gTotals.checksum ^= v;
@@ -52,7 +54,8 @@ int subFrame(CZLGelObject*, int geln, unsigned long) {
     const auto t1 = Clock::now();
     for (int e = 1; e <= s.npts; ++e) {
         int i = -1, j = -1, k = -1;
-        s.otree->locate(s.pos[e].x + s.dispX[e], s.pos[e].y + s.dispY[e], s.pos[e].z + s.dispZ[e], &i, &j, &k);
+        const float x = s.pos[e].x + s.dispX[e], y = s.pos[e].y + s.dispY[e], z = s.pos[e].z + s.dispZ[e];
+        s.otree->locate(x, y, z, &i, &j, &k);
         const int* list = s.otree->query(i, j, k);
         if (list == nullptr) continue;
         ++gTotals.queries;

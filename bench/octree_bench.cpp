@@ -6,9 +6,11 @@
 // in the query sweeps and in the collision calls, with a checksum of every
 // query result (equal checksums: equal candidate lists in equal order).
 //
-// Usage: octree_bench [--n N] [--frames F]
+// Usage: octree_bench [--n N] [--frames F] [--no-sweep]
 //   --n N       lattice points per axis (default 16)
 //   --frames F  frames to compute (default 120)
+//   --no-sweep  no query sweep: the octree's share of a plain
+//               self-colliding drop (for a profiler)
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -35,6 +37,7 @@ struct Totals {
 ZObject* gGel = nullptr;
 ZWALLS gWalls{};
 int gSubFrames = geldrop::kMinSubFrames;
+bool gSweep = true;
 Totals gTotals;
 
 double seconds(Clock::time_point a, Clock::time_point b) {
@@ -52,7 +55,7 @@ int subFrame(CZLGelObject*, int geln, unsigned long) {
     const auto t0 = Clock::now();
     s.updateOTree();
     const auto t1 = Clock::now();
-    for (int e = 1; e <= s.npts; ++e) {
+    for (int e = 1; gSweep && e <= s.npts; ++e) {
         int i = -1, j = -1, k = -1;
         const float x = s.pos[e].x + s.dispX[e], y = s.pos[e].y + s.dispY[e], z = s.pos[e].z + s.dispZ[e];
         s.otree->locate(x, y, z, &i, &j, &k);
@@ -84,8 +87,10 @@ int main(int argc, char** argv) {
             n = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
             frames = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--no-sweep") == 0) {
+            gSweep = false;
         } else {
-            std::fprintf(stderr, "usage: octree_bench [--n N] [--frames F]\n");
+            std::fprintf(stderr, "usage: octree_bench [--n N] [--frames F] [--no-sweep]\n");
             return 2;
         }
     }
@@ -121,13 +126,14 @@ int main(int argc, char** argv) {
     for (int f = 0; f < frames; ++f) gGel->animate(&subFrame);
     const double total = seconds(t0, Clock::now());
     const long sf = gTotals.subFrames > 0 ? gTotals.subFrames : 1;
-    const long q = gTotals.queries > 0 ? gTotals.queries : 1;
+    const double q = static_cast<double>(gTotals.queries);
+    const double perQuery = q > 0.0 ? 1e9 * gTotals.query / q : 0.0;
     std::printf("octree_bench n=%d faces=%d depth=%d subframes=%ld queries=%ld mean_candidates=%.2f\n", n,
                 gGel->solver->faces, gGel->solver->otree->getDepth(), gTotals.subFrames, gTotals.queries,
-                static_cast<double>(gTotals.candidates) / static_cast<double>(q));
+                q > 0.0 ? static_cast<double>(gTotals.candidates) / q : 0.0);
     std::printf("  total %.3f s; rebuild %.3f s (%.1f us each); query sweep %.3f s (%.1f ns per query); "
                 "collision %.3f s (%.1f us each)\n",
-                total, gTotals.rebuild, 1e6 * gTotals.rebuild / sf, gTotals.query, 1e9 * gTotals.query / q,
+                total, gTotals.rebuild, 1e6 * gTotals.rebuild / sf, gTotals.query, perQuery,
                 gTotals.collision, 1e6 * gTotals.collision / sf);
     std::printf("  checksum %016llx\n", static_cast<unsigned long long>(gTotals.checksum));
     delete gGel;

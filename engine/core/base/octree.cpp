@@ -1,12 +1,33 @@
-// octree.cpp - the point octree: depth rule, insertion, cell lookup and the
-// neighbourhood query.
+// octree.cpp - the point octree: depth rule, insertion, cell lookup, the
+// neighbourhood query and the tree's storage pools.
 #include "base/octree.h"
 
 #include <cmath>
+#include <utility>
+
+// The growth of a pool stays out of the insertion loop.
+#if defined(__GNUC__)
+#  define ZL_OCTREE_COLD __attribute__((noinline, cold))
+#elif defined(_MSC_VER)
+#  define ZL_OCTREE_COLD __declspec(noinline)
+#else
+#  define ZL_OCTREE_COLD
+#endif
 
 namespace {
 
-ZOTree::Node* newNode() { return new ZOTree::Node{0, 0, {0.0f, 0.0f, 0.0f}, nullptr, nullptr}; }
+// Entries in the first block of a pool; each further block doubles.
+constexpr int kFirstBlock = 64;
+
+// Children of a cell that has none, standing in for missing parent cells.
+const ZOTree::Node* const kNoChildren[8] = {};
+
+// Number of significant bits of x (0 for 0).
+int bitLength(unsigned x) {
+    int n = 0;
+    for (; x != 0; x >>= 1) ++n;
+    return n;
+}
 
 // Child index of point p in the box lo..hi by the midpoint rule (a point on
 // the midpoint goes to the lower half); the box is halved towards it.
@@ -32,23 +53,43 @@ void AppendToIntList(int value, int* list) {
     list[list[0]] = value;
 }
 
-ZOTree::ZOTree() = default;
-
-ZOTree::~ZOTree() { clear(); }
-
-void ZOTree::freeNode(Node* n) {
-    if (n == nullptr) return;
-    if (n->children != nullptr) {
-        for (int c = 0; c < 8; ++c) freeNode(n->children[c]);
-        delete[] n->children;
+// Moves on to the first block from the current one (the current one too
+// when nothing has been taken from it) with room for `count` entries, making
+// one when there is none.
+template <class T>
+ZL_OCTREE_COLD void ZOTree::Pool<T>::next(int count, int* growths) {
+    if (used > 0) ++block;
+    while (block < blocks.size() && count > blocks[block].size) ++block;
+    used = 0;
+    if (block == blocks.size()) {
+        int size = kFirstBlock << (block < 16 ? block : 16);
+        if (size < count) size = count;
+        Block grown{std::unique_ptr<T[]>(new T[size]), size};
+        blocks.push_back(std::move(grown));
+        ++*growths;
     }
-    delete n;
 }
 
+template <class T>
+T* ZOTree::Pool<T>::take(int count, int* growths) {
+    if (block >= blocks.size() || used + count > blocks[block].size) next(count, growths);
+    T* out = blocks[block].data.get() + used;
+    used += count;
+    for (int e = 0; e < count; ++e) out[e] = T();
+    return out;
+}
+
+ZOTree::ZOTree() = default;
+
+// The pools free their blocks.
+ZOTree::~ZOTree() = default;
+
+ZOTree::Node* ZOTree::newNode() { return nodePool.take(1, &growths); }
+
 void ZOTree::clear() {
-    freeNode(root);
+    nodePool.reset();
+    childPool.reset();
     root = nullptr;
-    delete[] result;
     result = nullptr;
     capacity = 0;
 }
@@ -75,8 +116,13 @@ void ZOTree::build(float x0, float y0, float z0, float x1, float y1, float z1, f
     }
     clear();
     capacity = n > 0 ? n : 0;
+    if (resultStoreSize < capacity + 1) {
+        resultStore.reset(new int[capacity + 1]);
+        resultStoreSize = capacity + 1;
+        ++growths;
+    }
     root = newNode();
-    result = new int[capacity + 1];
+    result = resultStore.get();
     result[0] = 0;
 }
 
@@ -98,7 +144,7 @@ void ZOTree::add(int k, float x, float y, float z) {
             return;
         }
         if (level + 1 > kMaxLevel) return;
-        if (node->children == nullptr) node->children = new Node*[8]();
+        if (node->children == nullptr) node->children = childPool.take(8, &growths);
         if (node->item != 0) {
             // The held item moves one level down, into its own child.
             float clo[3] = {lo[0], lo[1], lo[2]};
@@ -157,16 +203,17 @@ void ZOTree::walkLeaves(const Node* n) {
         if (n->children[c] != nullptr) walkLeaves(n->children[c]);
 }
 
-void ZOTree::visitCell(int i, int j, int k) {
-    const Node* node = root;
-    while (node->level < depth) {
-        if (node->children == nullptr) return;  // a leaf above the leaf level holds nothing
+// Descends from `node`, on the path of cell (i, j, k), to the node at level
+// `to`; null when the path ends above it (a leaf above the leaf level holds
+// nothing, and a missing child holds nothing).
+const ZOTree::Node* ZOTree::descend(const Node* node, int i, int j, int k, int to) const {
+    while (node->level < to) {
+        if (node->children == nullptr) return nullptr;
         const int bit = depth - 1 - node->level;
-        const int c = 4 * ((k >> bit) & 1) + 2 * ((j >> bit) & 1) + ((i >> bit) & 1);
-        node = node->children[c];
-        if (node == nullptr) return;
+        node = node->children[4 * ((k >> bit) & 1) + 2 * ((j >> bit) & 1) + ((i >> bit) & 1)];
+        if (node == nullptr) return nullptr;
     }
-    walkLeaves(node);
+    return node;
 }
 
 int* ZOTree::query(int i, int j, int k) {
@@ -174,13 +221,68 @@ int* ZOTree::query(int i, int j, int k) {
     if (i < 0 || j < 0 || k < 0 || root == nullptr) return result;
     const int last = (1 << depth) - 1;
     if (i > last || j > last || k > last) return result;  // outside the cells
+    if (depth == 0) {
+        walkLeaves(root);  // the one cell
+        return result;
+    }
+    // The cells around (i, j, k) lie in at most 2 x 2 x 2 parent cells (one
+    // level up). The path of (i, j, k) is walked once down to its parent,
+    // path[l] at level l, as far as the tree goes (reach); each parent is
+    // entered from the deepest node that its path shares with that one, or
+    // is missing when its path runs through the missing part.
+    const int up = depth - 1;
+    const Node* path[kMaxLevel + 1];
+    path[0] = root;
+    int reach = 0;
+    while (reach < up) {
+        const Node* node = path[reach];
+        if (node->children == nullptr) break;
+        const int bit = depth - 1 - reach;
+        const Node* child = node->children[4 * ((k >> bit) & 1) + 2 * ((j >> bit) & 1) + ((i >> bit) & 1)];
+        if (child == nullptr) break;
+        path[++reach] = child;
+    }
+    const int c[3] = {i, j, k};
+    int first[3], count[3], shared[3][2];
+    for (int a = 0; a < 3; ++a) {
+        const int lo = (c[a] > 0 ? c[a] - 1 : c[a]) >> 1;
+        const int hi = (c[a] < last ? c[a] + 1 : c[a]) >> 1;
+        first[a] = lo;
+        count[a] = hi - lo + 1;
+        for (int p = 0; p < count[a]; ++p)
+            shared[a][p] = up - bitLength(static_cast<unsigned>(c[a] >> 1) ^ static_cast<unsigned>(lo + p));
+    }
+    const Node* const* parent[2][2][2] = {{{kNoChildren, kNoChildren}, {kNoChildren, kNoChildren}},
+                                          {{kNoChildren, kNoChildren}, {kNoChildren, kNoChildren}}};
+    for (int pk = 0; pk < count[2]; ++pk)
+        for (int pj = 0; pj < count[1]; ++pj)
+            for (int pi = 0; pi < count[0]; ++pi) {
+                int s = shared[0][pi];
+                if (shared[1][pj] < s) s = shared[1][pj];
+                if (shared[2][pk] < s) s = shared[2][pk];
+                if (s > reach) continue;
+                const Node* p = descend(path[s], (first[0] + pi) << 1, (first[1] + pj) << 1,
+                                        (first[2] + pk) << 1, up);
+                if (p != nullptr && p->children != nullptr) parent[pk][pj][pi] = p->children;
+            }
+    // The cells in order, k slowest, i fastest.
     for (int dk = -1; dk <= 1; ++dk) {
         if ((dk < 0 && k == 0) || (dk > 0 && k == last)) continue;
+        const int ck = k + dk;
         for (int dj = -1; dj <= 1; ++dj) {
             if ((dj < 0 && j == 0) || (dj > 0 && j == last)) continue;
+            const int cj = j + dj;
             for (int di = -1; di <= 1; ++di) {
                 if ((di < 0 && i == 0) || (di > 0 && i == last)) continue;
-                visitCell(i + di, j + dj, k + dk);
+                const int ci = i + di;
+                const Node* const* cells =
+                    parent[(ck >> 1) - first[2]][(cj >> 1) - first[1]][(ci >> 1) - first[0]];
+                const Node* cell = cells[4 * (ck & 1) + 2 * (cj & 1) + (ci & 1)];
+                if (cell == nullptr) continue;
+                if (cell->children == nullptr)
+                    append(cell->item);  // a leaf at the leaf level
+                else
+                    walkLeaves(cell);
             }
         }
     }

@@ -4,8 +4,17 @@
 // chosen from the box size and a minimum cell size; a query lists the items
 // of the 3 x 3 x 3 leaf cells around a cell, in cell order (k slowest, i
 // fastest) and, inside a subdivided cell, in child order.
+//
+// Storage: the nodes, their child arrays and the result list come from pools
+// that the tree keeps across builds. A rebuild takes them from the start
+// again, so rebuilding a tree no larger than an earlier one allocates
+// nothing; the pools hold at most about twice what the largest tree built
+// needed, and the destructor frees them.
 #ifndef ZELLOID_OCTREE_H
 #define ZELLOID_OCTREE_H
+
+#include <memory>
+#include <vector>
 
 /// Appends value to a result list (word 0 the count); nothing for a null list.
 void AppendToIntList(int value, int* list);
@@ -32,9 +41,10 @@ public:
     ZOTree& operator=(const ZOTree&) = delete;
 
     /// Starts a new tree over the box for at most n items with leaf cells of
-    /// at least size c.
+    /// at least size c; the earlier tree's storage is reused.
     void build(float x0, float y0, float z0, float x1, float y1, float z1, float c, int n);
-    /// Frees every node and the result list.
+    /// Discards every node and the result list: no root, no list. The pools
+    /// keep their memory for the next build (the destructor frees it).
     void clear();
     /// Files item k at a point; nothing without a root.
     void add(int k, float x, float y, float z);
@@ -47,11 +57,37 @@ public:
     int getDepth() const { return depth; }
     /// Edge length of a leaf cell.
     float getCellSize() const { return cellSize; }
+    /// How many times the storage has grown since construction (a block of
+    /// nodes or child arrays, or a longer result list); a diagnostic.
+    int poolGrowths() const { return growths; }
 
 private:
-    static void freeNode(Node* n);
+    // Storage handed out in runs of entries from blocks that double in size;
+    // reset() hands the same blocks out again from the first.
+    template <class T>
+    class Pool {
+    public:
+        /// `count` consecutive value-initialised entries; counts a new block in `growths`.
+        T* take(int count, int* growths);
+        void reset() {
+            block = 0;
+            used = 0;
+        }
+
+    private:
+        void next(int count, int* growths);
+        struct Block {
+            std::unique_ptr<T[]> data;
+            int size;
+        };
+        std::vector<Block> blocks;
+        size_t block = 0;
+        int used = 0;
+    };
+
+    Node* newNode();
     void walkLeaves(const Node* n);
-    void visitCell(int i, int j, int k);
+    const Node* descend(const Node* node, int i, int j, int k, int to) const;
     void append(int item);
 
     float boxMin[3] = {0, 0, 0};
@@ -61,6 +97,11 @@ private:
     Node* root = nullptr;
     int capacity = 0;
     int* result = nullptr;
+    Pool<Node> nodePool;
+    Pool<Node*> childPool;
+    std::unique_ptr<int[]> resultStore;
+    int resultStoreSize = 0;
+    int growths = 0;
 };
 
 #endif  // ZELLOID_OCTREE_H

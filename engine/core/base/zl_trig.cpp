@@ -87,30 +87,21 @@ double reduce(float x, int* q) {
     return negative ? -r : r;
 }
 
-}  // namespace trig
-
-void sincosf(float x, float* s, float* c) {
-    const uint32_t ax = trig::floatBits(x) & 0x7FFFFFFFu;
-    if (ax >= 0x7F800000u) {  // infinity or NaN
+void sincosfWide(float x, float* s, float* c) {
+    if ((floatBits(x) & 0x7FFFFFFFu) >= 0x7F800000u) {  // infinity or NaN
         *s = *c = x - x;
         return;
     }
-    if (ax <= 0x3F490FDAu) {  // |x| <= 0x1.921fb4p-1, below pi/4
-        const double r = x;
-        *s = ax == 0 ? x : static_cast<float>(trig::sinKernel(r));
-        *c = static_cast<float>(trig::cosKernel(r));
-        return;
-    }
     const float absx = x < 0.0f ? -x : x;
-    for (const trig::HardCase& h : trig::kHardCases)
+    for (const HardCase& h : kHardCases)
         if (absx == h.x) {
             *s = x < 0.0f ? -h.s : h.s;
             *c = h.c;
             return;
         }
     int q;
-    const double r = trig::reduce(x, &q);
-    const double sr = trig::sinKernel(r), cr = trig::cosKernel(r);
+    const double r = reduce(x, &q);
+    const double sr = sinKernel(r), cr = cosKernel(r);
     double sv, cv;
     switch (q) {
         case 0: sv = sr; cv = cr; break;
@@ -121,6 +112,8 @@ void sincosf(float x, float* s, float* c) {
     *s = static_cast<float>(x < 0.0f ? -sv : sv);
     *c = static_cast<float>(cv);
 }
+
+}  // namespace trig
 
 float sinf(float x) {
     float s, c;

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "base/zl_math.h"
+#include "base/zl_trig.h"
 
 void ZClearMatrix(ZMATRIX* M) { *M = ZMATRIX{}; }
 
@@ -90,8 +91,8 @@ void ZGetRotMat(ZVECTOR* v, ZMATRIX* M) {
     ZVECTOR n{0.0f, 0.0f, 0.0f};
     if (a != 0.0f) n = ZVECTOR{v->x / a, v->y / a, v->z / a};
     const float h = a / 2.0f;
-    const float s = std::sin(h);
-    const float c = std::cos(h);
+    float s, c;
+    zl::sincosf(h, &s, &c);
     const float qx = s * n.x, qy = s * n.y, qz = s * n.z;
     float* m = M->m;
     m[0] = 1.0f - 2.0f * (qy * qy + qz * qz);

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "base/zl_math.h"
+#include "base/zl_trig.h"
 #include "solver/astate.h"
 #include "solver/astate_simd.h"
 
@@ -22,9 +23,9 @@ inline bool flatNode(const ZAState& a, int e) { return a.nbKm[e] == 0 && a.nbKp[
 inline void rotateNodeOffsets(ZAState& a, int e, ZVECTOR v) {
     const float t = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
     if (!(t >= 1e-6f)) return;
-    const float sn = std::sin(t / 2.0f);
+    float sn, qw;
+    zl::sincosf(t / 2.0f, &sn, &qw);
     const float x = v.x / t * sn, y = v.y / t * sn, z = v.z / t * sn;
-    const float qw = std::cos(t / 2.0f);
     const float Q[9] = {1.0f - 2.0f * (y * y + z * z), 2.0f * (x * y - z * qw), 2.0f * (x * z + y * qw),
                         2.0f * (x * y + z * qw), 1.0f - 2.0f * (x * x + z * z), 2.0f * (y * z - x * qw),
                         2.0f * (x * z - y * qw), 2.0f * (y * z + x * qw), 1.0f - 2.0f * (x * x + y * y)};

@@ -88,9 +88,9 @@ ZL_AVX2 inline __m256 combine8(const float* q, __m256 x, __m256 y, __m256 z) {
 ZL_AVX2 inline void rotateNodeOffsets8(ZAState& a, int e, bool whole, ZVECTOR v, __m256 present) {
     const float t = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
     if (!(t >= 1e-6f)) return;
-    const float sn = std::sin(t / 2.0f);
+    float sn, qw;
+    zl::sincosf(t / 2.0f, &sn, &qw);
     const float x = v.x / t * sn, y = v.y / t * sn, z = v.z / t * sn;
-    const float qw = std::cos(t / 2.0f);
     const float Q[9] = {1.0f - 2.0f * (y * y + z * z), 2.0f * (x * y - z * qw), 2.0f * (x * z + y * qw),
                         2.0f * (x * y + z * qw), 1.0f - 2.0f * (x * x + z * z), 2.0f * (y * z - x * qw),
                         2.0f * (x * z - y * qw), 2.0f * (y * z + x * qw), 1.0f - 2.0f * (x * x + y * y)};

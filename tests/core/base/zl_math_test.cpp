@@ -126,6 +126,22 @@ TEST(Rotation, ZeroVectorGivesIdentity) {
     expectMatrixNear(m, kIdentity, 0.0f);
 }
 
+// Half angles at which the C library's float sine is not the nearest float
+// to the exact value (glibc 2.36 rounds these up): the matrix must hold the
+// correctly rounded sine and cosine, so that it is the same on every machine.
+TEST(Rotation, UsesCorrectlyRoundedHalfAngleSineAndCosine) {
+    for (const float h : {0x1.0a4032p-10f, 0x1.800002p-10f, 0x1.3bacd8p-10f}) {
+        ZVECTOR v{2.0f * h, 0.0f, 0.0f};  // |v| / 2 = h and the axis (1, 0, 0) exactly
+        ZMATRIX m;
+        ZGetRotMat(&v, &m);
+        const float s = static_cast<float>(std::sin(static_cast<long double>(h)));
+        const float c = static_cast<float>(std::cos(static_cast<long double>(h)));
+        EXPECT_EQ(m.m[5], 2.0f * (s * c)) << std::hexfloat << h;
+        EXPECT_EQ(m.m[7], 2.0f * (0.0f - s * c)) << std::hexfloat << h;
+        EXPECT_EQ(m.m[4], 1.0f - 2.0f * (s * s + 0.0f)) << std::hexfloat << h;
+    }
+}
+
 TEST(Vector, NormaliseAndLength) {
     ZVECTOR v{3, 0, 4}, out;
     EXPECT_EQ(ZLengthVector(&v), 5.0f);

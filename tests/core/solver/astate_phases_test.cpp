@@ -377,6 +377,33 @@ TEST(AStatePhases, RotationBelowThresholdLeavesOffsetsUnchanged) {
     EXPECT_EQ(std::memcmp(before.data(), s->restOffsetX, before.size() * sizeof(float)), 0);
 }
 
+// The rest offsets turn by the correctly rounded sine and cosine of half the
+// angle, whatever the C library gives: at these half angles glibc 2.36's
+// float sine rounds up. About the x axis an offset (0, y, 0) becomes
+// (0, (1 - 2 s s) y, 2 (s c) y).
+TEST(AStatePhases, RotationUsesCorrectlyRoundedHalfAngleSineAndCosine) {
+    for (const float h : {0x1.0a4032p-10f, 0x1.800002p-10f, 0x1.3bacd8p-10f}) {
+        SolverGel g(3, 3, 3);
+        ZAState* s = g.solver;
+        const int n = g.n();
+        const std::vector<float> oy(s->restOffsetY, s->restOffsetY + 7 * (n + 1));
+        for (int e = 1; e <= n; ++e) s->rotVec[e] = ZVECTOR{2.0f * h, 0.0f, 0.0f};
+        s->rotateFrames(s->rotVec, 1, n);
+        const float sn = static_cast<float>(std::sin(static_cast<long double>(h)));
+        const float qw = static_cast<float>(std::cos(static_cast<long double>(h)));
+        int checked = 0;
+        for (int e = 1; e <= n; ++e)
+            for (const int l : {3, 4}) {  // the j-1 and j+1 links: offsets (0, y, 0)
+                const int k = 7 * e + l;
+                if (s->links[k] == 0) continue;
+                ++checked;
+                EXPECT_EQ(s->restOffsetY[k], (1.0f - 2.0f * (sn * sn + 0.0f)) * oy[k]) << std::hexfloat << h;
+                EXPECT_EQ(s->restOffsetZ[k], 2.0f * (0.0f + sn * qw) * oy[k]) << std::hexfloat << h;
+            }
+        EXPECT_EQ(checked, 36);
+    }
+}
+
 struct FitCase {
     const char* name;
     std::vector<ZVECTOR> nodes;  ///< A = B of the part's nodes 1, 2, ...

@@ -164,7 +164,6 @@ ZAState::~ZAState() {
 }
 
 void ZAState::clearLinks() {
-    reach = ZPassReach{kUnknownReach, kUnknownReach, kUnknownReach};
     if (cellFill == nullptr) return;
     for (int e = 0; e <= npts; ++e) {
         for (int t = 0; t < 8; ++t) cellCorner[t][e] = 0;
@@ -211,27 +210,10 @@ void ZAState::buildLinks() {
         row[5] = km[e];
         row[6] = nbKp[e];
     }
-    measureReach();
     for (int e = 1; e <= npts; ++e) {
         const int ni = plusCellsI[e], nj = plusCellsJ[e], nk = plusCellsK[e];
         invCellCount[e].x = ni != 0 ? 1.0f / static_cast<float>(ni) : 0.0f;
         invCellCount[e].y = nj != 0 ? 1.0f / static_cast<float>(nj) : 0.0f;
         invCellCount[e].z = nk != 0 ? 1.0f / static_cast<float>(nk) : 0.0f;
     }
-}
-
-void ZAState::measureReach() {
-    ZPassReach r{0, 0, 0};
-    auto ahead = [](int* far, int e, int m) {
-        if (m - e > *far) *far = m - e;
-    };
-    for (int e = 1; e <= npts; ++e) {
-        const int* row = links + 7 * e;
-        for (int k = 1; k < 7; ++k) ahead(&r.links, e, row[k]);
-        const int ip = nbIp[e], jp = nbJp[e], kp = nbKp[e];
-        for (int m : {ip, jp, kp, nbJp[kp], nbKp[ip], nbIp[jp]}) ahead(&r.cell, e, m);
-        for (int t = 0; t < 8; ++t) ahead(&r.corners, e, cellCorner[t][e]);
-        for (int m : {nbIm[e], nbJm[e], nbKm[e]}) ahead(&r.corners, e, m);
-    }
-    reach = r;
 }

@@ -22,19 +22,6 @@
 
 class ZOTree;
 
-/// How far ahead in node order the stencils of the phases read: a pass over
-/// nodes 1..e may follow the pass it reads from once that one has reached
-/// e + reach (the passes then run in waves over the nodes, each wave's data
-/// still in cache). A number is never below 0; until measured it is beyond
-/// every node number, which runs each pass over all nodes before the next.
-constexpr int kUnknownReach = 1 << 30;
-
-struct ZPassReach {
-    int links = 0;    ///< a node's seven links (and its i+1, j+1, k+1 neighbours)
-    int cell = 0;     ///< the edges of the cell whose lowest corner is the node
-    int corners = 0;  ///< the eight cells around the node and its i-1, j-1, k-1 edges
-};
-
 /// Most sub-frames that a gel's matter (matter field 2, from the matter
 /// edits or from a record) can ask of one frame. Real matter needs a few, at
 /// most about a hundred (the clamp of the matter edits); a larger need comes
@@ -90,11 +77,8 @@ public:
     /// Zeroes the corner tables, link rows, rotation vectors and link strains
     /// and deviations; nothing when the gel has no cell-fill table.
     void clearLinks();
-    /// Builds cellCorner, links and invCellCount from the foundation tables,
-    /// then measures their reach.
+    /// Builds cellCorner, links and invCellCount from the foundation tables.
     void buildLinks();
-    /// The reach of the link rows, cell edges and corners (ZPassReach).
-    void measureReach();
 
     // --- Rest geometry ---
     /// initRestMetrics, then invertRestMetrics.
@@ -164,9 +148,6 @@ public:
     /// keepFrameStart at the frame's start), then per block computeCellStrains
     /// and computeStresses, then computeAccelerations.
     void computeForces(const ZNodeBlocks& blocks, float invDt, bool frameStart);
-    /// computeForces on one thread, the passes in waves one cell reach apart
-    /// (ZPassReach), each node's data still in cache for the next pass.
-    void computeForcesInWaves(float invDt, bool frameStart);
     /// Edge strains (current and previous) from the link strains.
     void computeEdgeStrains(int first, int last);
     /// Cell strains of nodes first..last from the edge strains.
@@ -189,9 +170,6 @@ public:
     void addGravityAndVelocity(int first, int last, float dt, float dt2);
     /// Velocity = step / dt, position += step, step = 0.
     void commitStep(int first, int last, float invDt);
-    /// The second phase on one thread: commitStep, the link-row blocks and
-    /// the edge and cell frames in waves, each a reach behind the one before.
-    void integrateInWaves(float invDt, float invH);
     /// The per-node passes of the second phase over nodes first..last (at most
     /// one block): deviations, rotation vectors, turned offsets, strains.
     /// With `wide` and the AVX2 kernel path (kernel_path.h) the link rows run
@@ -434,7 +412,6 @@ public:
     ZVECTOR* frameStartPos = nullptr;   ///< positions at the start of the frame
 
     ZOTree* otree = nullptr;            ///< octree over the surface faces (built on request)
-    ZPassReach reach{kUnknownReach, kUnknownReach, kUnknownReach};  ///< how far ahead the stencils read (measureReach)
 
 private:
     bool isFlat(int e) const { return nbKm[e] == 0 && nbKp[e] == 0; }

@@ -85,10 +85,6 @@ void ZAState::keepFrameStart(int first, int last) {
 }
 
 void ZAState::computeForces(const ZNodeBlocks& blocks, float invDt, bool frameStart) {
-    if (blocks.count == 1) {
-        computeForcesInWaves(invDt, frameStart);
-        return;
-    }
     blocks.run([&](int first, int last) {
         if (frameStart) keepFrameStart(first, last);
         computeEdgeStrains(first, last);
@@ -102,27 +98,6 @@ void ZAState::computeForces(const ZNodeBlocks& blocks, float invDt, bool frameSt
         }
     });
     blocks.run([&](int first, int last) { computeAccelerations(first, last); });
-}
-
-void ZAState::computeForcesInWaves(float invDt, bool frameStart) {
-    const int n = npts;
-    int strained = 0, accelerated = 0;  // nodes 1..strained have edge strains, 1..accelerated accelerations
-    for (int first = 1; first <= n; first = blockEnd(first, n) + 1) {
-        const int last = blockEnd(first, n);
-        const int strainTo = last < n - reach.cell ? last + reach.cell : n;
-        if (strainTo > strained) {
-            if (frameStart) keepFrameStart(strained + 1, strainTo);
-            computeEdgeStrains(strained + 1, strainTo);
-            strained = strainTo;
-        }
-        computeCellStrains(first, last);
-        computeStresses(first, last, invDt);
-        const int accelTo = last == n ? n : last - reach.corners;
-        if (accelTo > accelerated) {
-            computeAccelerations(accelerated + 1, accelTo);
-            accelerated = accelTo;
-        }
-    }
 }
 
 void ZAState::computeEdgeStrains(int first, int last) {
@@ -260,11 +235,6 @@ void ZAState::stepIntegrate() {
 
     const ZNodeBlocks blocks = ZNodeBlocks::split(npts);
     const float invDt = step.time.invDt;
-    if (blocks.count == 1) {
-        integrateInWaves(invDt, step.invH);
-        clock->inSubFrame = 0;
-        return;
-    }
     blocks.run([&](int first, int last) { commitStep(first, last, invDt); });
     // Link deviations, rotation vectors, turned rest offsets, node frames and
     // new link strains: each reads only its own node's rest offsets and frame
@@ -285,36 +255,6 @@ void ZAState::stepIntegrate() {
     }
 
     clock->inSubFrame = 0;
-}
-
-void ZAState::integrateInWaves(float invDt, float invH) {
-    const int n = npts;
-    const bool wide = ZActiveKernelPath() == ZKERNELS_AVX2;
-    const bool frames = nbIm != nullptr;
-    int committed = 0, edged = 0, celled = 0;  // nodes done by each pass, from 1
-    for (int first = 1; first <= n; first = blockEnd(first, n) + 1) {
-        const int last = blockEnd(first, n);
-        const int commitTo = last < n - reach.links ? last + reach.links : n;
-        if (commitTo > committed) {
-            commitStep(committed + 1, commitTo, invDt);
-            committed = commitTo;
-        }
-        if (wide)
-            turnAndMeasureBlockAvx2(first, last, invH);
-        else
-            turnAndMeasureBlock(first, last, invH, false);
-        if (!frames) continue;
-        const int edgeTo = last == n ? n : last - reach.links;
-        if (edgeTo > edged) {
-            zl::kernels::edgeFrames(*this, edged + 1, edgeTo);
-            edged = edgeTo;
-        }
-        const int cellTo = edged == n ? n : edged - reach.cell;
-        if (cellTo > celled) {
-            zl::kernels::cellFrames(*this, celled + 1, cellTo);
-            celled = cellTo;
-        }
-    }
 }
 
 void ZAState::commitStep(int first, int last, float invDt) {

@@ -30,41 +30,51 @@ inline void pause() {
 #endif
 }
 
-// The job word: generation (24 bits), next block to claim (20 bits) and the
-// job's block count (20 bits). A thread claims a block by advancing `next`
-// with a compare-and-swap of the whole word, so it can never claim a block
-// of one job with the function of another: a job's function and context are
-// rewritten only after all its blocks have been claimed and run.
-constexpr int kIndexBits = 20;
-constexpr uint64_t kIndexMask = (uint64_t{1} << kIndexBits) - 1;
-constexpr int kMaxBlocks = static_cast<int>(kIndexMask);
+// The job word: generation (upper 32 bits) and the job's block count.
+inline uint64_t jobWord(uint64_t generation, uint64_t blocks) { return (generation << 32) | blocks; }
+inline uint32_t wordGeneration(uint64_t w) { return static_cast<uint32_t>(w >> 32); }
+inline int wordBlocks(uint64_t w) { return static_cast<int>(w & 0xffffffffu); }
 
-inline uint64_t jobWord(uint64_t generation, uint64_t next, uint64_t blocks) {
-    return (generation << (2 * kIndexBits)) | (next << kIndexBits) | blocks;
-}
-inline uint64_t wordGeneration(uint64_t w) { return w >> (2 * kIndexBits); }
-inline int wordNext(uint64_t w) { return static_cast<int>((w >> kIndexBits) & kIndexMask); }
-inline int wordBlocks(uint64_t w) { return static_cast<int>(w & kIndexMask); }
+// First block of a job for thread t of n: each thread owns a fixed run of
+// consecutive blocks, the same for every job of that size, so that it keeps
+// working on the nodes already in its caches from one pass to the next.
+inline int firstBlockOf(int t, int n, int blocks) { return static_cast<int>(int64_t{blocks} * t / n); }
 
 struct Pool {
-    explicit Pool(int workers) {
-        threads.reserve(workers);
-        for (int w = 0; w < workers; ++w) threads.emplace_back(&Pool::work, this);
+    explicit Pool(int workers) : participants(workers + 1), shares(new Share[static_cast<size_t>(workers) + 1]) {
+        threads.reserve(static_cast<size_t>(workers));
+        for (int w = 1; w <= workers; ++w) threads.emplace_back(&Pool::work, this, w);
     }
 
-    void work();
+    void work(int index);
     void run(int blocks, BlockFunction function, void* context);
-    // Claims and runs blocks of the current job until none is left; false
-    // when there was none to claim.
-    bool claimBlocks();
+    // Thread t runs the blocks it owns, then takes those that the others
+    // have not started (a thread held up elsewhere holds up no job).
+    void runShare(int t, uint64_t word);
+    // Claims the next block of thread owner's share of job `generation`; -1
+    // when none is left.
+    int claim(int owner, uint32_t generation, int blocks);
     void stopThreads();
 
-    std::atomic<uint64_t> job{0};
+    // A thread's share of the current job: generation (upper 32 bits) and
+    // the next block to run, claimed by a compare-and-swap of the whole word,
+    // so that no thread can claim a block of one job with the function of
+    // another (a job's function is rewritten only after all its blocks ran).
+    struct alignas(64) Share {
+        std::atomic<uint64_t> next{0};
+    };
+
+    const int participants;  // the caller (0) and the workers (1..)
+    std::unique_ptr<Share[]> shares;
+
+    // The job word, function and context, read by every thread, on one cache
+    // line; the count of blocks run on another.
+    alignas(64) std::atomic<uint64_t> job{0};
     std::atomic<BlockFunction> function{nullptr};
     std::atomic<void*> context{nullptr};
-    std::atomic<int> done{0};  // blocks of the current job that have run
+    alignas(64) std::atomic<int> done{0};  // blocks of the current job that have run
 
-    std::atomic<bool> stop{false};
+    alignas(64) std::atomic<bool> stop{false};
     std::mutex sleepLock;
     std::condition_variable wake;
     int sleepers = 0;
@@ -94,39 +104,45 @@ bool poolRunning() { return g_pool.load(std::memory_order_acquire) != nullptr; }
 
 namespace {
 
-bool Pool::claimBlocks() {
-    const bool outer = t_inJob;
-    t_inJob = true;
-    bool ran = false;
-    uint64_t w = job.load(std::memory_order_acquire);
-    while (wordNext(w) < wordBlocks(w)) {
-        // Read before the claim: valid when the claim succeeds (see jobWord).
-        const BlockFunction f = function.load(std::memory_order_relaxed);
-        void* const c = context.load(std::memory_order_relaxed);
-        const int block = wordNext(w);
-        if (!job.compare_exchange_weak(w, w + (uint64_t{1} << kIndexBits), std::memory_order_acq_rel,
-                                       std::memory_order_acquire))
-            continue;
-        f(c, block);
-        done.fetch_add(1, std::memory_order_release);
-        ran = true;
-        w = job.load(std::memory_order_acquire);
+int Pool::claim(int owner, uint32_t generation, int blocks) {
+    const uint64_t end = static_cast<uint64_t>(firstBlockOf(owner + 1, participants, blocks));
+    std::atomic<uint64_t>& next = shares[owner].next;
+    uint64_t w = next.load(std::memory_order_acquire);
+    while (wordGeneration(w) == generation && (w & 0xffffffffu) < end) {
+        if (next.compare_exchange_weak(w, w + 1, std::memory_order_acq_rel, std::memory_order_acquire))
+            return static_cast<int>(w & 0xffffffffu);
     }
-    t_inJob = outer;
-    return ran;
+    return -1;
 }
 
-void Pool::work() {
-    uint64_t seen = 0;
+void Pool::runShare(int t, uint64_t word) {
+    const uint32_t generation = wordGeneration(word);
+    const int blocks = wordBlocks(word);
+    // Valid once a claim succeeds: the caller rewrites them only after every
+    // block of the job has run.
+    const BlockFunction f = function.load(std::memory_order_relaxed);
+    void* const c = context.load(std::memory_order_relaxed);
+    const bool outer = t_inJob;
+    t_inJob = true;
+    for (int i = 0; i < participants; ++i) {
+        const int owner = (t + i) % participants;
+        int ran = 0;
+        for (int b = claim(owner, generation, blocks); b >= 0; b = claim(owner, generation, blocks)) {
+            f(c, b);
+            ++ran;
+        }
+        if (ran > 0) done.fetch_add(ran, std::memory_order_release);
+    }
+    t_inJob = outer;
+}
+
+void Pool::work(int index) {
+    uint32_t seen = 0;
     for (;;) {
         const auto start = std::chrono::steady_clock::now();
-        for (int spins = 0;; ++spins) {
+        uint64_t word = job.load(std::memory_order_acquire);
+        for (int spins = 0; wordGeneration(word) == seen; ++spins) {
             if (stop.load(std::memory_order_relaxed)) return;
-            const uint64_t g = wordGeneration(job.load(std::memory_order_acquire));
-            if (g != seen) {
-                seen = g;
-                break;
-            }
             pause();
             if ((spins & 255) == 255 && std::chrono::steady_clock::now() - start > kSpin) {
                 std::unique_lock<std::mutex> lock(sleepLock);
@@ -137,8 +153,11 @@ void Pool::work() {
                 });
                 --sleepers;
             }
+            word = job.load(std::memory_order_acquire);
         }
-        claimBlocks();
+        if (stop.load(std::memory_order_relaxed)) return;
+        seen = wordGeneration(word);
+        runShare(index, word);
     }
 }
 
@@ -146,13 +165,17 @@ void Pool::run(int count, BlockFunction f, void* c) {
     function.store(f, std::memory_order_relaxed);
     context.store(c, std::memory_order_relaxed);
     done.store(0, std::memory_order_relaxed);
-    const uint64_t g = (wordGeneration(job.load(std::memory_order_relaxed)) + 1) & ((uint64_t{1} << 24) - 1);
-    job.store(jobWord(g, 0, static_cast<uint64_t>(count)), std::memory_order_release);
+    const uint32_t generation = wordGeneration(job.load(std::memory_order_relaxed)) + 1u;
+    for (int t = 0; t < participants; ++t)
+        shares[t].next.store(jobWord(generation, static_cast<uint64_t>(firstBlockOf(t, participants, count))),
+                             std::memory_order_relaxed);
+    const uint64_t word = jobWord(generation, static_cast<uint64_t>(count));
+    job.store(word, std::memory_order_release);
     {
         std::lock_guard<std::mutex> lock(sleepLock);
         if (sleepers > 0) wake.notify_all();
     }
-    claimBlocks();
+    runShare(0, word);
     while (done.load(std::memory_order_acquire) < count) pause();
 }
 
@@ -210,7 +233,7 @@ void runBlocks(int blocks, BlockFunction function, void* context) {
         function(context, 0);
         return;
     }
-    Pool* pool = blocks <= kMaxBlocks && !t_inJob ? currentPool() : nullptr;
+    Pool* pool = !t_inJob ? currentPool() : nullptr;
     if (pool == nullptr || !pool->runLock.try_lock()) {
         runInline(blocks, function, context);
         return;

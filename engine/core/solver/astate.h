@@ -22,6 +22,13 @@
 
 class ZOTree;
 
+/// What the whole-body rotation pass takes out of every node's step.
+struct ZBodyTurn {
+    bool any = false;   ///< false: nothing (a gel without mass)
+    ZVECTOR o{};        ///< rotation vector of the fitted turn
+    ZVECTOR mean{};     ///< mass-weighted mean step
+};
+
 /// Most sub-frames that a gel's matter (matter field 2, from the matter
 /// edits or from a record) can ask of one frame. Real matter needs a few, at
 /// most about a hundred (the clamp of the matter edits); a larger need comes
@@ -144,10 +151,11 @@ public:
     // first and last works on nodes first..last.
     /// Copies the positions into frameStartPos.
     void keepFrameStart(int first, int last);
-    /// Fills accel from the link strains: computeEdgeStrains (with
-    /// keepFrameStart at the frame's start), then per block computeCellStrains
-    /// and computeStresses, then computeAccelerations.
-    void computeForces(const ZNodeBlocks& blocks, float invDt, bool frameStart);
+    /// Fills accel from the link strains and the step displacement from it:
+    /// computeEdgeStrains (with keepFrameStart at the frame's start), then per
+    /// block computeCellStrains and computeStresses, then computeAccelerations
+    /// and stepFromAccelerations.
+    void computeForces(const ZNodeBlocks& blocks, float invDt, bool frameStart, float dt2);
     /// Edge strains (current and previous) from the link strains.
     void computeEdgeStrains(int first, int last);
     /// Cell strains of nodes first..last from the edge strains.
@@ -158,9 +166,15 @@ public:
     void computeAccelerations(int first, int last);
     /// Step displacement = acceleration x dt2.
     void stepFromAccelerations(int first, int last, float dt2);
-    /// Removes the net translation and rotation of the internal step.
+    /// Removes the net translation and rotation of the internal step:
+    /// measureBodyTurn, then removeBodyTurn of every node.
     void rotationPass();
-    void rotationPass(const ZNodeBlocks& blocks);
+    /// The mean step and the whole-body turn of the internal step (sums in
+    /// node order; nothing when the gel has no mass).
+    ZBodyTurn measureBodyTurn(const ZNodeBlocks& blocks);
+    /// Takes the mean step and the turn out of the step displacements of
+    /// nodes first..last.
+    void removeBodyTurn(int first, int last, const ZBodyTurn& turn);
     /// Least-squares rotation of part p: mean moment L and matrix K' (the
     /// inverse of K; zero when K is singular against its scale, as for nodes
     /// on one line, so that K' L asks for no turn).

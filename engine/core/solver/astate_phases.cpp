@@ -22,7 +22,7 @@ namespace {
 constexpr int kBlock = 32;
 // Fewest nodes in a block of a parallel pass: below it a pass costs less than
 // handing it to another thread.
-constexpr int kMinParallelNodes = 256;
+constexpr int kMinParallelNodes = 512;
 
 inline int blockEnd(int first, int last) { return first + kBlock - 1 < last ? first + kBlock - 1 : last; }
 
@@ -74,17 +74,21 @@ void ZAState::stepForces() {
     const ZNodeBlocks blocks = ZNodeBlocks::split(npts);
     const bool frameStart = clock->subFrame == 1;
     const float dt = step.time.dt, dt2 = dt * dt;
-    computeForces(blocks, step.time.invDt, frameStart);
-    blocks.run([&](int first, int last) { stepFromAccelerations(first, last, dt2); });
-    rotationPass(blocks);
-    blocks.run([&](int first, int last) { addGravityAndVelocity(first, last, dt, dt2); });
+    // Passes that read nothing of other nodes share a job with the pass
+    // before them: fewer handovers between the threads.
+    computeForces(blocks, step.time.invDt, frameStart, dt2);
+    const ZBodyTurn turn = measureBodyTurn(blocks);
+    blocks.run([&](int first, int last) {
+        removeBodyTurn(first, last, turn);
+        addGravityAndVelocity(first, last, dt, dt2);
+    });
 }
 
 void ZAState::keepFrameStart(int first, int last) {
     for (int e = first; e <= last; ++e) frameStartPos[e] = pos[e];
 }
 
-void ZAState::computeForces(const ZNodeBlocks& blocks, float invDt, bool frameStart) {
+void ZAState::computeForces(const ZNodeBlocks& blocks, float invDt, bool frameStart, float dt2) {
     blocks.run([&](int first, int last) {
         if (frameStart) keepFrameStart(first, last);
         computeEdgeStrains(first, last);
@@ -97,7 +101,10 @@ void ZAState::computeForces(const ZNodeBlocks& blocks, float invDt, bool frameSt
             computeStresses(b, blockEnd(b, last), invDt);
         }
     });
-    blocks.run([&](int first, int last) { computeAccelerations(first, last); });
+    blocks.run([&](int first, int last) {
+        computeAccelerations(first, last);
+        stepFromAccelerations(first, last, dt2);
+    });
 }
 
 void ZAState::computeEdgeStrains(int first, int last) {
@@ -142,9 +149,13 @@ void ZAState::stepFromAccelerations(int first, int last, float dt2) {
     }
 }
 
-void ZAState::rotationPass() { rotationPass(ZNodeBlocks::split(npts)); }
+void ZAState::rotationPass() {
+    const ZNodeBlocks blocks = ZNodeBlocks::split(npts);
+    const ZBodyTurn turn = measureBodyTurn(blocks);
+    blocks.run([&](int first, int last) { removeBodyTurn(first, last, turn); });
+}
 
-void ZAState::rotationPass(const ZNodeBlocks& blocks) {
+ZBodyTurn ZAState::measureBodyTurn(const ZNodeBlocks& blocks) {
     const int n = npts;
     // The sums run in node order on one thread, so their rounding does not
     // depend on the blocks.
@@ -161,8 +172,9 @@ void ZAState::rotationPass(const ZNodeBlocks& blocks) {
         mean.y += m * dispY[e];
         mean.z += m * dispZ[e];
     }
+    ZBodyTurn turn;
     // Without mass there is no centre and nothing to take out.
-    if (!(M > 0.0f)) return;
+    if (!(M > 0.0f)) return turn;
     const float invM = 1.0f / M;
     centre = ZVECTOR{centre.x * invM, centre.y * invM, centre.z * invM};
     mean = ZVECTOR{mean.x * invM, mean.y * invM, mean.z * invM};
@@ -179,17 +191,21 @@ void ZAState::rotationPass(const ZNodeBlocks& blocks) {
     ZVECTOR L;
     ZMATRIX K;
     fitRotation(1, bodyRel, bodyPred, bodyDisp, &L, &K);
-    const ZVECTOR o = {K.m[0] * L.x + K.m[1] * L.y + K.m[2] * L.z, K.m[3] * L.x + K.m[4] * L.y + K.m[5] * L.z,
-                       K.m[6] * L.x + K.m[7] * L.y + K.m[8] * L.z};
+    turn.any = true;
+    turn.mean = mean;
+    turn.o = ZVECTOR{K.m[0] * L.x + K.m[1] * L.y + K.m[2] * L.z, K.m[3] * L.x + K.m[4] * L.y + K.m[5] * L.z,
+                     K.m[6] * L.x + K.m[7] * L.y + K.m[8] * L.z};
+    return turn;
+}
 
-    blocks.run([&](int first, int last) {
-        for (int e = first; e <= last; ++e) {
-            const ZVECTOR turn = zl::kernels::cross(o, bodyPred[e]);
-            dispX[e] += turn.x - mean.x;
-            dispY[e] += turn.y - mean.y;
-            dispZ[e] += turn.z - mean.z;
-        }
-    });
+void ZAState::removeBodyTurn(int first, int last, const ZBodyTurn& turn) {
+    if (!turn.any) return;
+    for (int e = first; e <= last; ++e) {
+        const ZVECTOR t = zl::kernels::cross(turn.o, bodyPred[e]);
+        dispX[e] += t.x - turn.mean.x;
+        dispY[e] += t.y - turn.mean.y;
+        dispZ[e] += t.z - turn.mean.z;
+    }
 }
 
 void ZAState::fitRotation(int p, const ZVECTOR* A, const ZVECTOR* B, const ZVECTOR* C, ZVECTOR* L,

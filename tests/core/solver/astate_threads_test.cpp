@@ -43,7 +43,7 @@ std::vector<uint32_t> runAndCollect(int threads, const Case& c, int* blocks) {
         g.solver->vel[e] = ZVECTOR{0.01f * p.y, -0.02f * p.x, 0.005f * p.z};
     }
     // Ends after a first phase, so that its outputs are still there.
-    g.subFrames(24, 4);
+    g.subFrames(12, 4);
     g.gel->clock.subFrame = 1;
     g.solver->stepForces();
 
@@ -71,7 +71,7 @@ TEST(SolverThreads, EveryThreadCountGivesTheSameBits) {
     ThreadsGuard guard;
     // Sizes split into blocks of different lengths for 2, 3 and 8 threads;
     // holes leave links missing inside, the sheet has flat nodes.
-    const Case cases[] = {{"full 16^3", false, 16, 16, 16}, {"holes", true, 17, 15, 14}, {"sheet", false, 47, 41, 1}};
+    const Case cases[] = {{"full 24^3", false, 24, 24, 24}, {"holes", true, 25, 23, 22}, {"sheet", false, 121, 109, 1}};
     for (const Case& c : cases) {
         int blocks = 0;
         const std::vector<uint32_t> one = runAndCollect(1, c, &blocks);

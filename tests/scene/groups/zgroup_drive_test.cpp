@@ -390,7 +390,7 @@ struct PoolDrive {
 
 TEST(GelGroupDrive, EveryThreadCountGivesTheSameBits) {
     const std::vector<int> small = {3, 4, 5, 4, 3};  // side by side
-    const std::vector<int> large = {3, 10};          // the large gel splits its passes
+    const std::vector<int> large = {3, 12};          // the large gel splits its passes
     for (const std::vector<int>* sizes : {&small, &large}) {
         PoolDrive::strayCalls() = 0;
         const auto one = PoolDrive::run(1, *sizes);

@@ -277,6 +277,8 @@ void setWorkerThreadsForTesting(int threads) {
     Pool* ended = nullptr;
     {
         std::lock_guard<std::mutex> lock(g_lock);
+        // The count in force already: the pool stays.
+        if (g_threads.load(std::memory_order_relaxed) == threads) return;
         ended = g_pool.exchange(nullptr, std::memory_order_acq_rel);
         g_threads.store(threads, std::memory_order_relaxed);
     }

@@ -58,7 +58,7 @@ int threadSetting(const char* text);
 bool poolRunning();
 
 /// For tests: the number of threads from now on (1..64), as if the setting
-/// said so. Only between jobs.
+/// said so. A new count only between jobs; the count in force changes nothing.
 void setWorkerThreadsForTesting(int threads);
 
 }  // namespace zl

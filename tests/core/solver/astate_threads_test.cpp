@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "base/worker_pool.h"
@@ -90,6 +91,27 @@ TEST(SolverThreads, EveryThreadCountGivesTheSameBits) {
         std::memcpy(&first, &one[0], 4);
         EXPECT_TRUE(std::isfinite(first)) << c.name;
     }
+}
+
+// Two gels share nothing: two host threads may step them at once, each
+// using the pool when it is free, with the bits of stepping them one by one.
+TEST(SolverThreads, TwoHostThreadsStepTwoGelsWithTheSameBits) {
+    ThreadsGuard guard;
+    const Case a = {"cube", false, 16, 16, 16}, b = {"holes", true, 17, 15, 14};
+    int blocks = 0;
+    const std::vector<uint32_t> aAlone = runAndCollect(1, a, &blocks);
+    const std::vector<uint32_t> bAlone = runAndCollect(1, b, &blocks);
+    zl::setWorkerThreadsForTesting(4);
+    std::vector<uint32_t> aShared, bShared;
+    int aBlocks = 0, bBlocks = 0;
+    // runAndCollect sets the thread count, which may only change between
+    // jobs: both threads set the count already in force.
+    std::thread other([&] { bShared = runAndCollect(4, b, &bBlocks); });
+    aShared = runAndCollect(4, a, &aBlocks);
+    other.join();
+    EXPECT_GT(aBlocks, 1);
+    EXPECT_TRUE(aShared == aAlone);
+    EXPECT_TRUE(bShared == bAlone);
 }
 
 TEST(SolverThreads, BlocksCoverEveryNodeOnce) {

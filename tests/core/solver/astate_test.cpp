@@ -23,7 +23,7 @@ TEST(AStateLinks, BlockLatticeRowsCornersAndCounts) {
     ASSERT_EQ(s->npts, 27);
     const int c = latticeNode(3, 3, 2, 2, 2);  // the centre node
     const int expectRow[7] = {c, c - 1, c + 1, c - 3, c + 3, c - 9, c + 9};
-    for (int l = 0; l < 7; ++l) EXPECT_EQ(s->links[7 * c + l], expectRow[l]) << l;
+    for (int l = 0; l < 7; ++l) EXPECT_EQ(s->links[s->linkSlot(l, c)], expectRow[l]) << l;
     // Corner t = 4 di + 2 dj + dk of the cell below the top node.
     const int top = latticeNode(3, 3, 3, 3, 3);
     for (int t = 0; t < 8; ++t) {
@@ -32,15 +32,15 @@ TEST(AStateLinks, BlockLatticeRowsCornersAndCounts) {
     }
     // The lowest node has only itself as a corner.
     for (int t = 1; t < 8; ++t) EXPECT_EQ(s->cellCorner[t][1], 0);
-    EXPECT_EQ(s->links[7 * 1 + 1], 0);
+    EXPECT_EQ(s->links[s->linkSlot(1, 1)], 0);
     EXPECT_FLOAT_EQ(s->invCellCount[c].x, 0.25f);
     EXPECT_FLOAT_EQ(s->invCellCount[1].x, 1.0f);
     EXPECT_EQ(s->invCellCount[top].x, 0.0f);  // no + edge
     // Node 0 reads zero everywhere a stencil can meet it.
     for (int l = 0; l < 7; ++l) {
-        EXPECT_EQ(s->restOffsetX[l], 0.0f);
-        EXPECT_EQ(s->linkStrainI[l], 0.0f);
-        EXPECT_EQ(s->linkDevZ[l], 0.0f);
+        EXPECT_EQ(s->restOffsetX[s->linkSlot(l, 0)], 0.0f);
+        EXPECT_EQ(s->linkStrainI[s->linkSlot(l, 0)], 0.0f);
+        EXPECT_EQ(s->linkDevZ[s->linkSlot(l, 0)], 0.0f);
     }
     for (float v : s->nodeFrame[0].m) EXPECT_EQ(v, 0.0f);
     for (float v : s->cellForce[0].m) EXPECT_EQ(v, 0.0f);
@@ -53,10 +53,10 @@ TEST(AStateLinks, FlatLatticeHasNoKCornersOrLinks) {
     ASSERT_EQ(s->npts, 25);
     for (int e = 1; e <= s->npts; ++e) {
         for (int t : {1, 3, 5, 7}) EXPECT_EQ(s->cellCorner[t][e], 0);
-        EXPECT_EQ(s->links[7 * e + 5], 0);
-        EXPECT_EQ(s->links[7 * e + 6], 0);
+        EXPECT_EQ(s->links[s->linkSlot(5, e)], 0);
+        EXPECT_EQ(s->links[s->linkSlot(6, e)], 0);
         // Link 6 carries the thickness offset of a flat node.
-        EXPECT_EQ(s->restOffsetZ[7 * e + 6], 1.0f);
+        EXPECT_EQ(s->restOffsetZ[s->linkSlot(6, e)], 1.0f);
     }
     const int c = latticeNode(5, 5, 3, 3, 1);
     EXPECT_EQ(s->cellCorner[6][c], c - 6);

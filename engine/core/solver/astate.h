@@ -322,13 +322,13 @@ public:
 
     ZFrameClock* clock = nullptr;  ///< the owning gel object's clock; not owned
 
-    /// Nodes per tile of the per-link arrays.
+    /// Nodes per tile of the per-link arrays (linkSlot shifts by 3).
     static constexpr int kLinkTile = 8;
     /// Entry of link k (0..6) of node e (0..npts) in the per-link arrays:
     /// tile (e + 7) / 8, lane (e + 7) % 8.
     int linkSlot(int k, int e) const {
-        const int p = e + kLinkTile - 1;
-        return (p / kLinkTile) * (7 * kLinkTile) + k * kLinkTile + p % kLinkTile;
+        const int p = e + kLinkTile - 1;  // >= 0: shifts and masks are the division and remainder
+        return (p >> 3) * (7 * kLinkTile) + k * kLinkTile + (p & (kLinkTile - 1));
     }
     /// Entries of each per-link array: whole tiles from node 0 to npts (the
     /// entries of no node are zero).

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "solver/astate.h"
 #include "solver_fixture.h"
@@ -61,6 +63,51 @@ TEST(AStateLinks, FlatLatticeHasNoKCornersOrLinks) {
     const int c = latticeNode(5, 5, 3, 3, 1);
     EXPECT_EQ(s->cellCorner[6][c], c - 6);
     EXPECT_FLOAT_EQ(s->invCellCount[c].z, 0.25f);
+}
+
+TEST(AStateLinks, PerLinkTilesGiveEveryLinkItsOwnAlignedSlot) {
+    // Node counts that end a tile, end one short of it and fill one node of it.
+    const int sizes[][3] = {{2, 2, 2}, {3, 3, 3}, {4, 4, 4}, {5, 4, 3}, {3, 3, 1}, {7, 3, 1}};
+    for (const auto& n : sizes) {
+        SolverGel g(n[0], n[1], n[2]);
+        const ZAState* s = g.solver;
+        ASSERT_NE(s, nullptr);
+        const int npts = s->npts;
+        std::vector<int> owner(static_cast<size_t>(s->linkEntries), -1);
+        for (int e = 0; e <= npts; ++e)
+            for (int k = 0; k < 7; ++k) {
+                const int slot = s->linkSlot(k, e);
+                ASSERT_GE(slot, 0) << npts;
+                ASSERT_LT(slot, s->linkEntries) << "node " << e << " link " << k << " of " << npts;
+                EXPECT_EQ(owner[slot], -1) << "node " << e << " link " << k << " of " << npts;
+                owner[slot] = 7 * e + k;
+                // Node 0 reads zero in every per-link array.
+                if (e == 0) {
+                    EXPECT_EQ(s->links[slot], 0);
+                    for (const float* a : {s->restOffsetX, s->restOffsetY, s->restOffsetZ, s->linkStrainI,
+                                           s->linkStrainJ, s->linkStrainK, s->prevLinkStrainI, s->prevLinkStrainJ,
+                                           s->prevLinkStrainK, s->linkDevX, s->linkDevY, s->linkDevZ})
+                        EXPECT_EQ(a[slot], 0.0f) << "link " << k;
+                }
+            }
+        // A tile starts at node 1 + 8t: link k of its eight nodes is eight
+        // consecutive entries on a 32-byte boundary.
+        for (int e = 1; e <= npts; e += ZAState::kLinkTile)
+            for (int k = 0; k < 7; ++k) {
+                const int slot = s->linkSlot(k, e);
+                for (int l = 1; l < ZAState::kLinkTile; ++l) EXPECT_EQ(s->linkSlot(k, e + l), slot + l);
+                for (const void* a : {static_cast<const void*>(s->links), static_cast<const void*>(s->restOffsetX),
+                                      static_cast<const void*>(s->linkStrainK), static_cast<const void*>(s->linkDevY)})
+                    EXPECT_EQ(reinterpret_cast<uintptr_t>(static_cast<const float*>(a) + slot) % 32, 0u)
+                        << "node " << e << " link " << k;
+            }
+        // Link k of node e holds what the tables say.
+        for (int e = 1; e <= npts; ++e) {
+            EXPECT_EQ(s->links[s->linkSlot(0, e)], e);
+            EXPECT_EQ(s->links[s->linkSlot(2, e)], s->nbIp[e]);
+            EXPECT_EQ(s->links[s->linkSlot(5, e)], s->nbKm[e]);
+        }
+    }
 }
 
 TEST(AStateLinks, InconsistentDiagonalsAreReported) {

@@ -52,6 +52,8 @@ std::vector<float> collect(const ZAState* s) {
     for (const float* a : {s->dispX, s->dispY, s->dispZ, s->frameWork[0] + 1}) add(a, (nodes - 1) * sizeof(float));
     for (const ZMATRIX* m : {s->nodeFrameInv, s->nodeFrame, s->edgeFrameI, s->edgeFrameJ, s->edgeFrameK, s->cellFrame})
         add(m + 1, (nodes - 1) * sizeof(ZMATRIX));
+    // The edge strains of the last first phase.
+    for (const ZMATRIX* m : {s->edgeStrain, s->prevEdgeStrain}) add(m, nodes * sizeof(ZMATRIX));
     for (const float* a : {s->restOffsetX, s->restOffsetY, s->restOffsetZ, s->linkStrainI, s->linkStrainJ,
                            s->linkStrainK, s->prevLinkStrainI, s->prevLinkStrainJ, s->prevLinkStrainK,
                            s->linkDevX, s->linkDevY, s->linkDevZ})

@@ -12,8 +12,9 @@
 // AVX2 register, and a pass over the nodes walks each array front to back.
 // Node 0 is the last node of the first tile; the tiles of the nodes start at
 // node 1 + 8t. Entry 0 of every array read through a neighbour or corner
-// index is zero, so stencils that meet a missing node add nothing. Everything is allocated when the solver is
-// built; the sub-frame phases allocate nothing.
+// index is zero, so stencils that meet a missing node add nothing.
+// Everything is allocated when the solver is built; the sub-frame phases
+// allocate nothing.
 #ifndef ZELLOID_ASTATE_H
 #define ZELLOID_ASTATE_H
 

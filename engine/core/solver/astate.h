@@ -150,6 +150,13 @@ public:
     void computeForces(float invDt);
     /// Edge strains (current and previous) from the link strains.
     void computeEdgeStrains();
+    /// Edge strains of nodes first..last, a node per lane, four at a time
+    /// (one in the scalar build); with `wide` and the AVX2 kernel path eight
+    /// at a time (computeEdgeStrainsAvx2), with the same bits.
+    void computeEdgeStrains(int first, int last, bool wide);
+    /// computeEdgeStrains with eight nodes in one AVX2 register; only called
+    /// on a processor with AVX2.
+    void computeEdgeStrainsAvx2(int first, int last);
     /// Cell strains of nodes first..last from the edge strains.
     void computeCellStrains(int first, int last);
     /// Cell and edge stresses and forces of nodes first..last (1/dt for the damping term).

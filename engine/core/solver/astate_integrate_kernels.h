@@ -56,6 +56,7 @@ struct Lanes1 {
     /// Link nodes in a row of consecutive node numbers.
     static bool consecutive(const int*) { return true; }
     static V gather(const float* base, const int* idx) { return base[*idx]; }
+    static V loadRun(const ZAState& s, const float* a, int k, int m) { return a[s.linkSlot(k, m)]; }
     static void loadMat(const ZMATRIX* m, V out[9]) {
         for (int j = 0; j < 9; ++j) out[j] = m->m[j];
     }
@@ -101,6 +102,12 @@ struct Lanes4 {
     }
     static V gather(const float* base, const int* idx) {
         return V{base[idx[0]], base[idx[1]], base[idx[2]], base[idx[3]]};
+    }
+    /// Link k of the four consecutive nodes from m of a per-link array.
+    static V loadRun(const ZAState& s, const float* a, int k, int m) {
+        const int slot = s.linkSlot(k, m);
+        if ((m + ZAState::kLinkTile - 1) % ZAState::kLinkTile <= ZAState::kLinkTile - 4) return load(a + slot);
+        return V{a[slot], a[s.linkSlot(k, m + 1)], a[s.linkSlot(k, m + 2)], a[s.linkSlot(k, m + 3)]};
     }
     static void loadMat(const ZMATRIX* m, V out[9]) { simd::loadMatrices(m, out); }
     static void storeMat(ZMATRIX* m, const V in[9]) { simd::storeMatrices(in, m); }
@@ -326,6 +333,39 @@ ZL_LANES_FN void turnAndMeasureGroup(ZAState& s, int e, float invH, bool frames)
             L::store(strain[c], L::select(present[k], now, zero));
         }
     }
+}
+
+/// Link k of a per-link array at the link nodes of one link row (W entries
+/// of `links`), node 0 reading its zero entry.
+template <class L>
+ZL_LANES_FN typename L::V atLinkNodes(const ZAState& s, const float* a, int k, const int* row) {
+    if (L::consecutive(row)) return L::loadRun(s, a, k, row[0]);
+    float v[L::W];
+    for (int l = 0; l < L::W; ++l) v[l] = a[s.linkSlot(k, row[l])];
+    return L::fromLanes(v);
+}
+
+/// Edge strains of the W nodes from e (a group start), current and previous:
+/// G[c][a] = (Lc(n, plus link of a) - Lc(m, minus link of a)) / 2 with m the
+/// +a neighbour (node 0 when missing).
+template <class L>
+ZL_LANES_FN void edgeStrainGroup(ZAState& s, int e) {
+    typedef typename L::V V;
+    const float* Lc[3] = {s.linkStrainI, s.linkStrainJ, s.linkStrainK};
+    const float* Pc[3] = {s.prevLinkStrainI, s.prevLinkStrainJ, s.prevLinkStrainK};
+    const V half = L::splat(0.5f);
+    V G[9], Gp[9];
+    for (int a = 0; a < 3; ++a) {
+        const int plus = 2 + 2 * a, minus = 1 + 2 * a;
+        const int sl = s.linkSlot(plus, e);
+        const int* row = s.links + sl;
+        for (int c = 0; c < 3; ++c) {
+            G[3 * c + a] = half * (L::load(Lc[c] + sl) - atLinkNodes<L>(s, Lc[c], minus, row));
+            Gp[3 * c + a] = half * (L::load(Pc[c] + sl) - atLinkNodes<L>(s, Pc[c], minus, row));
+        }
+    }
+    L::storeMat(s.edgeStrain + e, G);
+    L::storeMat(s.prevEdgeStrain + e, Gp);
 }
 
 }  // namespace linkrows

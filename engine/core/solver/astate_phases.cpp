@@ -73,21 +73,20 @@ void ZAState::computeForces(float invDt) {
     computeAccelerations();
 }
 
-void ZAState::computeEdgeStrains() {
-    const float* L[3] = {linkStrainI, linkStrainJ, linkStrainK};
-    const float* P[3] = {prevLinkStrainI, prevLinkStrainJ, prevLinkStrainK};
-    for (int e = 1; e <= npts; ++e) {
-        float* __restrict G = edgeStrain[e].m;
-        float* __restrict Gp = prevEdgeStrain[e].m;
-        for (int a = 0; a < 3; ++a) {
-            const int plus = linkSlot(2 + 2 * a, e);
-            const int minus = linkSlot(1 + 2 * a, links[plus]);
-            for (int c = 0; c < 3; ++c) {
-                G[3 * c + a] = 0.5f * (L[c][plus] - L[c][minus]);
-                Gp[3 * c + a] = 0.5f * (P[c][plus] - P[c][minus]);
-            }
-        }
+void ZAState::computeEdgeStrains() { computeEdgeStrains(1, npts, true); }
+
+void ZAState::computeEdgeStrains(int first, int last, bool wide) {
+    if (wide && ZActiveKernelPath() == ZKERNELS_AVX2) {
+        computeEdgeStrainsAvx2(first, last);
+        return;
     }
+    using namespace zl::linkrows;
+    int e = first;
+#if ZL_SIMD
+    for (; e <= last && !groupStart<Lanes4>(e); ++e) edgeStrainGroup<Lanes1>(*this, e);
+    for (; e + 3 <= last; e += 4) edgeStrainGroup<Lanes4>(*this, e);
+#endif
+    for (; e <= last; ++e) edgeStrainGroup<Lanes1>(*this, e);
 }
 
 void ZAState::computeCellStrains(int first, int last) {

@@ -70,6 +70,19 @@ struct Lanes8 {
         return V{base[idx[0]], base[idx[1]], base[idx[2]], base[idx[3]],
                  base[idx[4]], base[idx[5]], base[idx[6]], base[idx[7]]};
     }
+    /// Link k of the eight consecutive nodes from m of a per-link array: the
+    /// tail of m's tile and the head of the next, turned into place.
+    ZL_AVX2_INLINE V loadRun(const ZAState& s, const float* a, int k, int m) {
+        const int slot = s.linkSlot(k, m);
+        const int at = (m + ZAState::kLinkTile - 1) % ZAState::kLinkTile;
+        if (at == 0) return load(a + slot);
+        const __m256i turn = _mm256_add_epi32(_mm256_set1_epi32(at), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        const __m256 lo = _mm256_permutevar8x32_ps(reinterpret_cast<__m256>(load(a + slot - at)), turn);
+        const __m256 hi = _mm256_permutevar8x32_ps(reinterpret_cast<__m256>(load(a + slot - at + 7 * ZAState::kLinkTile)), turn);
+        // Lanes from 8 - at on come from the next tile.
+        const __m256i fromNext = _mm256_cmpgt_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(7 - at));
+        return reinterpret_cast<V>(_mm256_blendv_ps(lo, hi, _mm256_castsi256_ps(fromNext)));
+    }
     // Matrices and vectors of eight consecutive nodes: two halves of four.
     ZL_AVX2_INLINE void loadMat(const ZMATRIX* m, V out[9]) {
         zl::simd::v4sf lo[9], hi[9];
@@ -109,10 +122,20 @@ ZL_AVX2 void ZAState::turnAndMeasureBlockAvx2(int first, int last, float invH) {
     if (e <= last) turnAndMeasureBlock(e, last, invH, false);
 }
 
+ZL_AVX2 void ZAState::computeEdgeStrainsAvx2(int first, int last) {
+    int e = first;
+    while (e <= last && !zl::linkrows::groupStart<Lanes8>(e)) ++e;
+    if (e > first) computeEdgeStrains(first, e - 1, false);
+    for (; e + 7 <= last; e += 8) zl::linkrows::edgeStrainGroup<Lanes8>(*this, e);
+    if (e <= last) computeEdgeStrains(e, last, false);
+}
+
 #else
 
 void ZAState::turnAndMeasureBlockAvx2(int first, int last, float invH) {
     turnAndMeasureBlock(first, last, invH, false);
 }
+
+void ZAState::computeEdgeStrainsAvx2(int first, int last) { computeEdgeStrains(first, last, false); }
 
 #endif

@@ -127,9 +127,10 @@ TEST(KernelPath, EveryOfferedPathGivesTheSameBits) {
     }
 }
 
-// The second phase with the link-row pass one node at a time (one lane, the
-// scalar sequence) and the node frames again from the stand-alone rest-frame
-// update, against the phase as it runs on the path in use.
+// The edge strains and the second phase's link-row pass one node at a time
+// (one lane, the scalar sequence) and the node frames again from the
+// stand-alone rest-frame update, against the phases as they run on the path
+// in use.
 TEST(KernelPath, OneNodeAtATimeGivesTheBitsOfTheBlockedPass) {
     PathGuard guard;
     for (ZKernelPath path : {ZKERNELS_SSE2, ZKERNELS_AVX2}) {
@@ -148,6 +149,7 @@ TEST(KernelPath, OneNodeAtATimeGivesTheBitsOfTheBlockedPass) {
             b.solver->stepForces();
             a.solver->stepIntegrate();
             ZAState* s = b.solver;
+            for (int e = 1; e <= s->npts; ++e) s->computeEdgeStrains(e, e, false);
             const ZStepContext step = s->stepContext();
             s->commitStep(step.time.invDt);
             for (int e = 1; e <= s->npts; ++e) s->turnAndMeasureBlock(e, e, step.invH, false);

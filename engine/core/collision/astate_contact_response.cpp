@@ -71,10 +71,10 @@ void ZAState::getCollPointCorrPos(int a, int b, ZVECTOR* out) {
 
 void ZAState::getCollPointThickness(int a, int b, ZVECTOR* out) {
     if (out == nullptr) return;
-    const int ka = 7 * a + 6;
+    const int ka = linkSlot(6, a);
     ZVECTOR k{restOffsetX[ka], restOffsetY[ka], restOffsetZ[ka]};
     if (b != 0) {
-        const int kb = 7 * b + 6;
+        const int kb = linkSlot(6, b);
         k = scale(0.5f, add(k, ZVECTOR{restOffsetX[kb], restOffsetY[kb], restOffsetZ[kb]}));
     }
     *out = k;

@@ -33,7 +33,7 @@ struct Patch {
 };
 
 ZVECTOR cornerThickness(const ZAState& st, int n) {
-    const int k = 7 * n + 6;
+    const int k = st.linkSlot(6, n);
     return ZVECTOR{st.restOffsetX[k], st.restOffsetY[k], st.restOffsetZ[k]};
 }
 

@@ -115,7 +115,7 @@ void ZObject::rotate(int s, ZVECTOR* c, ZMATRIX* M) {
             const bool flat = oneLayer(top[e]);
             for (int l = 0; l < 7; ++l) {
                 if (!flat && !hasLink(top[e], l)) continue;
-                const int k = 7 * e + l;
+                const int k = a->linkSlot(l, e);
                 setSolverOffset(a, k, ZVECTOR{a->restOffsetX[k], a->restOffsetY[k], a->restOffsetZ[k]}, M);
             }
         }
@@ -153,7 +153,7 @@ void ZObject::rotateRDS(int s, ZVECTOR* c, ZMATRIX* M) {
         if (a == nullptr || top == nullptr) continue;
         for (int l = 0; l < 7; ++l) {
             if (!hasLink(top[e], l) && !(l == 6 && oneLayer(top[e]))) continue;
-            setSolverOffset(a, 7 * e + l, ZVECTOR{d.restOffset[0][l], d.restOffset[1][l], d.restOffset[2][l]}, M);
+            setSolverOffset(a, a->linkSlot(l, e), ZVECTOR{d.restOffset[0][l], d.restOffset[1][l], d.restOffset[2][l]}, M);
         }
     }
     if (a != nullptr) a->updateDeformation();

@@ -2,7 +2,9 @@
 // link tables.
 #include "solver/astate.h"
 
+#include <cstring>
 #include <initializer_list>
+#include <new>
 
 #include "base/diagnostics.h"
 #include "base/octree.h"
@@ -13,6 +15,21 @@ namespace {
 template <typename T>
 T* alloc(int count) {
     return new T[count];
+}
+
+// The tiles of the per-link arrays and the position copies start on 32-byte
+// boundaries, so that link k of a tile fills one aligned AVX2 register.
+constexpr std::align_val_t kRowAlign{32};
+
+template <typename T>
+T* allocRows(int count) {
+    T* p = static_cast<T*>(::operator new[](sizeof(T) * static_cast<size_t>(count), kRowAlign));
+    std::memset(p, 0, sizeof(T) * static_cast<size_t>(count));
+    return p;
+}
+template <typename T>
+void freeRows(T* p) {
+    ::operator delete[](p, kRowAlign);
 }
 
 // Corner of a face reached along two paths; they must agree.
@@ -32,10 +49,12 @@ ZAState::ZAState(ZFrameClock* clk, int gel, uint32_t grp, int n, float h, int nf
     faces = nfaces;
     edges = nedges;
     const int nodes = (n > 0 ? n : 0) + 1;
-    const int perLink = 7 * nodes;
+    // The tiles up to and with the one of node npts.
+    linkEntries = ((nodes - 1 + kLinkTile - 1) / kLinkTile + 1) * 7 * kLinkTile;
+    const int perLink = linkEntries;
 
     for (int t = 0; t < 8; ++t) cellCorner[t] = alloc<int>(nodes);
-    links = alloc<int>(perLink);
+    links = allocRows<int>(perLink);
     invCellCount = alloc<ZVECTOR>(nodes);
     cellMetric = alloc<ZMATRIX>(nodes);
     edgeMetricI = alloc<ZMATRIX>(nodes);
@@ -57,15 +76,15 @@ ZAState::ZAState(ZFrameClock* clk, int gel, uint32_t grp, int n, float h, int nf
     topWord16 = alloc<int>(nodes);
     topWord17 = alloc<int>(nodes);
     topWord18 = alloc<int>(nodes);
-    prevLinkStrainI = alloc<float>(perLink);
-    prevLinkStrainJ = alloc<float>(perLink);
-    prevLinkStrainK = alloc<float>(perLink);
-    linkStrainI = alloc<float>(perLink);
-    linkStrainJ = alloc<float>(perLink);
-    linkStrainK = alloc<float>(perLink);
-    restOffsetX = alloc<float>(perLink);
-    restOffsetY = alloc<float>(perLink);
-    restOffsetZ = alloc<float>(perLink);
+    prevLinkStrainI = allocRows<float>(perLink);
+    prevLinkStrainJ = allocRows<float>(perLink);
+    prevLinkStrainK = allocRows<float>(perLink);
+    linkStrainI = allocRows<float>(perLink);
+    linkStrainJ = allocRows<float>(perLink);
+    linkStrainK = allocRows<float>(perLink);
+    restOffsetX = allocRows<float>(perLink);
+    restOffsetY = allocRows<float>(perLink);
+    restOffsetZ = allocRows<float>(perLink);
     matter = alloc<ZMATTER>(nodes);
     matterCoefs = alloc<float>(10 * nodes);
     mass = alloc<float>(nodes);
@@ -119,10 +138,13 @@ ZAState::ZAState(ZFrameClock* clk, int gel, uint32_t grp, int n, float h, int nf
     edgeForce = alloc<ZMATRIX>(nodes);
     accel = alloc<ZVECTOR>(nodes);
     rotVec = alloc<ZVECTOR>(nodes);
-    linkDevX = alloc<float>(perLink);
-    linkDevY = alloc<float>(perLink);
-    linkDevZ = alloc<float>(perLink);
+    linkDevX = allocRows<float>(perLink);
+    linkDevY = allocRows<float>(perLink);
+    linkDevZ = allocRows<float>(perLink);
     frameStartPos = alloc<ZVECTOR>(nodes);
+    linkPosX = allocRows<float>(nodes);
+    linkPosY = allocRows<float>(nodes);
+    linkPosZ = allocRows<float>(nodes);
 
     // The zero sentinels of node 0.
     if (pos != nullptr) pos[0] = ZVECTOR{0.0f, 0.0f, 0.0f};
@@ -130,16 +152,19 @@ ZAState::ZAState(ZFrameClock* clk, int gel, uint32_t grp, int n, float h, int nf
     for (ZMATRIX* m : {prevEdgeStrain, edgeStrain, cellStrain, cellForce, edgeForce, nodeFrame,
                        edgeFrameI, edgeFrameJ, edgeFrameK})
         m[0] = zero;
-    for (float* a : {prevLinkStrainI, prevLinkStrainJ, prevLinkStrainK, linkStrainI, linkStrainJ,
-                     linkStrainK, restOffsetX, restOffsetY, restOffsetZ, linkDevX, linkDevY, linkDevZ})
-        for (int l = 0; l < 7; ++l) a[l] = 0.0f;
+    // The per-link arrays start zeroed (node 0 and the entries of no node).
 }
 
 ZAState::~ZAState() {
     zl::removePoolUser();
     for (int t = 0; t < 8; ++t) delete[] cellCorner[t];
     for (int w = 0; w < 9; ++w) delete[] frameWork[w];
-    for (int* a : {links, latticeI, latticeJ, latticeK, fixed, gluePartner, topWord16, topWord17,
+    freeRows(links);
+    for (float* a : {prevLinkStrainI, prevLinkStrainJ, prevLinkStrainK, linkStrainI, linkStrainJ,
+                     linkStrainK, restOffsetX, restOffsetY, restOffsetZ, linkDevX, linkDevY, linkDevZ,
+                     linkPosX, linkPosY, linkPosZ})
+        freeRows(a);
+    for (int* a : {latticeI, latticeJ, latticeK, fixed, gluePartner, topWord16, topWord17,
                    topWord18, collMoved})
         delete[] a;
     for (ZVECTOR* a : {invCellCount, bodyRel, bodyPred, bodyDisp, oriRef, rigRef, lfixRef, accel,
@@ -150,13 +175,11 @@ ZAState::~ZAState() {
                        edgeFrameI, edgeFrameJ, edgeFrameK, cellFrame, prevEdgeStrain, edgeStrain,
                        cellStrain, cellStress, edgeStress, cellForce, edgeForce})
         delete[] a;
-    for (float* a : {cellMetricDet, edgeMetricDetI, edgeMetricDetJ, edgeMetricDetK,
-                     prevLinkStrainI, prevLinkStrainJ, prevLinkStrainK, linkStrainI, linkStrainJ,
-                     linkStrainK, restOffsetX, restOffsetY, restOffsetZ, matterCoefs, mass,
+    for (float* a : {cellMetricDet, edgeMetricDetI, edgeMetricDetJ, edgeMetricDetK, matterCoefs, mass,
                      cellLambdaI, cellLambdaJ, cellLambdaK, cellMuI, cellMuJ, cellMuK, edgeAxialI,
                      edgeAxialJ, edgeAxialK, edgeShearI, edgeShearJ, edgeShearK, edgeDampI,
                      edgeDampJ, edgeDampK, areaWeights, collAccumX, collAccumY, collAccumZ,
-                     collCorrX, collCorrY, collCorrZ, linkDevX, linkDevY, linkDevZ})
+                     collCorrX, collCorrY, collCorrZ})
         delete[] a;
     for (uint32_t* a : {collActive, collHit, collHistory, collExclude}) delete[] a;
     delete[] matter;
@@ -169,7 +192,7 @@ void ZAState::clearLinks() {
         for (int t = 0; t < 8; ++t) cellCorner[t][e] = 0;
         rotVec[e] = ZVECTOR{0.0f, 0.0f, 0.0f};
         for (int l = 0; l < 7; ++l) {
-            const int k = 7 * e + l;
+            const int k = linkSlot(l, e);
             links[k] = 0;
             prevLinkStrainI[k] = prevLinkStrainJ[k] = prevLinkStrainK[k] = 0.0f;
             linkStrainI[k] = linkStrainJ[k] = linkStrainK[k] = 0.0f;
@@ -201,14 +224,13 @@ void ZAState::buildLinks() {
         cellCorner[7][e] = chosen;
     }
     for (int e = 1; e <= npts; ++e) {
-        int* row = links + 7 * e;
-        row[0] = e;
-        row[1] = im[e];
-        row[2] = nbIp[e];
-        row[3] = jm[e];
-        row[4] = nbJp[e];
-        row[5] = km[e];
-        row[6] = nbKp[e];
+        links[linkSlot(0, e)] = e;
+        links[linkSlot(1, e)] = im[e];
+        links[linkSlot(2, e)] = nbIp[e];
+        links[linkSlot(3, e)] = jm[e];
+        links[linkSlot(4, e)] = nbJp[e];
+        links[linkSlot(5, e)] = km[e];
+        links[linkSlot(6, e)] = nbKp[e];
     }
     for (int e = 1; e <= npts; ++e) {
         const int ni = plusCellsI[e], nj = plusCellsJ[e], nk = plusCellsK[e];

@@ -6,10 +6,15 @@
 // velocities, step displacement) and owns the per-node working arrays below.
 // Per-node arrays hold npts + 1 entries, entry 0 standing for "no node"; per-
 // link arrays hold 7 entries per node (links 0 self, 1 i-1, 2 i+1, 3 j-1,
-// 4 j+1, 5 k-1, 6 k+1), entry 7e + k for link k of node e. Entry 0 of every
-// array read through a neighbour or corner index is zero, so stencils that
-// meet a missing node add nothing. Everything is allocated when the solver is
-// built; the sub-frame phases allocate nothing.
+// 4 j+1, 5 k-1, 6 k+1) in tiles of eight nodes: a tile holds link 0 of its
+// eight nodes, then link 1 of them, and so on (entry linkSlot(k, e) for link
+// k of node e), so that link k of the eight nodes of a tile fills one aligned
+// AVX2 register, and a pass over the nodes walks each array front to back.
+// Node 0 is the last node of the first tile; the tiles of the nodes start at
+// node 1 + 8t. Entry 0 of every array read through a neighbour or corner
+// index is zero, so stencils that meet a missing node add nothing.
+// Everything is allocated when the solver is built; the sub-frame phases
+// allocate nothing.
 #ifndef ZELLOID_ASTATE_H
 #define ZELLOID_ASTATE_H
 
@@ -157,7 +162,13 @@ public:
     /// and stepFromAccelerations.
     void computeForces(const ZNodeBlocks& blocks, float invDt, bool frameStart, float dt2);
     /// Edge strains (current and previous) from the link strains.
-    void computeEdgeStrains(int first, int last);
+    /// Edge strains of nodes first..last, a node per lane, four at a time
+    /// (one in the scalar build); with `wide` and the AVX2 kernel path eight
+    /// at a time (computeEdgeStrainsAvx2), with the same bits.
+    void computeEdgeStrains(int first, int last, bool wide);
+    /// computeEdgeStrains with eight nodes in one AVX2 register; only called
+    /// on a processor with AVX2.
+    void computeEdgeStrainsAvx2(int first, int last);
     /// Cell strains of nodes first..last from the edge strains.
     void computeCellStrains(int first, int last);
     /// Cell and edge stresses and forces of nodes first..last (1/dt for the damping term).
@@ -182,15 +193,18 @@ public:
                      ZMATRIX* Kp);
     /// Step displacement += gravity x dt2 x (second scale factor)^2 + velocity x dt.
     void addGravityAndVelocity(int first, int last, float dt, float dt2);
-    /// Velocity = step / dt, position += step, step = 0.
+    /// Velocity = step / dt, position += step, step = 0; the positions'
+    /// coordinates into linkPosX, linkPosY, linkPosZ.
     void commitStep(int first, int last, float invDt);
-    /// The per-node passes of the second phase over nodes first..last (at most
-    /// one block): deviations, rotation vectors, turned offsets, strains.
-    /// With `wide` and the AVX2 kernel path (kernel_path.h) the link rows run
-    /// in eight lanes (turnAndMeasureBlockAvx2), with the same bits.
+    /// The per-node passes of the second phase over nodes first..last:
+    /// deviations, rotation vectors, turned offsets, node frames, strains;
+    /// a node per lane, four nodes at a time (one in the scalar build).
+    /// With `wide` and the AVX2 kernel path (kernel_path.h) eight nodes run
+    /// at a time (turnAndMeasureBlockAvx2), with the same bits. Reads the
+    /// position copies that commitStep leaves.
     void turnAndMeasureBlock(int first, int last, float invH, bool wide = true);
-    /// turnAndMeasureBlock with a node's seven links in one AVX2 register;
-    /// only called on a processor with AVX2.
+    /// turnAndMeasureBlock with eight nodes in one AVX2 register; only
+    /// called on a processor with AVX2.
     void turnAndMeasureBlockAvx2(int first, int last, float invH);
     /// Turns the rest offsets of nodes first..last by their rotation vectors.
     void rotateFrames(const ZVECTOR* rot, int first, int last);
@@ -335,9 +349,21 @@ public:
 
     ZFrameClock* clock = nullptr;  ///< the owning gel object's clock; not owned
 
+    /// Nodes per tile of the per-link arrays (linkSlot shifts by 3).
+    static constexpr int kLinkTile = 8;
+    /// Entry of link k (0..6) of node e (0..npts) in the per-link arrays:
+    /// tile (e + 7) / 8, lane (e + 7) % 8.
+    int linkSlot(int k, int e) const {
+        const int p = e + kLinkTile - 1;  // >= 0: shifts and masks are the division and remainder
+        return (p >> 3) * (7 * kLinkTile) + k * kLinkTile + (p & (kLinkTile - 1));
+    }
+    /// Entries of each per-link array: whole tiles from node 0 to npts (the
+    /// entries of no node are zero).
+    int linkEntries = 0;
+
     // --- Owned arrays ---
     int* cellCorner[8] = {};          ///< corner t = 4di + 2dj + dk of the cell below the node
-    int* links = nullptr;             ///< 7 per node: self, i-1, i+1, j-1, j+1, k-1, k+1
+    int* links = nullptr;             ///< per link: the link node (self, i-1, i+1, j-1, j+1, k-1, k+1; 0 none)
     ZVECTOR* invCellCount = nullptr;  ///< 1 / filled cells on the + side along i, j, k (0: none)
     ZMATRIX* cellMetric = nullptr;    ///< rest metric of the cell whose lowest corner is the node
     ZMATRIX* edgeMetricI = nullptr;   ///< rest metrics of the node's i, j, k edges
@@ -424,6 +450,9 @@ public:
     float* linkDevY = nullptr;
     float* linkDevZ = nullptr;
     ZVECTOR* frameStartPos = nullptr;   ///< positions at the start of the frame
+    float* linkPosX = nullptr;          ///< x, y, z of the positions, copied by commitStep for the
+    float* linkPosY = nullptr;          ///< link rows of the second phase (entry 0 zero)
+    float* linkPosZ = nullptr;
 
     ZOTree* otree = nullptr;            ///< octree over the surface faces (built on request)
 

@@ -42,10 +42,9 @@ void ZAState::initNState() {
         collActive[e] = collHit[e] = collHistory[e] = collExclude[e] = 0;
     }
     for (int e = 1; e <= n; ++e) {
-        const int* row = links + 7 * e;
         for (int l = 0; l < 7; ++l) {
-            const int k = 7 * e + l;
-            const int m = row[l];
+            const int k = linkSlot(l, e);
+            const int m = links[k];
             linkStrainI[k] = linkStrainJ[k] = linkStrainK[k] = 0.0f;
             prevLinkStrainI[k] = prevLinkStrainJ[k] = prevLinkStrainK[k] = 0.0f;
             restOffsetX[k] = m != 0 ? pos[m].x - pos[e].x : 0.0f;
@@ -56,7 +55,7 @@ void ZAState::initNState() {
     // A flat node's virtual k links: nothing below, the thickness above.
     for (int e = 1; e <= n; ++e) {
         if (!isFlat(e)) continue;
-        const int k5 = 7 * e + 5, k6 = 7 * e + 6;
+        const int k5 = linkSlot(5, e), k6 = linkSlot(6, e);
         restOffsetX[k5] = restOffsetY[k5] = restOffsetZ[k5] = 0.0f;
         restOffsetX[k6] = restOffsetY[k6] = 0.0f;
         restOffsetZ[k6] = metric;
@@ -70,11 +69,10 @@ void ZAState::resetRestShape() {
         if (dyn != nullptr)
             for (int e = 1; e <= n; ++e) dyn[e].refPos = pos[e];
         for (int e = 1; e <= n; ++e) {
-            const int* row = links + 7 * e;
             for (int l = 0; l < 7; ++l) {
-                const int m = row[l];
+                const int k = linkSlot(l, e);
+                const int m = links[k];
                 if (m == 0) continue;  // a flat node keeps its virtual k offsets
-                const int k = 7 * e + l;
                 restOffsetX[k] = pos[m].x - pos[e].x;
                 restOffsetY[k] = pos[m].y - pos[e].y;
                 restOffsetZ[k] = pos[m].z - pos[e].z;
@@ -94,9 +92,8 @@ void ZAState::setState(int s) {
         ZDYNREC* dyn = dynState(0);
         if (dyn == nullptr) return;
         for (int e = 1; e <= npts; ++e) {
-            const int* row = links + 7 * e;
             for (int l = 0; l < 7; ++l) {
-                if (row[l] == 0) continue;
+                if (links[linkSlot(l, e)] == 0) continue;
                 for (int c = 0; c < 3; ++c) dyn[e].prevStrain[c][l] = dyn[e].curStrain[c][l] = 0.0f;
             }
         }

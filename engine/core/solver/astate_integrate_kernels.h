@@ -1,183 +1,375 @@
-// astate_integrate_kernels.h - per-node arithmetic of the second sub-frame
-// phase: link deviations, the rotation vector (half the curl of the
-// deviations) and the new link strains in the node's turned frame.
+// astate_integrate_kernels.h - the second phase's link-row pass, written once over a
+// lane type: each lane holds one node and runs the scalar operation sequence
+// of that node (same order of additions, no fused multiply-add), so every
+// lane width gives the same bits. The per-link arrays are tiled
+// (ZAState::linkSlot): link k of a group of W nodes that starts a tile, or an
+// aligned part of one, is W consecutive floats, a plain load. The nodes' positions come from the copies that
+// commitStep leaves; a row whose link nodes are consecutive reads them with a
+// plain load too, any other row gathers.
+//
+// A lane type L has: W (lanes), V (W floats), I (W ints), M (W lane masks)
+// and the static functions used below. Lanes1 (one float) and Lanes4 (four
+// SSE lanes) are here; the eight AVX2 lanes are in astate_phases_avx2.cpp,
+// which defines ZL_LANES_FN (the functions' attributes) before including
+// this header. Only templates are defined under ZL_LANES_FN, and each
+// translation unit instantiates them with its own lane types alone.
 #ifndef ZELLOID_ASTATE_INTEGRATE_KERNELS_H
 #define ZELLOID_ASTATE_INTEGRATE_KERNELS_H
+
+#include <cmath>
+#include <cstring>
+
+#include "base/zl_trig.h"
 
 #include "solver/astate.h"
 #include "solver/astate_simd.h"
 
-namespace zl {
-namespace kernels {
-
-#if ZL_SIMD
-// Link deviations of node e (neighbour minus turned-on rest offset plus the
-// node, 0 for a missing link) into linkDev and dx, dy, dz, all seven links in
-// lanes; x, y, z receive the neighbours' positions for linkStrainsAt.
-inline void linkDeviationsAt(ZAState& s, int e, simd::LinkRow* dx, simd::LinkRow* dy,
-                             simd::LinkRow* dz, simd::LinkRow* x, simd::LinkRow* y,
-                             simd::LinkRow* z) {
-    using namespace simd;
-    const int* row = s.links + 7 * e;
-    const ZVECTOR p = s.pos[e];
-    const int base = 7 * e;
-    gatherLinkPositions(s.pos, row, x, y, z);
-    const LinkMask present = presentLinks(row);
-    const LinkRow zero = {};
-    *dx = select(present, *x - (loadLinks(s.restOffsetX + base) + splat(p.x)), zero);
-    *dy = select(present, *y - (loadLinks(s.restOffsetY + base) + splat(p.y)), zero);
-    *dz = select(present, *z - (loadLinks(s.restOffsetZ + base) + splat(p.z)), zero);
-    storeLinks(s.linkDevX + base, *dx);
-    storeLinks(s.linkDevY + base, *dy);
-    storeLinks(s.linkDevZ + base, *dz);
-}
-
-// rotationVectorAt with x, y, z in lanes: one vector per link deviation, per
-// column of V and per column of E.
-inline ZVECTOR rotationVectorAt(const ZAState& s, int e, const simd::LinkRow& dx, const simd::LinkRow& dy,
-                                const simd::LinkRow& dz, float half) {
-    using namespace simd;
-    v4sf D[7];
-    linkVectors(dx, dy, dz, D);
-    const Rows3 R = loadRows(s.nodeFrameInv[e].m);
-    const float w[3] = {s.cdWeightI[e], s.cdWeightJ[e], s.cdWeightK[e]};
-    const int sel[3] = {s.selectorI[e], s.selectorJ[e], s.selectorK[e]};
-    const int fw[3] = {s.forwardI[e], s.forwardJ[e], s.forwardK[e]};
-    v4sf V[3];  // V[a], lane c
-    for (int a = 0; a < 3; ++a) {
-        const int minus = 1 + 2 * a, plus = 2 + 2 * a;
-        const int one = fw[a] == 1 ? plus : minus;
-        V[a] = splat(w[a]) * (D[plus] - D[minus]) + splat(static_cast<float>(sel[a])) * D[one];
-    }
-    const v4sf E0 = V[0] * broadcast<0>(R.r[0]) + V[1] * broadcast<0>(R.r[1]) + V[2] * broadcast<0>(R.r[2]);
-    const v4sf E1 = V[0] * broadcast<1>(R.r[0]) + V[1] * broadcast<1>(R.r[1]) + V[2] * broadcast<1>(R.r[2]);
-    const v4sf E2 = V[0] * broadcast<2>(R.r[0]) + V[1] * broadcast<2>(R.r[1]) + V[2] * broadcast<2>(R.r[2]);
-    return ZVECTOR{half * (E1[2] - E2[1]), half * (E2[0] - E0[2]), half * (E0[1] - E1[0])};
-}
-
-// New link strains of node e: deviations from the turned rest offsets in
-// the node's turned frame (rows R of its inverse); the old ones become the
-// previous strains. All seven links in lanes; x, y, z are the neighbours'
-// positions.
-inline void linkStrainsAt(ZAState& s, int e, const simd::Rows3& R, const simd::LinkRow& x,
-                          const simd::LinkRow& y, const simd::LinkRow& z) {
-    using namespace simd;
-    const int* row = s.links + 7 * e;
-    const ZVECTOR p = s.pos[e];
-    const int base = 7 * e;
-    const LinkMask present = presentLinks(row);
-    const LinkRow zero = {};
-    const LinkRow dx = (x - splat(p.x)) - loadLinks(s.restOffsetX + base);
-    const LinkRow dy = (y - splat(p.y)) - loadLinks(s.restOffsetY + base);
-    const LinkRow dz = (z - splat(p.z)) - loadLinks(s.restOffsetZ + base);
-    float* const strain[3] = {s.linkStrainI + base, s.linkStrainJ + base, s.linkStrainK + base};
-    float* const prev[3] = {s.prevLinkStrainI + base, s.prevLinkStrainJ + base, s.prevLinkStrainK + base};
-    const LinkRow now[3] = {
-        broadcast<0>(R.r[0]) * dx + broadcast<1>(R.r[0]) * dy + broadcast<2>(R.r[0]) * dz,
-        broadcast<0>(R.r[1]) * dx + broadcast<1>(R.r[1]) * dy + broadcast<2>(R.r[1]) * dz,
-        broadcast<0>(R.r[2]) * dx + broadcast<1>(R.r[2]) * dy + broadcast<2>(R.r[2]) * dz};
-    for (int c = 0; c < 3; ++c) {
-        const LinkRow old = loadLinks(strain[c]);
-        storeLinks(prev[c], select(present, old, zero));
-        storeLinks(strain[c], select(present, now[c], zero));
-    }
-}
-#else
-// Rotation vector of node e: half the curl of its link deviations D[c][l]
-// in the node's frame; half = 0.5 / metric.
-inline ZVECTOR rotationVectorAt(const ZAState& s, int e, const float (*D)[7], float half) {
-    const float* R = s.nodeFrameInv[e].m;
-    const float w[3] = {s.cdWeightI[e], s.cdWeightJ[e], s.cdWeightK[e]};
-    const int sel[3] = {s.selectorI[e], s.selectorJ[e], s.selectorK[e]};
-    const int fw[3] = {s.forwardI[e], s.forwardJ[e], s.forwardK[e]};
-    float V[3][3];  // V[c][a]
-    for (int a = 0; a < 3; ++a) {
-        const int minus = 1 + 2 * a, plus = 2 + 2 * a;
-        const int one = fw[a] == 1 ? plus : minus;
-        const float wa = w[a];
-        const float sa = static_cast<float>(sel[a]);
-        for (int c = 0; c < 3; ++c) {
-            const float* Dc = D[c];
-            V[c][a] = wa * (Dc[plus] - Dc[minus]) + sa * Dc[one];
-        }
-    }
-    float E[3][3];
-    for (int c = 0; c < 3; ++c)
-        for (int k = 0; k < 3; ++k) E[c][k] = V[c][0] * R[k] + V[c][1] * R[3 + k] + V[c][2] * R[6 + k];
-    return ZVECTOR{half * (E[2][1] - E[1][2]), half * (E[0][2] - E[2][0]), half * (E[1][0] - E[0][1])};
-}
-
-// Link deviations of node e (neighbour minus turned-on rest offset plus the
-// node, 0 for a missing link) into linkDev and D.
-inline void linkDeviationsAt(ZAState& s, int e, float (*D)[7]) {
-    const int* row = s.links + 7 * e;
-    const ZVECTOR p = s.pos[e];
-    const ZVECTOR* pos = s.pos;
-    const int base = 7 * e;
-    const float* __restrict rx = s.restOffsetX + base;
-    const float* __restrict ry = s.restOffsetY + base;
-    const float* __restrict rz = s.restOffsetZ + base;
-    for (int l = 0; l < 7; ++l) {
-        const int m = row[l];
-        if (m != 0) {
-            D[0][l] = pos[m].x - (rx[l] + p.x);
-            D[1][l] = pos[m].y - (ry[l] + p.y);
-            D[2][l] = pos[m].z - (rz[l] + p.z);
-        } else {
-            D[0][l] = D[1][l] = D[2][l] = 0.0f;
-        }
-    }
-    float* __restrict dx = s.linkDevX + base;
-    float* __restrict dy = s.linkDevY + base;
-    float* __restrict dz = s.linkDevZ + base;
-    for (int l = 0; l < 7; ++l) {
-        dx[l] = D[0][l];
-        dy[l] = D[1][l];
-        dz[l] = D[2][l];
-    }
-}
-
-// New link strains of node e: deviations from the turned rest offsets in
-// the node's turned frame; the old ones become the previous strains.
-inline void linkStrainsAt(ZAState& s, int e) {
-    const int* row = s.links + 7 * e;
-    // Local copies: the compiler may not assume the stores below leave them alone.
-    float R[9];
-    for (int i = 0; i < 9; ++i) R[i] = s.nodeFrameInv[e].m[i];
-    const ZVECTOR p = s.pos[e];
-    const ZVECTOR* __restrict pos = s.pos;
-    const int base = 7 * e;
-    const float* __restrict rx = s.restOffsetX + base;
-    const float* __restrict ry = s.restOffsetY + base;
-    const float* __restrict rz = s.restOffsetZ + base;
-    float* __restrict li = s.linkStrainI + base;
-    float* __restrict lj = s.linkStrainJ + base;
-    float* __restrict lk = s.linkStrainK + base;
-    float* __restrict pi = s.prevLinkStrainI + base;
-    float* __restrict pj = s.prevLinkStrainJ + base;
-    float* __restrict pk = s.prevLinkStrainK + base;
-    for (int l = 0; l < 7; ++l) {
-        const int m = row[l];
-        if (m != 0) {
-            const float dx = (pos[m].x - p.x) - rx[l];
-            const float dy = (pos[m].y - p.y) - ry[l];
-            const float dz = (pos[m].z - p.z) - rz[l];
-            pi[l] = li[l];
-            pj[l] = lj[l];
-            pk[l] = lk[l];
-            li[l] = R[0] * dx + R[1] * dy + R[2] * dz;
-            lj[l] = R[3] * dx + R[4] * dy + R[5] * dz;
-            lk[l] = R[6] * dx + R[7] * dy + R[8] * dz;
-        } else {
-            li[l] = lj[l] = lk[l] = 0.0f;
-            pi[l] = pj[l] = pk[l] = 0.0f;
-        }
-    }
-}
+#ifndef ZL_LANES_FN
+#define ZL_LANES_FN inline
 #endif
 
+namespace zl {
+namespace linkrows {
 
-}  // namespace kernels
+/// One node, in a float.
+struct Lanes1 {
+    static constexpr int W = 1;
+    typedef float V;
+    typedef int I;
+    typedef bool M;
+    static V load(const float* p) { return *p; }
+    static void store(float* p, V v) { *p = v; }
+    static I loadi(const int* p) { return *p; }
+    static V splat(float x) { return x; }
+    static M nonzero(I i) { return i != 0; }
+    static M isZero(I i) { return i == 0; }
+    static M isOne(I i) { return i == 1; }
+    static M atLeast(V a, float b) { return a >= b; }
+    static M notZero(V a) { return a != 0.0f; }
+    static M both(M a, M b) { return a && b; }
+    static M either(M a, M b) { return a || b; }
+    static bool any(M m) { return m; }
+    static V select(M m, V a, V b) { return m ? a : b; }
+    static V toFloat(I i) { return static_cast<float>(i); }
+    static V sqrt(V v) { return std::sqrt(v); }
+    static V abs(V v) { return std::fabs(v); }
+    static float lane(V v, int) { return v; }
+    static V fromLanes(const float* p) { return *p; }
+    /// Link nodes in a row of consecutive node numbers.
+    static bool consecutive(const int*) { return true; }
+    static V gather(const float* base, const int* idx) { return base[*idx]; }
+    static V loadRun(const ZAState& s, const float* a, int k, int m) { return a[s.linkSlot(k, m)]; }
+    static void loadMat(const ZMATRIX* m, V out[9]) {
+        for (int j = 0; j < 9; ++j) out[j] = m->m[j];
+    }
+    static void storeMat(ZMATRIX* m, const V in[9]) {
+        for (int j = 0; j < 9; ++j) m->m[j] = in[j];
+    }
+    static void loadVec(const ZVECTOR* v, V* x, V* y, V* z) {
+        *x = v->x;
+        *y = v->y;
+        *z = v->z;
+    }
+    static void storeVec(ZVECTOR* v, V x, V y, V z) { *v = ZVECTOR{x, y, z}; }
+};
+
+#if ZL_SIMD
+/// Four nodes, in SSE registers.
+struct Lanes4 {
+    static constexpr int W = 4;
+    typedef simd::v4sf V;
+    typedef simd::v4si I;
+    typedef simd::v4si M;
+    static V load(const float* p) { return simd::load4(p); }
+    static void store(float* p, V v) { simd::store4(p, v); }
+    static I loadi(const int* p) { return simd::load4i(p); }
+    static V splat(float x) { return simd::splat(x); }
+    static M nonzero(I i) { return i != I{0, 0, 0, 0}; }
+    static M isZero(I i) { return i == I{0, 0, 0, 0}; }
+    static M isOne(I i) { return i == I{1, 1, 1, 1}; }
+    static M atLeast(V a, float b) { return a >= splat(b); }
+    static M notZero(V a) { return a != splat(0.0f); }
+    static M both(M a, M b) { return a & b; }
+    static M either(M a, M b) { return a | b; }
+    static bool any(M m) { return _mm_movemask_ps(reinterpret_cast<__m128>(m)) != 0; }
+    static V select(M m, V a, V b) { return simd::select(m, a, b); }
+    static V toFloat(I i) { return __builtin_convertvector(i, V); }
+    static V sqrt(V v) { return _mm_sqrt_ps(v); }
+    static V abs(V v) { return reinterpret_cast<V>(reinterpret_cast<I>(v) & I{0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff}); }
+    static float lane(V v, int l) { return v[l]; }
+    static V fromLanes(const float* p) { return load(p); }
+    static bool consecutive(const int* idx) {
+        const I i = loadi(idx);
+        return _mm_movemask_ps(reinterpret_cast<__m128>(i == I{idx[0], idx[0] + 1, idx[0] + 2, idx[0] + 3})) == 15;
+    }
+    static V gather(const float* base, const int* idx) {
+        return V{base[idx[0]], base[idx[1]], base[idx[2]], base[idx[3]]};
+    }
+    /// Link k of the four consecutive nodes from m of a per-link array.
+    static V loadRun(const ZAState& s, const float* a, int k, int m) {
+        const int slot = s.linkSlot(k, m);
+        if ((m + ZAState::kLinkTile - 1) % ZAState::kLinkTile <= ZAState::kLinkTile - 4) return load(a + slot);
+        return V{a[slot], a[s.linkSlot(k, m + 1)], a[s.linkSlot(k, m + 2)], a[s.linkSlot(k, m + 3)]};
+    }
+    static void loadMat(const ZMATRIX* m, V out[9]) { simd::loadMatrices(m, out); }
+    static void storeMat(ZMATRIX* m, const V in[9]) { simd::storeMatrices(in, m); }
+    static void loadVec(const ZVECTOR* v, V* x, V* y, V* z) {
+        *x = V{v[0].x, v[1].x, v[2].x, v[3].x};
+        *y = V{v[0].y, v[1].y, v[2].y, v[3].y};
+        *z = V{v[0].z, v[1].z, v[2].z, v[3].z};
+    }
+    static void storeVec(ZVECTOR* v, V x, V y, V z) {
+        for (int l = 0; l < 4; ++l) v[l] = ZVECTOR{x[l], y[l], z[l]};
+    }
+};
+#endif
+
+/// True when node e starts a group of W nodes inside one tile of the
+/// per-link arrays.
+template <class L>
+ZL_LANES_FN bool groupStart(int e) {
+    return (e + ZAState::kLinkTile - 1) % L::W == 0;
+}
+
+/// sin and cos of every lane of h: the engine's own correctly rounded float
+/// functions (base/zl_trig.h), one lane at a time.
+template <class L>
+ZL_LANES_FN void sinCos(typename L::V h, typename L::V* sn, typename L::V* cs) {
+    float s[L::W], c[L::W];
+    for (int l = 0; l < L::W; ++l) {
+        const float x = L::lane(h, l);
+        zl::sincosf(x, &s[l], &c[l]);
+    }
+    *sn = L::fromLanes(s);
+    *cs = L::fromLanes(c);
+}
+
+/// The positions' coordinates at the link nodes of one link row (W entries
+/// of `links`): a plain load when the link nodes are consecutive, zero when
+/// none is present, else one lane at a time.
+template <class L>
+ZL_LANES_FN void linkPositions(const ZAState& s, const int* row, typename L::M present, typename L::V* x,
+                               typename L::V* y, typename L::V* z) {
+    if (L::consecutive(row)) {
+        const int m = row[0];
+        *x = L::load(s.linkPosX + m);
+        *y = L::load(s.linkPosY + m);
+        *z = L::load(s.linkPosZ + m);
+    } else if (!L::any(present)) {
+        *x = *y = *z = L::splat(0.0f);
+    } else {
+        *x = L::gather(s.linkPosX, row);
+        *y = L::gather(s.linkPosY, row);
+        *z = L::gather(s.linkPosZ, row);
+    }
+}
+
+/// Turns the rest offsets of the W nodes from e by their rotation vectors
+/// (vx, vy, vz): the links with a link node, and at a flat node link 6 (the
+/// thickness offset); nothing below an angle of 1e-6, so the offsets of a
+/// still node keep every bit. ox, oy, oz receive the offsets after the turn.
+template <class L>
+ZL_LANES_FN void turnOffsets(ZAState& s, int e, typename L::V vx, typename L::V vy, typename L::V vz,
+                             const typename L::M present[7], typename L::V ox[7], typename L::V oy[7],
+                             typename L::V oz[7]) {
+    typedef typename L::V V;
+    typedef typename L::M M;
+    for (int k = 0; k < 7; ++k) {
+        const int sl = s.linkSlot(k, e);
+        ox[k] = L::load(s.restOffsetX + sl);
+        oy[k] = L::load(s.restOffsetY + sl);
+        oz[k] = L::load(s.restOffsetZ + sl);
+    }
+    const V t = L::sqrt(vx * vx + vy * vy + vz * vz);
+    const M on = L::atLeast(t, 1e-6f);
+    if (!L::any(on)) return;
+    const V two = L::splat(2.0f), one = L::splat(1.0f);
+    const V h = t / two;
+    V sn, qw;
+    sinCos<L>(h, &sn, &qw);
+    // The lanes left alone divide by 1 instead of a tiny or zero angle.
+    const V tt = L::select(on, t, one);
+    const V x = vx / tt * sn, y = vy / tt * sn, z = vz / tt * sn;
+    const V Q[9] = {one - two * (y * y + z * z), two * (x * y - z * qw), two * (x * z + y * qw),
+                    two * (x * y + z * qw), one - two * (x * x + z * z), two * (y * z - x * qw),
+                    two * (x * z - y * qw), two * (y * z + x * qw), one - two * (x * x + y * y)};
+    const M flat = L::both(L::isZero(L::loadi(s.nbKm + e)), L::isZero(L::loadi(s.nbKp + e)));
+    for (int k = 0; k < 7; ++k) {
+        const M turned = L::both(on, k == 6 ? L::either(present[k], flat) : present[k]);
+        const int sl = s.linkSlot(k, e);
+        const V nx = Q[0] * ox[k] + Q[1] * oy[k] + Q[2] * oz[k];
+        const V ny = Q[3] * ox[k] + Q[4] * oy[k] + Q[5] * oz[k];
+        const V nz = Q[6] * ox[k] + Q[7] * oy[k] + Q[8] * oz[k];
+        ox[k] = L::select(turned, nx, ox[k]);
+        oy[k] = L::select(turned, ny, oy[k]);
+        oz[k] = L::select(turned, nz, oz[k]);
+        L::store(s.restOffsetX + sl, ox[k]);
+        L::store(s.restOffsetY + sl, oy[k]);
+        L::store(s.restOffsetZ + sl, oz[k]);
+    }
+}
+
+/// rotateFrames of the W nodes from e (a group start): their rest offsets
+/// turned by rot[e..].
+template <class L>
+ZL_LANES_FN void turnGroup(ZAState& s, int e, const ZVECTOR* rot) {
+    typename L::V vx, vy, vz, ox[7], oy[7], oz[7];
+    typename L::M present[7];
+    for (int k = 0; k < 7; ++k) present[k] = L::nonzero(L::loadi(s.links + s.linkSlot(k, e)));
+    L::loadVec(rot + e, &vx, &vy, &vz);
+    turnOffsets<L>(s, e, vx, vy, vz, present, ox, oy, oz);
+}
+
+/// The link-row pass of the W nodes from e (a group start): link deviations (into linkDev),
+/// rotation vectors (half the curl of the deviations in the old node frame,
+/// into rotVec), the turned rest offsets, with `frames` the node frames of
+/// the turned offsets and their inverses (determinant magnitudes into
+/// frameWork[0]), and the new link strains in the inverse frame, the old
+/// ones becoming the previous strains (both 0 at a missing link).
+template <class L>
+ZL_LANES_FN void turnAndMeasureGroup(ZAState& s, int e, float invH, bool frames) {
+    typedef typename L::V V;
+    typedef typename L::M M;
+    const V zero = L::splat(0.0f);
+    const V px = L::load(s.linkPosX + e), py = L::load(s.linkPosY + e), pz = L::load(s.linkPosZ + e);
+    V gx[7], gy[7], gz[7], D[3][7];
+    M present[7];
+    for (int k = 0; k < 7; ++k) {
+        const int sl = s.linkSlot(k, e);
+        const int* row = s.links + sl;
+        present[k] = L::nonzero(L::loadi(row));
+        linkPositions<L>(s, row, present[k], &gx[k], &gy[k], &gz[k]);
+        D[0][k] = L::select(present[k], gx[k] - (L::load(s.restOffsetX + sl) + px), zero);
+        D[1][k] = L::select(present[k], gy[k] - (L::load(s.restOffsetY + sl) + py), zero);
+        D[2][k] = L::select(present[k], gz[k] - (L::load(s.restOffsetZ + sl) + pz), zero);
+        L::store(s.linkDevX + sl, D[0][k]);
+        L::store(s.linkDevY + sl, D[1][k]);
+        L::store(s.linkDevZ + sl, D[2][k]);
+    }
+
+    // Rotation vector: Vc(a) = w_a (Dc(plus) - Dc(minus)) + sel_a Dc(one side),
+    // E = V R, rot = (1 / 2h) (E21 - E12, E02 - E20, E10 - E01).
+    const V w[3] = {L::load(s.cdWeightI + e), L::load(s.cdWeightJ + e), L::load(s.cdWeightK + e)};
+    const V sel[3] = {L::toFloat(L::loadi(s.selectorI + e)), L::toFloat(L::loadi(s.selectorJ + e)),
+                      L::toFloat(L::loadi(s.selectorK + e))};
+    const M fwd[3] = {L::isOne(L::loadi(s.forwardI + e)), L::isOne(L::loadi(s.forwardJ + e)),
+                      L::isOne(L::loadi(s.forwardK + e))};
+    V R[9];
+    L::loadMat(s.nodeFrameInv + e, R);
+    V Vc[3][3];
+    for (int a = 0; a < 3; ++a) {
+        const int minus = 1 + 2 * a, plus = 2 + 2 * a;
+        for (int c = 0; c < 3; ++c) {
+            const V dp = D[c][plus], dm = D[c][minus];
+            Vc[c][a] = w[a] * (dp - dm) + sel[a] * L::select(fwd[a], dp, dm);
+        }
+    }
+    V E[3][3];
+    for (int c = 0; c < 3; ++c)
+        for (int k = 0; k < 3; ++k) E[c][k] = Vc[c][0] * R[k] + Vc[c][1] * R[3 + k] + Vc[c][2] * R[6 + k];
+    const V half = L::splat(0.5f * invH);
+    const V rx = half * (E[2][1] - E[1][2]), ry = half * (E[0][2] - E[2][0]), rz = half * (E[1][0] - E[0][1]);
+    L::storeVec(s.rotVec + e, rx, ry, rz);
+
+    V ox[7], oy[7], oz[7];
+    turnOffsets<L>(s, e, rx, ry, rz, present, ox, oy, oz);
+
+    // Node frame of the turned offsets: column c the central difference along
+    // c where both sides are filled, one-sided towards the filled side
+    // otherwise; at a flat node column k is the thickness offset of link 6.
+    if (frames) {
+        const V S = L::splat(invH);
+        const M flat = L::both(L::isZero(L::loadi(s.nbKm + e)), L::isZero(L::loadi(s.nbKp + e)));
+        const V* O[3] = {ox, oy, oz};
+        V F[9];
+        for (int c = 0; c < 3; ++c) {
+            const int minus = 1 + 2 * c, plus = 2 + 2 * c;
+            for (int r = 0; r < 3; ++r) {
+                const V* Or = O[r];
+                const V oneSide = L::select(fwd[c], Or[plus], Or[minus]);
+                F[3 * r + c] = ((Or[plus] - Or[minus]) * w[c] + sel[c] * (oneSide - Or[0])) * S;
+                if (c == 2) F[3 * r + 2] = L::select(flat, (Or[6] - Or[0]) * S, F[3 * r + 2]);
+            }
+        }
+        L::storeMat(s.nodeFrame + e, F);
+        // The inverse: transposed cofactors over the determinant's magnitude.
+        const V c00 = F[4] * F[8] - F[5] * F[7];
+        const V c01 = -(F[3] * F[8] - F[5] * F[6]);
+        const V c02 = F[3] * F[7] - F[4] * F[6];
+        const V c10 = -(F[1] * F[8] - F[2] * F[7]);
+        const V c11 = F[0] * F[8] - F[2] * F[6];
+        const V c12 = -(F[0] * F[7] - F[1] * F[6]);
+        const V c20 = F[1] * F[5] - F[2] * F[4];
+        const V c21 = -(F[0] * F[5] - F[2] * F[3]);
+        const V c22 = F[0] * F[4] - F[1] * F[3];
+        const V d = L::abs(F[0] * c00 + F[1] * c01 + F[2] * c02);
+        // The determinant is not needed.
+        L::store(s.frameWork[0] + e, d);
+        const M invertible = L::notZero(d);
+        const V f = L::select(invertible, L::splat(1.0f) / L::select(invertible, d, L::splat(1.0f)), zero);
+        R[0] = f * c00;
+        R[1] = f * c10;
+        R[2] = f * c20;
+        R[3] = f * c01;
+        R[4] = f * c11;
+        R[5] = f * c21;
+        R[6] = f * c02;
+        R[7] = f * c12;
+        R[8] = f * c22;
+        L::storeMat(s.nodeFrameInv + e, R);
+    }
+
+    // New link strains: (neighbour - node) - turned offset, in the node's frame.
+    for (int k = 0; k < 7; ++k) {
+        const int sl = s.linkSlot(k, e);
+        const V dx = (gx[k] - px) - ox[k];
+        const V dy = (gy[k] - py) - oy[k];
+        const V dz = (gz[k] - pz) - oz[k];
+        float* const strain[3] = {s.linkStrainI + sl, s.linkStrainJ + sl, s.linkStrainK + sl};
+        float* const prev[3] = {s.prevLinkStrainI + sl, s.prevLinkStrainJ + sl, s.prevLinkStrainK + sl};
+        for (int c = 0; c < 3; ++c) {
+            const V now = R[3 * c] * dx + R[3 * c + 1] * dy + R[3 * c + 2] * dz;
+            const V old = L::load(strain[c]);
+            L::store(prev[c], L::select(present[k], old, zero));
+            L::store(strain[c], L::select(present[k], now, zero));
+        }
+    }
+}
+
+/// Link k of a per-link array at the link nodes of one link row (W entries
+/// of `links`), node 0 reading its zero entry.
+template <class L>
+ZL_LANES_FN typename L::V atLinkNodes(const ZAState& s, const float* a, int k, const int* row) {
+    if (L::consecutive(row)) return L::loadRun(s, a, k, row[0]);
+    float v[L::W];
+    for (int l = 0; l < L::W; ++l) v[l] = a[s.linkSlot(k, row[l])];
+    return L::fromLanes(v);
+}
+
+/// Edge strains of the W nodes from e (a group start), current and previous:
+/// G[c][a] = (Lc(n, plus link of a) - Lc(m, minus link of a)) / 2 with m the
+/// +a neighbour (node 0 when missing).
+template <class L>
+ZL_LANES_FN void edgeStrainGroup(ZAState& s, int e) {
+    typedef typename L::V V;
+    const float* Lc[3] = {s.linkStrainI, s.linkStrainJ, s.linkStrainK};
+    const float* Pc[3] = {s.prevLinkStrainI, s.prevLinkStrainJ, s.prevLinkStrainK};
+    const V half = L::splat(0.5f);
+    V G[9], Gp[9];
+    for (int a = 0; a < 3; ++a) {
+        const int plus = 2 + 2 * a, minus = 1 + 2 * a;
+        const int sl = s.linkSlot(plus, e);
+        const int* row = s.links + sl;
+        for (int c = 0; c < 3; ++c) {
+            G[3 * c + a] = half * (L::load(Lc[c] + sl) - atLinkNodes<L>(s, Lc[c], minus, row));
+            Gp[3 * c + a] = half * (L::load(Pc[c] + sl) - atLinkNodes<L>(s, Pc[c], minus, row));
+        }
+    }
+    L::storeMat(s.edgeStrain + e, G);
+    L::storeMat(s.prevEdgeStrain + e, Gp);
+}
+
+}  // namespace linkrows
 }  // namespace zl
 
 #endif  // ZELLOID_ASTATE_INTEGRATE_KERNELS_H

@@ -18,52 +18,18 @@ namespace kernels {
 inline bool flatNode(const ZAState& a, int e) { return a.nbKm[e] == 0 && a.nbKp[e] == 0; }
 
 
-/// Turns node e's rest offsets by its rotation vector v (nothing below an
-/// angle of 1e-6, so the offsets of a still node keep every bit).
-inline void rotateNodeOffsets(ZAState& a, int e, ZVECTOR v) {
-    const float t = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    if (!(t >= 1e-6f)) return;
-    float sn, qw;
-    zl::sincosf(t / 2.0f, &sn, &qw);
-    const float x = v.x / t * sn, y = v.y / t * sn, z = v.z / t * sn;
-    const float Q[9] = {1.0f - 2.0f * (y * y + z * z), 2.0f * (x * y - z * qw), 2.0f * (x * z + y * qw),
-                        2.0f * (x * y + z * qw), 1.0f - 2.0f * (x * x + z * z), 2.0f * (y * z - x * qw),
-                        2.0f * (x * z - y * qw), 2.0f * (y * z + x * qw), 1.0f - 2.0f * (x * x + y * y)};
-    const int* row = a.links + 7 * e;
-    const bool flat = flatNode(a, e);
-    float* __restrict rx = a.restOffsetX + 7 * e;
-    float* __restrict ry = a.restOffsetY + 7 * e;
-    float* __restrict rz = a.restOffsetZ + 7 * e;
-#if ZL_SIMD
-    // All seven links in lanes; the links left alone keep their old values.
-    using namespace zl::simd;
-    LinkMask turned = presentLinks(row);
-    if (flat) turned.hi |= v4si{0, 0, 0, -1};
-    const LinkRow ox = loadLinks(rx), oy = loadLinks(ry), oz = loadLinks(rz);
-    const LinkRow nx = splat(Q[0]) * ox + splat(Q[1]) * oy + splat(Q[2]) * oz;
-    const LinkRow ny = splat(Q[3]) * ox + splat(Q[4]) * oy + splat(Q[5]) * oz;
-    const LinkRow nz = splat(Q[6]) * ox + splat(Q[7]) * oy + splat(Q[8]) * oz;
-    storeLinks(rx, select(turned, nx, ox));
-    storeLinks(ry, select(turned, ny, oy));
-    storeLinks(rz, select(turned, nz, oz));
-#else
-    for (int l = 0; l < 7; ++l) {
-        if (row[l] == 0 && !(flat && l == 6)) continue;
-        const float ox = rx[l], oy = ry[l], oz = rz[l];
-        rx[l] = Q[0] * ox + Q[1] * oy + Q[2] * oz;
-        ry[l] = Q[3] * ox + Q[4] * oy + Q[5] * oz;
-        rz[l] = Q[6] * ox + Q[7] * oy + Q[8] * oz;
-    }
-#endif
-}
-
 /// Rest frame of node e from its rest offsets: central differences where
 /// both sides are filled, one-sided towards the filled side otherwise; at a
 /// flat node column k is the thickness offset of link 6. s = 1 / metric.
 inline void nodeFrameAt(ZAState& a, int e, float s) {
-    const int base = 7 * e;
     const bool flat = flatNode(a, e);
-    const float* R[3] = {a.restOffsetX + base, a.restOffsetY + base, a.restOffsetZ + base};
+    float R[3][7];
+    for (int l = 0; l < 7; ++l) {
+        const int k = a.linkSlot(l, e);
+        R[0][l] = a.restOffsetX[k];
+        R[1][l] = a.restOffsetY[k];
+        R[2][l] = a.restOffsetZ[k];
+    }
     const float w[3] = {a.cdWeightI[e], a.cdWeightJ[e], a.cdWeightK[e]};
     const int sel[3] = {a.selectorI[e], a.selectorJ[e], a.selectorK[e]};
     const int fw[3] = {a.forwardI[e], a.forwardJ[e], a.forwardK[e]};
@@ -166,70 +132,6 @@ inline void edgeAndCellFrames(ZAState& a) {
     edgeFrames(a, 1, a.npts);
     cellFrames(a, 1, a.npts);
 }
-
-/// Inverse of node e's frame into nodeFrameInv, its determinant magnitude
-/// into det: the same arithmetic as ZInvertMatrices for one matrix.
-inline void invertNodeFrame(ZAState& a, int e, float* det) {
-    float m[9];
-    for (int i = 0; i < 9; ++i) m[i] = a.nodeFrame[e].m[i];
-    *det = ZInvertByMagnitude(m, a.nodeFrameInv[e].m);
-}
-
-#if ZL_SIMD
-/// nodeFrameAt with x, y, z in lanes (a column of the frame per vector); also
-/// returns the frame's rows. The forward words are 0 or 1.
-inline simd::Rows3 nodeFrameRowsAt(ZAState& a, int e, float s) {
-    using namespace simd;
-    const int base = 7 * e;
-    v4sf R[7];
-    linkVectors(loadLinks(a.restOffsetX + base), loadLinks(a.restOffsetY + base), loadLinks(a.restOffsetZ + base),
-                R);
-    const bool flat = flatNode(a, e);
-    const float w[3] = {a.cdWeightI[e], a.cdWeightJ[e], a.cdWeightK[e]};
-    const int sel[3] = {a.selectorI[e], a.selectorJ[e], a.selectorK[e]};
-    const int fw[3] = {a.forwardI[e], a.forwardJ[e], a.forwardK[e]};
-    const v4sf S = splat(s);
-    v4sf col[3];
-    for (int c = 0; c < 3; ++c) {
-        const int minus = 1 + 2 * c, plus = 2 + 2 * c;
-        if (c == 2 && flat) {
-            col[2] = (R[6] - R[0]) * S;
-            continue;
-        }
-        const int one = fw[c] == 1 ? plus : minus;
-        col[c] = ((R[plus] - R[minus]) * splat(w[c]) + splat(static_cast<float>(sel[c])) * (R[one] - R[0])) * S;
-    }
-    const Rows3 F = rowsOfColumns(col[0], col[1], col[2]);
-    storeRows(a.nodeFrame[e].m, F);
-    return F;
-}
-
-/// Lanes (p1 q2 - p2 q1, p0 q2 - p2 q0, p0 q1 - p1 q0): a row of cofactors
-/// before its signs.
-inline simd::v4sf cofactorPairs(simd::v4sf p, simd::v4sf q) {
-    using namespace simd;
-    return lanes<1, 0, 0>(p) * lanes<2, 2, 1>(q) - lanes<2, 2, 1>(p) * lanes<1, 0, 0>(q);
-}
-
-/// invertNodeFrame of the frame M given by its rows, with the cofactors of a
-/// row in lanes; also returns the inverse's rows.
-inline simd::Rows3 invertNodeFrameRows(ZAState& a, int e, const simd::Rows3& M, float* det) {
-    using namespace simd;
-    const int sign = static_cast<int>(0x80000000u);
-    const v4si middle = {0, sign, 0, 0}, outer = {sign, 0, sign, 0};
-    const v4sf C0 = reinterpret_cast<v4sf>(reinterpret_cast<v4si>(cofactorPairs(M.r[1], M.r[2])) ^ middle);
-    const v4sf C1 = reinterpret_cast<v4sf>(reinterpret_cast<v4si>(cofactorPairs(M.r[0], M.r[2])) ^ outer);
-    const v4sf C2 = reinterpret_cast<v4sf>(reinterpret_cast<v4si>(cofactorPairs(M.r[0], M.r[1])) ^ middle);
-    const v4sf p = M.r[0] * C0;
-    const float d = std::fabs(p[0] + p[1] + p[2]);
-    *det = d;
-    const v4sf f = splat(d != 0.0f ? 1.0f / d : 0.0f);
-    Rows3 inv = rowsOfColumns(C0, C1, C2);  // the transposed cofactors
-    for (v4sf& r : inv.r) r = f * r;
-    storeRows(a.nodeFrameInv[e].m, inv);
-    return inv;
-}
-#endif
 
 }  // namespace kernels
 }  // namespace zl

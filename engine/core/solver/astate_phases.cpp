@@ -91,7 +91,7 @@ void ZAState::keepFrameStart(int first, int last) {
 void ZAState::computeForces(const ZNodeBlocks& blocks, float invDt, bool frameStart, float dt2) {
     blocks.run([&](int first, int last) {
         if (frameStart) keepFrameStart(first, last);
-        computeEdgeStrains(first, last);
+        computeEdgeStrains(first, last, true);
     });
     // A node's stresses need only its own cell strain: the two passes run
     // block by block, the strains still in cache when the stresses read them.
@@ -107,22 +107,18 @@ void ZAState::computeForces(const ZNodeBlocks& blocks, float invDt, bool frameSt
     });
 }
 
-void ZAState::computeEdgeStrains(int first, int last) {
-    const float* L[3] = {linkStrainI, linkStrainJ, linkStrainK};
-    const float* P[3] = {prevLinkStrainI, prevLinkStrainJ, prevLinkStrainK};
-    for (int e = first; e <= last; ++e) {
-        const int* row = links + 7 * e;
-        float* __restrict G = edgeStrain[e].m;
-        float* __restrict Gp = prevEdgeStrain[e].m;
-        for (int a = 0; a < 3; ++a) {
-            const int plus = 2 + 2 * a, minus = 1 + 2 * a;
-            const int m = row[plus];
-            for (int c = 0; c < 3; ++c) {
-                G[3 * c + a] = 0.5f * (L[c][7 * e + plus] - L[c][7 * m + minus]);
-                Gp[3 * c + a] = 0.5f * (P[c][7 * e + plus] - P[c][7 * m + minus]);
-            }
-        }
+void ZAState::computeEdgeStrains(int first, int last, bool wide) {
+    if (wide && ZActiveKernelPath() == ZKERNELS_AVX2) {
+        computeEdgeStrainsAvx2(first, last);
+        return;
     }
+    using namespace zl::linkrows;
+    int e = first;
+#if ZL_SIMD
+    for (; e <= last && !groupStart<Lanes4>(e); ++e) edgeStrainGroup<Lanes1>(*this, e);
+    for (; e + 3 <= last; e += 4) edgeStrainGroup<Lanes4>(*this, e);
+#endif
+    for (; e <= last; ++e) edgeStrainGroup<Lanes1>(*this, e);
 }
 
 void ZAState::computeCellStrains(int first, int last) {
@@ -280,6 +276,9 @@ void ZAState::commitStep(int first, int last, float invDt) {
         pos[e].y += dispY[e];
         pos[e].z += dispZ[e];
         dispX[e] = dispY[e] = dispZ[e] = 0.0f;
+        linkPosX[e] = pos[e].x;
+        linkPosY[e] = pos[e].y;
+        linkPosZ[e] = pos[e].z;
     }
 }
 
@@ -288,49 +287,23 @@ void ZAState::turnAndMeasureBlock(int first, int last, float invH, bool wide) {
         turnAndMeasureBlockAvx2(first, last, invH);
         return;
     }
+    using namespace zl::linkrows;
     const bool frames = nbIm != nullptr;
+    int e = first;
 #if ZL_SIMD
-    // The neighbours' positions gathered for the deviations, kept for the strains.
-    zl::simd::LinkRow gx[kBlock], gy[kBlock], gz[kBlock];
-    // Link deviations and rotation vectors.
-    for (int e = first; e <= last; ++e) {
-        zl::simd::LinkRow dx, dy, dz;
-        zl::kernels::linkDeviationsAt(*this, e, &dx, &dy, &dz, &gx[e - first], &gy[e - first], &gz[e - first]);
-        rotVec[e] = zl::kernels::rotationVectorAt(*this, e, dx, dy, dz, 0.5f * invH);
-    }
-    rotateFrames(rotVec, first, last);
-    // Node frames of the turned offsets and the new link strains in them.
-    for (int e = first; e <= last; ++e) {
-        zl::simd::Rows3 inv;
-        if (frames) {
-            // The determinant is not needed.
-            inv = zl::kernels::invertNodeFrameRows(*this, e, zl::kernels::nodeFrameRowsAt(*this, e, invH),
-                                                   &frameWork[0][e]);
-        } else {
-            inv = zl::simd::loadRows(nodeFrameInv[e].m);
-        }
-        zl::kernels::linkStrainsAt(*this, e, inv, gx[e - first], gy[e - first], gz[e - first]);
-    }
-#else
-    // Link deviations and rotation vectors.
-    for (int e = first; e <= last; ++e) {
-        float D[3][7];
-        zl::kernels::linkDeviationsAt(*this, e, D);
-        rotVec[e] = zl::kernels::rotationVectorAt(*this, e, D, 0.5f * invH);
-    }
-    rotateFrames(rotVec, first, last);
-    // Node frames of the turned offsets and the new link strains in them.
-    for (int e = first; e <= last; ++e) {
-        if (frames) {
-            zl::kernels::nodeFrameAt(*this, e, invH);
-            // The determinant is not needed.
-            zl::kernels::invertNodeFrame(*this, e, &frameWork[0][e]);
-        }
-        zl::kernels::linkStrainsAt(*this, e);
-    }
+    // Four lanes over the aligned halves of the per-link tiles.
+    for (; e <= last && !groupStart<Lanes4>(e); ++e) turnAndMeasureGroup<Lanes1>(*this, e, invH, frames);
+    for (; e + 3 <= last; e += 4) turnAndMeasureGroup<Lanes4>(*this, e, invH, frames);
 #endif
+    for (; e <= last; ++e) turnAndMeasureGroup<Lanes1>(*this, e, invH, frames);
 }
 
 void ZAState::rotateFrames(const ZVECTOR* rot, int first, int last) {
-    for (int e = first; e <= last; ++e) zl::kernels::rotateNodeOffsets(*this, e, rot[e]);
+    using namespace zl::linkrows;
+    int e = first;
+#if ZL_SIMD
+    for (; e <= last && !groupStart<Lanes4>(e); ++e) turnGroup<Lanes1>(*this, e, rot);
+    for (; e + 3 <= last; e += 4) turnGroup<Lanes4>(*this, e, rot);
+#endif
+    for (; e <= last; ++e) turnGroup<Lanes1>(*this, e, rot);
 }

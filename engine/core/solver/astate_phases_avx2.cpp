@@ -1,171 +1,133 @@
-// astate_phases_avx2.cpp - the second phase's per-node passes with a node's
-// seven links in one eight-lane AVX2 register (lane 7 unused): link
-// deviations, rotateFrames' turn of the rest offsets and the new link
-// strains. The rotation vectors and node frames keep the four-lane kernels.
-// Every lane runs the operation sequence of the scalar and four-lane
-// kernels (no fused multiply-add: the functions here are built for AVX2
-// alone), so the results keep every bit. Only called when the processor has
-// AVX2 (see kernel_path.h); nothing here runs otherwise.
+// astate_phases_avx2.cpp - the second phase's link-row pass with eight nodes
+// in the lanes of one AVX2 register: the kernels of
+// astate_integrate_kernels.h over an eight-lane type, every lane running the
+// operation sequence of the scalar and four-lane kernels (no fused
+// multiply-add: the functions here are built for AVX2 alone), so the results
+// keep every bit. Only called when the processor has AVX2 (see
+// kernel_path.h); nothing here runs otherwise.
 #include "solver/astate.h"
-#include "solver/astate_integrate_kernels.h"
-#include "solver/astate_node_kernels.h"
 #include "solver/astate_simd.h"
 
 #if ZL_SIMD && (defined(__x86_64__) || defined(__i386__))
 #include <immintrin.h>
 
 #include <cmath>
+#include <cstring>
 
 #define ZL_AVX2 __attribute__((target("avx2")))
+#define ZL_LANES_FN inline __attribute__((target("avx2"), always_inline))
+#include "solver/astate_integrate_kernels.h"
 
 namespace {
 
-// Lanes 0..6 set: the seven links of a node.
-ZL_AVX2 inline __m256i linkLanes() { return _mm256_setr_epi32(-1, -1, -1, -1, -1, -1, -1, 0); }
+typedef float v8sf __attribute__((vector_size(32)));
+typedef int v8si __attribute__((vector_size(32)));
 
-// Links 0..6 of a per-link array at p. With `whole` (not the last node of
-// the block) eight floats are read, lane 7 being link 0 of the next node;
-// else lane 7 is zero. The last node of a block never touches the next
-// node's entries, which another thread may be working on.
-ZL_AVX2 inline __m256 loadLinks8(const float* p, bool whole) {
-    return whole ? _mm256_loadu_ps(p) : _mm256_maskload_ps(p, linkLanes());
-}
-// Stores links 0..6 to p; with `whole` as eight floats, lane 7 rewriting the
-// next node's link 0 with the value it holds (a masked store is slow).
-ZL_AVX2 inline void storeLinks8(float* p, __m256 v, bool whole) {
-    if (whole)
-        _mm256_storeu_ps(p, _mm256_blend_ps(v, _mm256_loadu_ps(p), 0x80));
-    else
-        _mm256_maskstore_ps(p, linkLanes(), v);
-}
-ZL_AVX2 inline __m256 select8(__m256 mask, __m256 a, __m256 b) { return _mm256_blendv_ps(b, a, mask); }
+#define ZL_AVX2_INLINE static inline __attribute__((target("avx2"), always_inline))
 
-// The eight-lane row as the four-lane kernels' LinkRow (links 0..3, 3..6).
-ZL_AVX2 inline zl::simd::LinkRow toLinkRow(__m256 v) {
-    const __m256 shifted = _mm256_permutevar8x32_ps(v, _mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6));
-    return zl::simd::LinkRow{_mm256_castps256_ps128(v), _mm256_extractf128_ps(shifted, 1)};
-}
-
-struct Links8 {
-    __m256 x, y, z;
-};
-
-// Link deviations of node e into linkDev and d; the neighbours' positions
-// into g and the present links into present (lane 7 clear).
-ZL_AVX2 inline void linkDeviations8(ZAState& s, int e, bool whole, Links8* d, Links8* g, __m256* present) {
-    const int* row = s.links + 7 * e;
-    const __m256i idx = whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row))
-                              : _mm256_maskload_epi32(row, linkLanes());
-    // Lane 7 (the next node's link 0, or zero) is never present.
-    *present = _mm256_castsi256_ps(_mm256_andnot_si256(_mm256_cmpeq_epi32(idx, _mm256_setzero_si256()), linkLanes()));
-    const ZVECTOR* P = s.pos;
-    const ZVECTOR &a = P[row[0]], &b1 = P[row[1]], &c = P[row[2]], &d0 = P[row[3]], &f = P[row[4]],
-                  &h = P[row[5]], &k = P[row[6]];
-    g->x = _mm256_setr_ps(a.x, b1.x, c.x, d0.x, f.x, h.x, k.x, 0.0f);
-    g->y = _mm256_setr_ps(a.y, b1.y, c.y, d0.y, f.y, h.y, k.y, 0.0f);
-    g->z = _mm256_setr_ps(a.z, b1.z, c.z, d0.z, f.z, h.z, k.z, 0.0f);
-    const ZVECTOR p = s.pos[e];
-    const int b = 7 * e;
-    const __m256 zero = _mm256_setzero_ps();
-    d->x = select8(*present, _mm256_sub_ps(g->x, _mm256_add_ps(loadLinks8(s.restOffsetX + b, whole), _mm256_set1_ps(p.x))),
-                   zero);
-    d->y = select8(*present, _mm256_sub_ps(g->y, _mm256_add_ps(loadLinks8(s.restOffsetY + b, whole), _mm256_set1_ps(p.y))),
-                   zero);
-    d->z = select8(*present, _mm256_sub_ps(g->z, _mm256_add_ps(loadLinks8(s.restOffsetZ + b, whole), _mm256_set1_ps(p.z))),
-                   zero);
-    storeLinks8(s.linkDevX + b, d->x, whole);
-    storeLinks8(s.linkDevY + b, d->y, whole);
-    storeLinks8(s.linkDevZ + b, d->z, whole);
-}
-
-// (q0 x + q1 y) + q2 z in every lane.
-ZL_AVX2 inline __m256 combine8(const float* q, __m256 x, __m256 y, __m256 z) {
-    return _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(q[0]), x), _mm256_mul_ps(_mm256_set1_ps(q[1]), y)),
-                         _mm256_mul_ps(_mm256_set1_ps(q[2]), z));
-}
-
-// rotateNodeOffsets with the links in eight lanes.
-ZL_AVX2 inline void rotateNodeOffsets8(ZAState& a, int e, bool whole, ZVECTOR v, __m256 present) {
-    const float t = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    if (!(t >= 1e-6f)) return;
-    float sn, qw;
-    zl::sincosf(t / 2.0f, &sn, &qw);
-    const float x = v.x / t * sn, y = v.y / t * sn, z = v.z / t * sn;
-    const float Q[9] = {1.0f - 2.0f * (y * y + z * z), 2.0f * (x * y - z * qw), 2.0f * (x * z + y * qw),
-                        2.0f * (x * y + z * qw), 1.0f - 2.0f * (x * x + z * z), 2.0f * (y * z - x * qw),
-                        2.0f * (x * z - y * qw), 2.0f * (y * z + x * qw), 1.0f - 2.0f * (x * x + y * y)};
-    // The links left alone keep their old values; at a flat node link 6
-    // (the thickness offset) turns too.
-    __m256 turned = present;
-    if (zl::kernels::flatNode(a, e))
-        turned = _mm256_or_ps(turned, _mm256_castsi256_ps(_mm256_setr_epi32(0, 0, 0, 0, 0, 0, -1, 0)));
-    float* rx = a.restOffsetX + 7 * e;
-    float* ry = a.restOffsetY + 7 * e;
-    float* rz = a.restOffsetZ + 7 * e;
-    const __m256 ox = loadLinks8(rx, whole), oy = loadLinks8(ry, whole), oz = loadLinks8(rz, whole);
-    const __m256 nx = combine8(Q, ox, oy, oz);
-    const __m256 ny = combine8(Q + 3, ox, oy, oz);
-    const __m256 nz = combine8(Q + 6, ox, oy, oz);
-    storeLinks8(rx, select8(turned, nx, ox), whole);
-    storeLinks8(ry, select8(turned, ny, oy), whole);
-    storeLinks8(rz, select8(turned, nz, oz), whole);
-}
-
-// linkStrainsAt with the links in eight lanes; R holds the rows of the
-// node's inverse frame, g the neighbours' positions.
-ZL_AVX2 inline void linkStrains8(ZAState& s, int e, bool whole, const zl::simd::Rows3& R, const Links8& g,
-                                 __m256 present) {
-    const ZVECTOR p = s.pos[e];
-    const int b = 7 * e;
-    const __m256 dx = _mm256_sub_ps(_mm256_sub_ps(g.x, _mm256_set1_ps(p.x)), loadLinks8(s.restOffsetX + b, whole));
-    const __m256 dy = _mm256_sub_ps(_mm256_sub_ps(g.y, _mm256_set1_ps(p.y)), loadLinks8(s.restOffsetY + b, whole));
-    const __m256 dz = _mm256_sub_ps(_mm256_sub_ps(g.z, _mm256_set1_ps(p.z)), loadLinks8(s.restOffsetZ + b, whole));
-    float* const strain[3] = {s.linkStrainI + b, s.linkStrainJ + b, s.linkStrainK + b};
-    float* const prev[3] = {s.prevLinkStrainI + b, s.prevLinkStrainJ + b, s.prevLinkStrainK + b};
-    const __m256 zero = _mm256_setzero_ps();
-    for (int c = 0; c < 3; ++c) {
-        const float r[3] = {R.r[c][0], R.r[c][1], R.r[c][2]};
-        const __m256 now = combine8(r, dx, dy, dz);
-        const __m256 old = loadLinks8(strain[c], whole);
-        storeLinks8(prev[c], select8(present, old, zero), whole);
-        storeLinks8(strain[c], select8(present, now, zero), whole);
+/// Eight nodes, in AVX2 registers.
+struct Lanes8 {
+    static constexpr int W = 8;
+    typedef v8sf V;
+    typedef v8si I;
+    typedef v8si M;
+    ZL_AVX2_INLINE V load(const float* p) {
+        V v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
     }
-}
-
-// Most nodes of one block (the phases' blocks have 32).
-constexpr int kMaxBlock = 64;
+    ZL_AVX2_INLINE void store(float* p, V v) { std::memcpy(p, &v, sizeof v); }
+    ZL_AVX2_INLINE I loadi(const int* p) {
+        I v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    ZL_AVX2_INLINE V splat(float x) { return V{x, x, x, x, x, x, x, x}; }
+    ZL_AVX2_INLINE I splati(int x) { return I{x, x, x, x, x, x, x, x}; }
+    ZL_AVX2_INLINE M nonzero(I i) { return i != splati(0); }
+    ZL_AVX2_INLINE M isZero(I i) { return i == splati(0); }
+    ZL_AVX2_INLINE M isOne(I i) { return i == splati(1); }
+    ZL_AVX2_INLINE M atLeast(V a, float b) { return a >= splat(b); }
+    ZL_AVX2_INLINE M notZero(V a) { return a != splat(0.0f); }
+    ZL_AVX2_INLINE M both(M a, M b) { return a & b; }
+    ZL_AVX2_INLINE M either(M a, M b) { return a | b; }
+    ZL_AVX2_INLINE bool any(M m) { return _mm256_movemask_ps(reinterpret_cast<__m256>(m)) != 0; }
+    ZL_AVX2_INLINE V select(M m, V a, V b) {
+        return reinterpret_cast<V>(_mm256_blendv_ps(reinterpret_cast<__m256>(b), reinterpret_cast<__m256>(a),
+                                                     reinterpret_cast<__m256>(m)));
+    }
+    ZL_AVX2_INLINE V toFloat(I i) { return __builtin_convertvector(i, V); }
+    ZL_AVX2_INLINE V sqrt(V v) { return reinterpret_cast<V>(_mm256_sqrt_ps(reinterpret_cast<__m256>(v))); }
+    ZL_AVX2_INLINE V abs(V v) { return reinterpret_cast<V>(reinterpret_cast<I>(v) & splati(0x7fffffff)); }
+    ZL_AVX2_INLINE float lane(V v, int l) { return v[l]; }
+    ZL_AVX2_INLINE V fromLanes(const float* p) { return load(p); }
+    ZL_AVX2_INLINE bool consecutive(const int* idx) {
+        const I step = {0, 1, 2, 3, 4, 5, 6, 7};
+        const M same = loadi(idx) == splati(idx[0]) + step;
+        return _mm256_movemask_ps(reinterpret_cast<__m256>(same)) == 0xff;
+    }
+    ZL_AVX2_INLINE V gather(const float* base, const int* idx) {
+        return V{base[idx[0]], base[idx[1]], base[idx[2]], base[idx[3]],
+                 base[idx[4]], base[idx[5]], base[idx[6]], base[idx[7]]};
+    }
+    /// Link k of the eight consecutive nodes from m of a per-link array: the
+    /// tail of m's tile and the head of the next, turned into place.
+    ZL_AVX2_INLINE V loadRun(const ZAState& s, const float* a, int k, int m) {
+        const int slot = s.linkSlot(k, m);
+        const int at = (m + ZAState::kLinkTile - 1) % ZAState::kLinkTile;
+        if (at == 0) return load(a + slot);
+        const __m256i turn = _mm256_add_epi32(_mm256_set1_epi32(at), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        const __m256 lo = _mm256_permutevar8x32_ps(reinterpret_cast<__m256>(load(a + slot - at)), turn);
+        const __m256 hi = _mm256_permutevar8x32_ps(reinterpret_cast<__m256>(load(a + slot - at + 7 * ZAState::kLinkTile)), turn);
+        // Lanes from 8 - at on come from the next tile.
+        const __m256i fromNext = _mm256_cmpgt_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(7 - at));
+        return reinterpret_cast<V>(_mm256_blendv_ps(lo, hi, _mm256_castsi256_ps(fromNext)));
+    }
+    // Matrices and vectors of eight consecutive nodes: two halves of four.
+    ZL_AVX2_INLINE void loadMat(const ZMATRIX* m, V out[9]) {
+        zl::simd::v4sf lo[9], hi[9];
+        zl::simd::loadMatrices(m, lo);
+        zl::simd::loadMatrices(m + 4, hi);
+        for (int j = 0; j < 9; ++j) out[j] = reinterpret_cast<V>(_mm256_set_m128(hi[j], lo[j]));
+    }
+    ZL_AVX2_INLINE void storeMat(ZMATRIX* m, const V in[9]) {
+        zl::simd::v4sf lo[9], hi[9];
+        for (int j = 0; j < 9; ++j) {
+            lo[j] = _mm256_castps256_ps128(reinterpret_cast<__m256>(in[j]));
+            hi[j] = _mm256_extractf128_ps(reinterpret_cast<__m256>(in[j]), 1);
+        }
+        zl::simd::storeMatrices(lo, m);
+        zl::simd::storeMatrices(hi, m + 4);
+    }
+    ZL_AVX2_INLINE void loadVec(const ZVECTOR* v, V* x, V* y, V* z) {
+        *x = V{v[0].x, v[1].x, v[2].x, v[3].x, v[4].x, v[5].x, v[6].x, v[7].x};
+        *y = V{v[0].y, v[1].y, v[2].y, v[3].y, v[4].y, v[5].y, v[6].y, v[7].y};
+        *z = V{v[0].z, v[1].z, v[2].z, v[3].z, v[4].z, v[5].z, v[6].z, v[7].z};
+    }
+    ZL_AVX2_INLINE void storeVec(ZVECTOR* v, V x, V y, V z) {
+        for (int l = 0; l < 8; ++l) v[l] = ZVECTOR{x[l], y[l], z[l]};
+    }
+};
 
 }  // namespace
 
 ZL_AVX2 void ZAState::turnAndMeasureBlockAvx2(int first, int last, float invH) {
-    if (last - first + 1 > kMaxBlock) {
-        turnAndMeasureBlock(first, last, invH, false);
-        return;
-    }
     const bool frames = nbIm != nullptr;
-    Links8 g[kMaxBlock];
-    __m256 present[kMaxBlock];
-    // Link deviations and rotation vectors.
-    for (int e = first; e <= last; ++e) {
-        Links8 d;
-        linkDeviations8(*this, e, e < last, &d, &g[e - first], &present[e - first]);
-        rotVec[e] = zl::kernels::rotationVectorAt(*this, e, toLinkRow(d.x), toLinkRow(d.y), toLinkRow(d.z),
-                                                  0.5f * invH);
-    }
-    // rotateFrames of the block.
-    for (int e = first; e <= last; ++e) rotateNodeOffsets8(*this, e, e < last, rotVec[e], present[e - first]);
-    // Node frames of the turned offsets and the new link strains in them.
-    for (int e = first; e <= last; ++e) {
-        zl::simd::Rows3 inv;
-        if (frames) {
-            // The determinant is not needed.
-            inv = zl::kernels::invertNodeFrameRows(*this, e, zl::kernels::nodeFrameRowsAt(*this, e, invH),
-                                                   &frameWork[0][e]);
-        } else {
-            inv = zl::simd::loadRows(nodeFrameInv[e].m);
-        }
-        linkStrains8(*this, e, e < last, inv, g[e - first], present[e - first]);
-    }
+    // The nodes before the first whole tile of the per-link arrays and after
+    // the last one four and one at a time, with the same bits.
+    int e = first;
+    while (e <= last && !zl::linkrows::groupStart<Lanes8>(e)) ++e;
+    if (e > first) turnAndMeasureBlock(first, e - 1, invH, false);
+    for (; e + 7 <= last; e += 8) zl::linkrows::turnAndMeasureGroup<Lanes8>(*this, e, invH, frames);
+    if (e <= last) turnAndMeasureBlock(e, last, invH, false);
+}
+
+ZL_AVX2 void ZAState::computeEdgeStrainsAvx2(int first, int last) {
+    int e = first;
+    while (e <= last && !zl::linkrows::groupStart<Lanes8>(e)) ++e;
+    if (e > first) computeEdgeStrains(first, e - 1, false);
+    for (; e + 7 <= last; e += 8) zl::linkrows::edgeStrainGroup<Lanes8>(*this, e);
+    if (e <= last) computeEdgeStrains(e, last, false);
 }
 
 #else
@@ -173,5 +135,7 @@ ZL_AVX2 void ZAState::turnAndMeasureBlockAvx2(int first, int last, float invH) {
 void ZAState::turnAndMeasureBlockAvx2(int first, int last, float invH) {
     turnAndMeasureBlock(first, last, invH, false);
 }
+
+void ZAState::computeEdgeStrainsAvx2(int first, int last) { computeEdgeStrains(first, last, false); }
 
 #endif

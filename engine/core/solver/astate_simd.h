@@ -41,60 +41,6 @@ inline v4sf select(v4si m, v4sf a, v4sf b) {
     return reinterpret_cast<v4sf>((reinterpret_cast<v4si>(a) & m) | (reinterpret_cast<v4si>(b) & ~m));
 }
 
-/// The seven links of one node in lanes: links 0..3 in lo, 3..6 in hi. Link 3
-/// is in both and goes through the same operations in both, so the two
-/// overlapping stores write the same bits there.
-struct LinkRow {
-    v4sf lo, hi;
-};
-/// Lane masks of a link row.
-struct LinkMask {
-    v4si lo, hi;
-};
-
-/// Links 0..6 of a per-link array at p (exactly seven floats are read).
-inline LinkRow loadLinks(const float* p) { return LinkRow{load4(p), load4(p + 3)}; }
-/// Stores links 0..6 to p (exactly seven floats are written).
-inline void storeLinks(float* p, const LinkRow& r) {
-    store4(p, r.lo);
-    store4(p + 3, r.hi);
-}
-/// Set lanes for the links whose neighbour entry is not 0.
-inline LinkMask presentLinks(const int* row) {
-    const v4si zero = {0, 0, 0, 0};
-    v4si lo, hi;
-    std::memcpy(&lo, row, sizeof lo);
-    std::memcpy(&hi, row + 3, sizeof hi);
-    return LinkMask{lo != zero, hi != zero};
-}
-inline LinkRow select(const LinkMask& m, const LinkRow& a, const LinkRow& b) {
-    return LinkRow{select(m.lo, a.lo, b.lo), select(m.hi, a.hi, b.hi)};
-}
-inline LinkRow operator+(const LinkRow& a, const LinkRow& b) { return LinkRow{a.lo + b.lo, a.hi + b.hi}; }
-inline LinkRow operator-(const LinkRow& a, const LinkRow& b) { return LinkRow{a.lo - b.lo, a.hi - b.hi}; }
-inline LinkRow operator*(v4sf s, const LinkRow& a) { return LinkRow{s * a.lo, s * a.hi}; }
-inline LinkRow operator+(const LinkRow& a, v4sf s) { return LinkRow{a.lo + s, a.hi + s}; }
-inline LinkRow operator-(const LinkRow& a, v4sf s) { return LinkRow{a.lo - s, a.hi - s}; }
-
-/// Coordinates of the link neighbours' positions (entry 0 for a missing one).
-inline void gatherLinkPositions(const ZVECTOR* pos, const int* row, LinkRow* x, LinkRow* y, LinkRow* z) {
-    const ZVECTOR& a = pos[row[0]];
-    const ZVECTOR& b = pos[row[1]];
-    const ZVECTOR& c = pos[row[2]];
-    const ZVECTOR& d = pos[row[3]];
-    const ZVECTOR& f = pos[row[4]];
-    const ZVECTOR& g = pos[row[5]];
-    const ZVECTOR& h = pos[row[6]];
-    *x = LinkRow{v4sf{a.x, b.x, c.x, d.x}, v4sf{d.x, f.x, g.x, h.x}};
-    *y = LinkRow{v4sf{a.y, b.y, c.y, d.y}, v4sf{d.y, f.y, g.y, h.y}};
-    *z = LinkRow{v4sf{a.z, b.z, c.z, d.z}, v4sf{d.z, f.z, g.z, h.z}};
-}
-
-/// A 3 x 3 matrix as three row vectors (lane 3 unused).
-struct Rows3 {
-    v4sf r[3];
-};
-
 /// Four ints from p (any alignment).
 inline v4si load4i(const int* p) {
     v4si v;
@@ -159,38 +105,6 @@ inline v4sf broadcast(v4sf v) {
     return _mm_shuffle_ps(v, v, _MM_SHUFFLE(i, i, i, i));
 }
 
-
-/// Rows 0..2 of the nine floats at p (exactly nine are read).
-inline Rows3 loadRows(const float* p) { return Rows3{{load4(p), load4(p + 3), load3(p + 6)}}; }
-/// Stores rows 0..2 to the nine floats at p (exactly nine are written).
-inline void storeRows(float* p, const Rows3& m) {
-    store4(p, m.r[0]);
-    store4(p + 3, m.r[1]);  // lane 3 of row 0 is overwritten here
-    p[6] = m.r[2][0];
-    p[7] = m.r[2][1];
-    p[8] = m.r[2][2];
-}
-/// The rows of a matrix given by its columns.
-inline Rows3 rowsOfColumns(v4sf c0, v4sf c1, v4sf c2) {
-    v4sf c3 = {0.0f, 0.0f, 0.0f, 0.0f};
-    transpose4(&c0, &c1, &c2, &c3);
-    return Rows3{{c0, c1, c2}};
-}
-/// The links of three per-link rows (x, y, z) as one vector per link with
-/// x, y, z in lanes 0..2: out[0..6].
-inline void linkVectors(const LinkRow& x, const LinkRow& y, const LinkRow& z, v4sf out[7]) {
-    v4sf a0 = x.lo, a1 = y.lo, a2 = z.lo, a3 = {0.0f, 0.0f, 0.0f, 0.0f};
-    transpose4(&a0, &a1, &a2, &a3);
-    v4sf b0 = x.hi, b1 = y.hi, b2 = z.hi, b3 = {0.0f, 0.0f, 0.0f, 0.0f};
-    transpose4(&b0, &b1, &b2, &b3);
-    out[0] = a0;
-    out[1] = a1;
-    out[2] = a2;
-    out[3] = a3;
-    out[4] = b1;
-    out[5] = b2;
-    out[6] = b3;
-}
 
 }  // namespace simd
 }  // namespace zl

@@ -92,9 +92,10 @@ void ZAState::saveDynamics(ZDYNREC* d) {
         r.vel = vel[e];
         for (int c = 0; c < 3; ++c)
             for (int l = 0; l < 7; ++l) {
-                r.prevStrain[c][l] = prev[c][7 * e + l];
-                r.curStrain[c][l] = cur[c][7 * e + l];
-                r.restOffset[c][l] = rest[c][7 * e + l];
+                const int k = linkSlot(l, e);
+                r.prevStrain[c][l] = prev[c][k];
+                r.curStrain[c][l] = cur[c][k];
+                r.restOffset[c][l] = rest[c][k];
             }
     }
 }
@@ -110,9 +111,10 @@ void ZAState::loadDynamics(const ZDYNREC* d, float factor) {
         vel[e] = r.vel;
         for (int c = 0; c < 3; ++c)
             for (int l = 0; l < 7; ++l) {
-                prev[c][7 * e + l] = r.prevStrain[c][l];
-                cur[c][7 * e + l] = r.curStrain[c][l];
-                rest[c][7 * e + l] = r.restOffset[c][l];
+                const int k = linkSlot(l, e);
+                prev[c][k] = r.prevStrain[c][l];
+                cur[c][k] = r.curStrain[c][l];
+                rest[c][k] = r.restOffset[c][l];
             }
         dispX[e] = r.vel.x * factor;
         dispY[e] = r.vel.y * factor;

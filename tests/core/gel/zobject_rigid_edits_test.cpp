@@ -225,16 +225,17 @@ TEST(GelRotate, CurrentStateNeedsASolverAndOtherStatesDoNothing) {
 
     gel->createAState(0);
     ZAState* a = gel->solver;
-    const std::vector<float> offY(a->restOffsetY, a->restOffsetY + 7 * (gel->npts + 1));
-    const std::vector<float> offX(a->restOffsetX, a->restOffsetX + 7 * (gel->npts + 1));
+    const std::vector<float> offY(a->restOffsetY, a->restOffsetY + a->linkEntries);
+    const std::vector<float> offX(a->restOffsetX, a->restOffsetX + a->linkEntries);
     const auto now = CurrentPositions(*gel);
     gel->rotate(-2, &c, &M);
     for (int e = 1; e <= gel->npts; ++e) {
         EXPECT_EQ(gel->pos[e].x, -now[e - 1].y);
         EXPECT_EQ(gel->pos[e].y, now[e - 1].x);
         for (int l = 0; l < 7; ++l) {
-            EXPECT_EQ(a->restOffsetX[7 * e + l], -offY[7 * e + l]);
-            EXPECT_EQ(a->restOffsetY[7 * e + l], offX[7 * e + l]);
+            const int k = a->linkSlot(l, e);
+            EXPECT_EQ(a->restOffsetX[k], -offY[k]);
+            EXPECT_EQ(a->restOffsetY[k], offX[k]);
         }
     }
 }
@@ -279,9 +280,10 @@ TEST(GelRotateRDS, WithSolverTurnsTheStoredRestOffsets) {
     for (int e = 1; e <= gel->npts; ++e) {
         EXPECT_EQ(gel->pos[e].x, -stored[e - 1].pos.y);
         for (int l = 1; l < 7; ++l) {
-            if (a->links[7 * e + l] == 0) continue;
-            EXPECT_EQ(a->restOffsetX[7 * e + l], -stored[e - 1].restOffset[1][l]);
-            EXPECT_EQ(a->restOffsetZ[7 * e + l], stored[e - 1].restOffset[2][l]);
+            const int k = a->linkSlot(l, e);
+            if (a->links[k] == 0) continue;
+            EXPECT_EQ(a->restOffsetX[k], -stored[e - 1].restOffset[1][l]);
+            EXPECT_EQ(a->restOffsetZ[k], stored[e - 1].restOffset[2][l]);
         }
     }
 }

@@ -267,14 +267,17 @@ TEST(AStatePhases, RigidlyRotatedGelFeelsNoStrain) {
     };
     for (int e = 1; e <= g.n(); ++e) {
         turn(s->pos[e].x, s->pos[e].y, s->pos[e].z);
-        for (int l = 0; l < 7; ++l) turn(s->restOffsetX[7 * e + l], s->restOffsetY[7 * e + l], s->restOffsetZ[7 * e + l]);
+        for (int l = 0; l < 7; ++l) {
+            const int k = s->linkSlot(l, e);
+            turn(s->restOffsetX[k], s->restOffsetY[k], s->restOffsetZ[k]);
+        }
     }
     s->updateDeformation();
     g.subFrames(20);
     for (int e = 1; e <= g.n(); ++e) {
         for (int l = 0; l < 7; ++l) {
-            EXPECT_NEAR(s->linkStrainI[7 * e + l], 0.0f, 2e-6f);
-            EXPECT_NEAR(s->linkStrainK[7 * e + l], 0.0f, 2e-6f);
+            EXPECT_NEAR(s->linkStrainI[s->linkSlot(l, e)], 0.0f, 2e-6f);
+            EXPECT_NEAR(s->linkStrainK[s->linkSlot(l, e)], 0.0f, 2e-6f);
         }
         EXPECT_NEAR(s->vel[e].x, 0.0f, 1e-4f);
     }
@@ -320,7 +323,8 @@ TEST(AStatePhases, FlatGelKeepsStressRowTwoZeroAndTurnsItsNormal) {
                        s->pos[e + 5].z - s->pos[e - 5].z};
     ZVECTOR nrm = {u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
     const float len = std::sqrt(nrm.x * nrm.x + nrm.y * nrm.y + nrm.z * nrm.z);
-    const ZVECTOR r6 = {s->restOffsetX[7 * e + 6], s->restOffsetY[7 * e + 6], s->restOffsetZ[7 * e + 6]};
+    const int k6 = s->linkSlot(6, e);
+    const ZVECTOR r6 = {s->restOffsetX[k6], s->restOffsetY[k6], s->restOffsetZ[k6]};
     EXPECT_NEAR(std::sqrt(r6.x * r6.x + r6.y * r6.y + r6.z * r6.z), 1.0f, 1e-4f);
     EXPECT_NEAR((r6.x * nrm.x + r6.y * nrm.y + r6.z * nrm.z) / len, 1.0f, 1e-3f);
     EXPECT_LT(r6.y, -0.05f);  // it has turned with the sheet
@@ -371,7 +375,7 @@ TEST(AStatePhases, SameInputsGiveBitIdenticalPositions) {
 TEST(AStatePhases, RotationBelowThresholdLeavesOffsetsUnchanged) {
     SolverGel g(3, 3, 3);
     ZAState* s = g.solver;
-    std::vector<float> before(s->restOffsetX, s->restOffsetX + 7 * 28);
+    std::vector<float> before(s->restOffsetX, s->restOffsetX + s->linkEntries);
     for (int e = 1; e <= g.n(); ++e) s->rotVec[e] = ZVECTOR{5e-7f, 0.0f, 0.0f};
     s->rotateFrames(s->rotVec, 1, g.n());
     EXPECT_EQ(std::memcmp(before.data(), s->restOffsetX, before.size() * sizeof(float)), 0);
@@ -386,7 +390,7 @@ TEST(AStatePhases, RotationUsesCorrectlyRoundedHalfAngleSineAndCosine) {
         SolverGel g(3, 3, 3);
         ZAState* s = g.solver;
         const int n = g.n();
-        const std::vector<float> oy(s->restOffsetY, s->restOffsetY + 7 * (n + 1));
+        const std::vector<float> oy(s->restOffsetY, s->restOffsetY + s->linkEntries);
         for (int e = 1; e <= n; ++e) s->rotVec[e] = ZVECTOR{2.0f * h, 0.0f, 0.0f};
         s->rotateFrames(s->rotVec, 1, n);
         const float sn = static_cast<float>(std::sin(static_cast<long double>(h)));
@@ -394,7 +398,7 @@ TEST(AStatePhases, RotationUsesCorrectlyRoundedHalfAngleSineAndCosine) {
         int checked = 0;
         for (int e = 1; e <= n; ++e)
             for (const int l : {3, 4}) {  // the j-1 and j+1 links: offsets (0, y, 0)
-                const int k = 7 * e + l;
+                const int k = s->linkSlot(l, e);
                 if (s->links[k] == 0) continue;
                 ++checked;
                 EXPECT_EQ(s->restOffsetY[k], (1.0f - 2.0f * (sn * sn + 0.0f)) * oy[k]) << std::hexfloat << h;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "solver/astate.h"
 #include "solver_fixture.h"
@@ -23,7 +25,7 @@ TEST(AStateLinks, BlockLatticeRowsCornersAndCounts) {
     ASSERT_EQ(s->npts, 27);
     const int c = latticeNode(3, 3, 2, 2, 2);  // the centre node
     const int expectRow[7] = {c, c - 1, c + 1, c - 3, c + 3, c - 9, c + 9};
-    for (int l = 0; l < 7; ++l) EXPECT_EQ(s->links[7 * c + l], expectRow[l]) << l;
+    for (int l = 0; l < 7; ++l) EXPECT_EQ(s->links[s->linkSlot(l, c)], expectRow[l]) << l;
     // Corner t = 4 di + 2 dj + dk of the cell below the top node.
     const int top = latticeNode(3, 3, 3, 3, 3);
     for (int t = 0; t < 8; ++t) {
@@ -32,15 +34,15 @@ TEST(AStateLinks, BlockLatticeRowsCornersAndCounts) {
     }
     // The lowest node has only itself as a corner.
     for (int t = 1; t < 8; ++t) EXPECT_EQ(s->cellCorner[t][1], 0);
-    EXPECT_EQ(s->links[7 * 1 + 1], 0);
+    EXPECT_EQ(s->links[s->linkSlot(1, 1)], 0);
     EXPECT_FLOAT_EQ(s->invCellCount[c].x, 0.25f);
     EXPECT_FLOAT_EQ(s->invCellCount[1].x, 1.0f);
     EXPECT_EQ(s->invCellCount[top].x, 0.0f);  // no + edge
     // Node 0 reads zero everywhere a stencil can meet it.
     for (int l = 0; l < 7; ++l) {
-        EXPECT_EQ(s->restOffsetX[l], 0.0f);
-        EXPECT_EQ(s->linkStrainI[l], 0.0f);
-        EXPECT_EQ(s->linkDevZ[l], 0.0f);
+        EXPECT_EQ(s->restOffsetX[s->linkSlot(l, 0)], 0.0f);
+        EXPECT_EQ(s->linkStrainI[s->linkSlot(l, 0)], 0.0f);
+        EXPECT_EQ(s->linkDevZ[s->linkSlot(l, 0)], 0.0f);
     }
     for (float v : s->nodeFrame[0].m) EXPECT_EQ(v, 0.0f);
     for (float v : s->cellForce[0].m) EXPECT_EQ(v, 0.0f);
@@ -53,14 +55,59 @@ TEST(AStateLinks, FlatLatticeHasNoKCornersOrLinks) {
     ASSERT_EQ(s->npts, 25);
     for (int e = 1; e <= s->npts; ++e) {
         for (int t : {1, 3, 5, 7}) EXPECT_EQ(s->cellCorner[t][e], 0);
-        EXPECT_EQ(s->links[7 * e + 5], 0);
-        EXPECT_EQ(s->links[7 * e + 6], 0);
+        EXPECT_EQ(s->links[s->linkSlot(5, e)], 0);
+        EXPECT_EQ(s->links[s->linkSlot(6, e)], 0);
         // Link 6 carries the thickness offset of a flat node.
-        EXPECT_EQ(s->restOffsetZ[7 * e + 6], 1.0f);
+        EXPECT_EQ(s->restOffsetZ[s->linkSlot(6, e)], 1.0f);
     }
     const int c = latticeNode(5, 5, 3, 3, 1);
     EXPECT_EQ(s->cellCorner[6][c], c - 6);
     EXPECT_FLOAT_EQ(s->invCellCount[c].z, 0.25f);
+}
+
+TEST(AStateLinks, PerLinkTilesGiveEveryLinkItsOwnAlignedSlot) {
+    // Node counts that end a tile, end one short of it and fill one node of it.
+    const int sizes[][3] = {{2, 2, 2}, {3, 3, 3}, {4, 4, 4}, {5, 4, 3}, {3, 3, 1}, {7, 3, 1}};
+    for (const auto& n : sizes) {
+        SolverGel g(n[0], n[1], n[2]);
+        const ZAState* s = g.solver;
+        ASSERT_NE(s, nullptr);
+        const int npts = s->npts;
+        std::vector<int> owner(static_cast<size_t>(s->linkEntries), -1);
+        for (int e = 0; e <= npts; ++e)
+            for (int k = 0; k < 7; ++k) {
+                const int slot = s->linkSlot(k, e);
+                ASSERT_GE(slot, 0) << npts;
+                ASSERT_LT(slot, s->linkEntries) << "node " << e << " link " << k << " of " << npts;
+                EXPECT_EQ(owner[slot], -1) << "node " << e << " link " << k << " of " << npts;
+                owner[slot] = 7 * e + k;
+                // Node 0 reads zero in every per-link array.
+                if (e == 0) {
+                    EXPECT_EQ(s->links[slot], 0);
+                    for (const float* a : {s->restOffsetX, s->restOffsetY, s->restOffsetZ, s->linkStrainI,
+                                           s->linkStrainJ, s->linkStrainK, s->prevLinkStrainI, s->prevLinkStrainJ,
+                                           s->prevLinkStrainK, s->linkDevX, s->linkDevY, s->linkDevZ})
+                        EXPECT_EQ(a[slot], 0.0f) << "link " << k;
+                }
+            }
+        // A tile starts at node 1 + 8t: link k of its eight nodes is eight
+        // consecutive entries on a 32-byte boundary.
+        for (int e = 1; e <= npts; e += ZAState::kLinkTile)
+            for (int k = 0; k < 7; ++k) {
+                const int slot = s->linkSlot(k, e);
+                for (int l = 1; l < ZAState::kLinkTile; ++l) EXPECT_EQ(s->linkSlot(k, e + l), slot + l);
+                for (const void* a : {static_cast<const void*>(s->links), static_cast<const void*>(s->restOffsetX),
+                                      static_cast<const void*>(s->linkStrainK), static_cast<const void*>(s->linkDevY)})
+                    EXPECT_EQ(reinterpret_cast<uintptr_t>(static_cast<const float*>(a) + slot) % 32, 0u)
+                        << "node " << e << " link " << k;
+            }
+        // Link k of node e holds what the tables say.
+        for (int e = 1; e <= npts; ++e) {
+            EXPECT_EQ(s->links[s->linkSlot(0, e)], e);
+            EXPECT_EQ(s->links[s->linkSlot(2, e)], s->nbIp[e]);
+            EXPECT_EQ(s->links[s->linkSlot(5, e)], s->nbKm[e]);
+        }
+    }
 }
 
 TEST(AStateLinks, InconsistentDiagonalsAreReported) {

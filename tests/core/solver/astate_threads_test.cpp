@@ -55,7 +55,7 @@ std::vector<uint32_t> runAndCollect(int threads, const Case& c, int* blocks) {
         out.resize(at + bytes / 4);
         std::memcpy(out.data() + at, p, bytes);
     };
-    const size_t nodes = static_cast<size_t>(s->npts) + 1, links = 7 * nodes;
+    const size_t nodes = static_cast<size_t>(s->npts) + 1, links = static_cast<size_t>(s->linkEntries);
     for (const ZVECTOR* a : {s->pos, s->vel, s->rotVec, s->accel, s->frameStartPos, s->bodyRel, s->bodyPred})
         add(a + 1, (nodes - 1) * sizeof(ZVECTOR));
     for (const float* a : {s->dispX, s->dispY, s->dispZ}) add(a + 1, (nodes - 1) * sizeof(float));

@@ -19,7 +19,7 @@ void fillPattern(ZAState* s, float seed) {
         s->pos[e] = ZVECTOR{f, f + 0.1f, f + 0.2f};
         s->vel[e] = ZVECTOR{f + 0.3f, f + 0.4f, f + 0.5f};
         for (int l = 0; l < 7; ++l) {
-            const int k = 7 * e + l;
+            const int k = s->linkSlot(l, e);
             const float g = f * 10.0f + static_cast<float>(l);
             s->prevLinkStrainI[k] = g + 0.01f;
             s->prevLinkStrainJ[k] = g + 0.02f;
@@ -64,7 +64,7 @@ std::vector<unsigned char> snapshot(const ZAState* s) {
     put(s->vel + 1, n * sizeof(ZVECTOR));
     for (const float* a : {s->prevLinkStrainI, s->prevLinkStrainJ, s->prevLinkStrainK, s->linkStrainI,
                            s->linkStrainJ, s->linkStrainK, s->restOffsetX, s->restOffsetY, s->restOffsetZ})
-        put(a + 7, 7 * n * sizeof(float));
+        for (int l = 0; l < 7; ++l) put(a + s->linkSlot(l, 1), n * sizeof(float));
     put(s->matter + 1, n * sizeof(ZMATTER));
     for (const ZVECTOR* v : {s->oriRef, s->rigRef, s->lfixRef}) put(v + 1, n * sizeof(ZVECTOR));
     for (const uint32_t* m : {s->collActive, s->collHit, s->collHistory}) put(m + 1, n * sizeof(uint32_t));

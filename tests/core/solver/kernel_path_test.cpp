@@ -1,6 +1,7 @@
 // kernel_path_test.cpp - the solver's kernel paths: a forced path is met or
-// falls back to the best one below it, and every path the processor offers
-// gives the same bits in every array the second phase writes.
+// falls back to the best one below it, and every path the processor offers,
+// and the link-row pass run one node at a time, give the same bits in every
+// array the second phase writes.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -35,13 +36,44 @@ TEST(KernelPath, ForcedPathIsTheWantedOneOrTheBestBelowIt) {
     EXPECT_STREQ(ZKernelPathName(ZKERNELS_AVX2), "avx2");
 }
 
-// Everything the sub-frames leave behind that a kernel path could change.
-std::vector<float> runAndCollect(ZKernelPath path, bool holes, int ni, int nj, int nk) {
-    ZForceKernelPath(path);
-    std::function<bool(int, int, int)> cells;
-    if (holes) cells = [](int i, int j, int k) { return (i * 5 + j * 3 + k * 7) % 9 != 0; };
-    SolverGel g(ni, nj, nk, 1.0f, nullptr, 0, cells);
-    if (g.solver == nullptr) return {};
+// Every array the second phase writes (entry 0 of the frames is never
+// written; the per-link arrays whole).
+std::vector<float> collect(const ZAState* s) {
+    std::vector<float> out;
+    auto add = [&out](const void* p, size_t bytes) {
+        const size_t at = out.size();
+        out.resize(at + bytes / sizeof(float));
+        std::memcpy(out.data() + at, p, bytes);
+    };
+    const size_t nodes = static_cast<size_t>(s->npts) + 1, links = static_cast<size_t>(s->linkEntries);
+    add(s->pos, nodes * sizeof(ZVECTOR));
+    add(s->vel, nodes * sizeof(ZVECTOR));
+    add(s->rotVec, nodes * sizeof(ZVECTOR));
+    for (const float* a : {s->dispX, s->dispY, s->dispZ, s->frameWork[0] + 1}) add(a, (nodes - 1) * sizeof(float));
+    for (const ZMATRIX* m : {s->nodeFrameInv, s->nodeFrame, s->edgeFrameI, s->edgeFrameJ, s->edgeFrameK, s->cellFrame})
+        add(m + 1, (nodes - 1) * sizeof(ZMATRIX));
+    // The edge strains of the last first phase.
+    for (const ZMATRIX* m : {s->edgeStrain, s->prevEdgeStrain}) add(m, nodes * sizeof(ZMATRIX));
+    for (const float* a : {s->restOffsetX, s->restOffsetY, s->restOffsetZ, s->linkStrainI, s->linkStrainJ,
+                           s->linkStrainK, s->prevLinkStrainI, s->prevLinkStrainJ, s->prevLinkStrainK,
+                           s->linkDevX, s->linkDevY, s->linkDevZ})
+        add(a, links * sizeof(float));
+    for (const float* a : {s->linkPosX, s->linkPosY, s->linkPosZ}) add(a, nodes * sizeof(float));
+    return out;
+}
+
+struct Shape {
+    bool holes;
+    int ni, nj, nk;
+};
+
+std::function<bool(int, int, int)> cellsOf(const Shape& c) {
+    if (!c.holes) return nullptr;
+    return [](int i, int j, int k) { return (i * 5 + j * 3 + k * 7) % 9 != 0; };
+}
+
+// A deformed gel, so that every pass and the turn of the frames do real work.
+void deform(SolverGel& g) {
     g.gel->clock.fps = 60;
     g.gel->clock.timeInterval = 0.0f;
     for (int e = 1; e <= g.n(); ++e) {
@@ -50,54 +82,88 @@ std::vector<float> runAndCollect(ZKernelPath path, bool holes, int ni, int nj, i
         p.y += 0.1f * p.z;
         p.z += 0.03f * p.x * p.y;
     }
-    g.subFrames(30, 3);
-    const ZAState* s = g.solver;
-    std::vector<float> out;
-    auto add = [&out](const void* p, size_t bytes) {
-        const size_t at = out.size();
-        out.resize(at + bytes / sizeof(float));
-        std::memcpy(out.data() + at, p, bytes);
-    };
-    const size_t nodes = static_cast<size_t>(s->npts) + 1, links = 7 * nodes;
-    add(s->pos, nodes * sizeof(ZVECTOR));
-    add(s->vel, nodes * sizeof(ZVECTOR));
-    add(s->rotVec, nodes * sizeof(ZVECTOR));
-    // Entry 0 of the inverse frames is never written nor read.
-    add(s->nodeFrameInv + 1, (nodes - 1) * sizeof(ZMATRIX));
-    for (const float* a : {s->restOffsetX, s->restOffsetY, s->restOffsetZ, s->linkStrainI, s->linkStrainJ,
-                           s->linkStrainK, s->prevLinkStrainI, s->prevLinkStrainJ, s->prevLinkStrainK,
-                           s->linkDevX, s->linkDevY, s->linkDevZ})
-        add(a, links * sizeof(float));
-    return out;
 }
+
+// Everything the sub-frames leave behind that a kernel path could change.
+std::vector<float> runAndCollect(ZKernelPath path, const Shape& c) {
+    ZForceKernelPath(path);
+    SolverGel g(c.ni, c.nj, c.nk, 1.0f, nullptr, 0, cellsOf(c));
+    if (g.solver == nullptr) return {};
+    deform(g);
+    g.subFrames(30, 3);
+    return collect(g.solver);
+}
+
+size_t differingWords(const std::vector<float>& a, const std::vector<float>& b) {
+    size_t differing = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        uint32_t x, y;
+        std::memcpy(&x, &a[i], 4);
+        std::memcpy(&y, &b[i], 4);
+        differing += x != y;
+    }
+    return differing;
+}
+
+// Full lattices, holes (missing links inside, rows of link nodes that are not
+// consecutive), flat sheets (link 6 is the thickness offset), and sizes whose
+// last node ends a block of eight or four, or not.
+const Shape kShapes[] = {{false, 5, 4, 3},  {true, 7, 6, 5},  {false, 6, 5, 1}, {false, 4, 4, 4},
+                         {true, 9, 8, 7},   {true, 11, 9, 1}, {false, 8, 8, 3}, {true, 13, 5, 4}};
 
 TEST(KernelPath, EveryOfferedPathGivesTheSameBits) {
     PathGuard guard;
     if (ZBestKernelPath() < ZKERNELS_AVX2) GTEST_SKIP() << "one path only: " << ZKernelPathName(ZBestKernelPath());
-    struct Case {
-        bool holes;
-        int ni, nj, nk;
-    };
-    // Full lattices, holes (missing links inside), a flat sheet (link 6 is
-    // the thickness offset), and sizes whose last node ends a block or not.
-    const Case cases[] = {{false, 5, 4, 3}, {true, 7, 6, 5}, {false, 6, 5, 1}, {false, 4, 4, 4}};
-    for (const Case& c : cases) {
-        const std::vector<float> narrow = runAndCollect(ZKERNELS_SSE2, c.holes, c.ni, c.nj, c.nk);
-        const std::vector<float> wide = runAndCollect(ZKERNELS_AVX2, c.holes, c.ni, c.nj, c.nk);
+    for (const Shape& c : kShapes) {
+        const std::vector<float> narrow = runAndCollect(ZKERNELS_SSE2, c);
+        const std::vector<float> wide = runAndCollect(ZKERNELS_AVX2, c);
         ASSERT_FALSE(narrow.empty());
         ASSERT_EQ(narrow.size(), wide.size());
-        size_t differing = 0;
-        for (size_t i = 0; i < narrow.size(); ++i) {
-            uint32_t a, b;
-            std::memcpy(&a, &narrow[i], 4);
-            std::memcpy(&b, &wide[i], 4);
-            differing += a != b;
-        }
-        EXPECT_EQ(differing, 0u) << c.ni << "x" << c.nj << "x" << c.nk << (c.holes ? " with holes" : "");
+        EXPECT_EQ(differingWords(narrow, wide), 0u) << c.ni << "x" << c.nj << "x" << c.nk << (c.holes ? " with holes" : "");
         // The run moved the gel and stayed finite.
         bool finite = true;
         for (float v : narrow) finite = finite && std::isfinite(v);
         EXPECT_TRUE(finite);
+    }
+}
+
+// The edge strains and the second phase's link-row pass one node at a time
+// (one lane, the scalar sequence) and the node frames again from the
+// stand-alone rest-frame update, against the phases as they run on the path
+// in use.
+TEST(KernelPath, OneNodeAtATimeGivesTheBitsOfTheBlockedPass) {
+    PathGuard guard;
+    for (ZKernelPath path : {ZKERNELS_SSE2, ZKERNELS_AVX2}) {
+        ZForceKernelPath(path);
+        for (const Shape& c : kShapes) {
+            SolverGel a(c.ni, c.nj, c.nk, 1.0f, nullptr, 0, cellsOf(c));
+            SolverGel b(c.ni, c.nj, c.nk, 1.0f, nullptr, 0, cellsOf(c));
+            ASSERT_NE(a.solver, nullptr);
+            deform(a);
+            deform(b);
+            // Some sub-frames first, so that strains, frames and offsets all differ from the rest state.
+            a.subFrames(6, 3);
+            b.subFrames(6, 3);
+            a.gel->clock.subFrame = b.gel->clock.subFrame = 1;
+            a.solver->stepForces();
+            b.solver->stepForces();
+            a.solver->stepIntegrate();
+            ZAState* s = b.solver;
+            for (int e = 1; e <= s->npts; ++e) s->computeEdgeStrains(e, e, false);
+            const ZStepContext step = s->stepContext();
+            s->commitStep(1, s->npts, step.time.invDt);
+            for (int e = 1; e <= s->npts; ++e) s->turnAndMeasureBlock(e, e, step.invH, false);
+            s->updateDeformation();
+            const std::vector<float> blocked = collect(a.solver), single = collect(s);
+            ASSERT_EQ(blocked.size(), single.size());
+            EXPECT_EQ(differingWords(blocked, single), 0u)
+                << ZKernelPathName(ZActiveKernelPath()) << " " << c.ni << "x" << c.nj << "x" << c.nk
+                << (c.holes ? " with holes" : "");
+            // The pass did turn the offsets and strain the links.
+            bool strained = false;
+            for (int e = 1; e <= s->npts; ++e) strained = strained || s->linkStrainI[s->linkSlot(2, e)] != 0.0f;
+            EXPECT_TRUE(strained);
+        }
     }
 }
 

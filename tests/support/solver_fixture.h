@@ -78,4 +78,23 @@ private:
 /// Node number of lattice point (i, j, k) of a fully filled box (i fastest).
 inline int latticeNode(int ni, int nj, int i, int j, int k) { return i + ni * ((j - 1) + nj * (k - 1)); }
 
+/// Cells with holes inside (about one in nine left empty), for lattices
+/// whose links go missing inside as well as at the surface.
+inline std::function<bool(int, int, int)> HoledCells() {
+    return [](int i, int j, int k) { return (i * 5 + j * 3 + k * 7) % 9 != 0; };
+}
+
+/// Gives the gel's clock 60 frames per second and stretches, shears and bends
+/// its positions, so that every pass of the sub-frames does real work.
+inline void DeformForSubFrames(SolverGel& g) {
+    g.gel->clock.fps = 60;
+    g.gel->clock.timeInterval = 0.0f;
+    for (int e = 1; e <= g.n(); ++e) {
+        ZVECTOR& p = g.solver->pos[e];
+        p.x *= 1.1f;
+        p.y += 0.1f * p.z;
+        p.z += 0.03f * p.x * p.y;
+    }
+}
+
 #endif  // ZELLOID_TESTS_SOLVER_FIXTURE_H

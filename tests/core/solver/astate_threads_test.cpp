@@ -28,19 +28,12 @@ struct Case {
 // Everything the phases write, after sub-frames on `threads` threads.
 std::vector<uint32_t> runAndCollect(int threads, const Case& c, int* blocks) {
     zl::setWorkerThreadsForTesting(threads);
-    std::function<bool(int, int, int)> cells;
-    if (c.holes) cells = [](int i, int j, int k) { return (i * 5 + j * 3 + k * 7) % 9 != 0; };
-    SolverGel g(c.ni, c.nj, c.nk, 1.0f, nullptr, 0, cells);
+    SolverGel g(c.ni, c.nj, c.nk, 1.0f, nullptr, 0, c.holes ? HoledCells() : nullptr);
     if (g.solver == nullptr) return {};
     *blocks = ZNodeBlocks::split(g.n()).count;
-    g.gel->clock.fps = 60;
-    g.gel->clock.timeInterval = 0.0f;
-    // A twisted start, so that every pass has work.
+    DeformForSubFrames(g);
     for (int e = 1; e <= g.n(); ++e) {
-        ZVECTOR& p = g.solver->pos[e];
-        p.x *= 1.1f;
-        p.y += 0.1f * p.z;
-        p.z += 0.03f * p.x * p.y;
+        const ZVECTOR& p = g.solver->pos[e];
         g.solver->vel[e] = ZVECTOR{0.01f * p.y, -0.02f * p.x, 0.005f * p.z};
     }
     // Ends after a first phase, so that its outputs are still there.

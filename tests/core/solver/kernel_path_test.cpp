@@ -67,29 +67,14 @@ struct Shape {
     int ni, nj, nk;
 };
 
-std::function<bool(int, int, int)> cellsOf(const Shape& c) {
-    if (!c.holes) return nullptr;
-    return [](int i, int j, int k) { return (i * 5 + j * 3 + k * 7) % 9 != 0; };
-}
-
-// A deformed gel, so that every pass and the turn of the frames do real work.
-void deform(SolverGel& g) {
-    g.gel->clock.fps = 60;
-    g.gel->clock.timeInterval = 0.0f;
-    for (int e = 1; e <= g.n(); ++e) {
-        ZVECTOR& p = g.solver->pos[e];
-        p.x *= 1.1f;
-        p.y += 0.1f * p.z;
-        p.z += 0.03f * p.x * p.y;
-    }
-}
+std::function<bool(int, int, int)> cellsOf(const Shape& c) { return c.holes ? HoledCells() : nullptr; }
 
 // Everything the sub-frames leave behind that a kernel path could change.
 std::vector<float> runAndCollect(ZKernelPath path, const Shape& c) {
     ZForceKernelPath(path);
     SolverGel g(c.ni, c.nj, c.nk, 1.0f, nullptr, 0, cellsOf(c));
     if (g.solver == nullptr) return {};
-    deform(g);
+    DeformForSubFrames(g);
     g.subFrames(30, 3);
     return collect(g.solver);
 }
@@ -139,8 +124,8 @@ TEST(KernelPath, OneNodeAtATimeGivesTheBitsOfTheBlockedPass) {
             SolverGel a(c.ni, c.nj, c.nk, 1.0f, nullptr, 0, cellsOf(c));
             SolverGel b(c.ni, c.nj, c.nk, 1.0f, nullptr, 0, cellsOf(c));
             ASSERT_NE(a.solver, nullptr);
-            deform(a);
-            deform(b);
+            DeformForSubFrames(a);
+            DeformForSubFrames(b);
             // Some sub-frames first, so that strains, frames and offsets all differ from the rest state.
             a.subFrames(6, 3);
             b.subFrames(6, 3);

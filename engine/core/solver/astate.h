@@ -161,8 +161,8 @@ public:
     /// block computeCellStrains and computeStresses, then computeAccelerations
     /// and stepFromAccelerations.
     void computeForces(const ZNodeBlocks& blocks, float invDt, bool frameStart, float dt2);
-    /// Edge strains (current and previous) from the link strains.
-    /// Edge strains of nodes first..last, a node per lane, four at a time
+    /// Edge strains (current and previous) of nodes first..last from the
+    /// link strains, a node per lane, four at a time
     /// (one in the scalar build); with `wide` and the AVX2 kernel path eight
     /// at a time (computeEdgeStrainsAvx2), with the same bits.
     void computeEdgeStrains(int first, int last, bool wide);

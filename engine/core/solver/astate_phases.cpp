@@ -252,14 +252,9 @@ void ZAState::stepIntegrate() {
     // new link strains: each reads only its own node's rest offsets and frame
     // (and the committed positions), so they run block by block. The edge and
     // cell frames need the node frames of the neighbours and come after.
-    const bool wide = ZActiveKernelPath() == ZKERNELS_AVX2;
     blocks.run([&](int first, int last) {
-        for (int b = first; b <= last; b = blockEnd(b, last) + 1) {
-            if (wide)
-                turnAndMeasureBlockAvx2(b, blockEnd(b, last), step.invH);
-            else
-                turnAndMeasureBlock(b, blockEnd(b, last), step.invH, false);
-        }
+        for (int b = first; b <= last; b = blockEnd(b, last) + 1)
+            turnAndMeasureBlock(b, blockEnd(b, last), step.invH);
     });
     if (nbIm != nullptr) {
         blocks.run([&](int first, int last) { zl::kernels::edgeFrames(*this, first, last); });

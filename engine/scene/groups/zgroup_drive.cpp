@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "groups/zgroup.h"
 #include "base/worker_pool.h"
+#include "groups/zgroup.h"
 #include "solver/astate.h"
 
 namespace {

@@ -280,19 +280,13 @@ void ZGroup::stepFrame(int sel, ZLGroupSubFrameCallback cb) {
         runSubFrame(sel, cb);
         clock.subFrame += 1;
     }
-    bool any = false;
+    // With no gel selected nothing advances: the group stays at its computed
+    // frame (a drive to a later frame ends at evaluate's no-progress check).
     for (ZObject* g = head; g != nullptr; g = g->next) {
         if (!matches(g, sel)) continue;
         if (g->clock.computedFrame != INT32_MAX) g->advanceFrameCounters();
         clock.computedFrame = g->clock.computedFrame;
         clock.touchedFrame = g->clock.touchedFrame;
-        any = true;
-    }
-    if (!any) {
-        // Nothing selected: the group's clock advances by itself, as an empty
-        // group's does, so that a drive to a later frame ends.
-        clock.computedFrame += 1;
-        if (clock.computedFrame > clock.touchedFrame) clock.touchedFrame = clock.computedFrame;
     }
     clock.currentFrame = clock.computedFrame;
     clock.subFrame = 1;

@@ -1,8 +1,8 @@
 // zgroup_drive_test.cpp - the gel group's frame drive: sub-frame counts, the
 // callback pattern, the group clock kept in step with the gels, loops, touch,
 // checkSync, the lock step against gels driven one by one, list edits from
-// inside the callback, a drive of an empty selection that ends, the first
-// frame as the earliest frame, and frames at the int range's ends.
+// inside the callback, a drive of an empty selection that ends where it is,
+// the first frame as the earliest frame, and frames at the int range's ends.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -409,8 +409,26 @@ TEST(GelGroupDrive, EveryThreadCountGivesTheSameBits) {
     zl::setWorkerThreadsForTesting(1);
 }
 
-// A selector that matches no gel of a non-empty group: the drive to a later
-// frame ends (the group's own clock advances).
+// A selector that matches no gel of a non-empty group steps no gel: the
+// callback is asked and called, and the group stays at its computed frame.
+TEST(GelGroupDrive, StepOfAnEmptySelectionKeepsTheFrame) {
+    for (int sel : {9, 3, 0}) {
+        ZGroup g;
+        g.addToZList(NewBareGel(1, 2, true));
+        g.addToZList(NewBareGel(2, 2, true));
+        g.checkSync(-1);
+        for (int f = 1; f <= 3; ++f) g.animate(-1, nullptr);
+        GroupHost::reset(&g, 1);
+        g.stepFrame(sel, &GroupHost::stepCb);
+        EXPECT_EQ(GroupHost::get().calls.size(), 2u) << sel;  // asked, then one sub-frame
+        EXPECT_EQ(g.clock.computedFrame, 3) << sel;
+        EXPECT_EQ(g.clock.currentFrame, 3) << sel;
+        for (ZObject* o = g.head; o != nullptr; o = o->next) EXPECT_EQ(o->clock.computedFrame, 3) << sel;
+    }
+}
+
+// The drive of an empty selection to a later frame ends at once (no frame
+// makes progress) without moving the group's frame.
 TEST(GelGroupDrive, EvaluateOfAnEmptySelectionEnds) {
     ZGroup g;
     g.addToZList(NewBareGel(1, 2, true));
@@ -419,13 +437,14 @@ TEST(GelGroupDrive, EvaluateOfAnEmptySelectionEnds) {
     GroupHost::get().limit = 200;  // a drive that would not end empties the group
     g.evaluate(9, 5, &GroupHost::stepCb, &GroupHost::frameCb);
     EXPECT_EQ(g.getNumGels(), 2);
-    EXPECT_EQ(g.clock.computedFrame, 5);
-    EXPECT_EQ(g.clock.currentFrame, 5);
-    EXPECT_EQ(GroupHost::get().calls.size(), 16u);  // 5 frames of (ask + 1 sub-frame + frame) + 1
+    EXPECT_EQ(g.clock.computedFrame, 0);
+    EXPECT_EQ(g.clock.currentFrame, 0);
+    EXPECT_EQ(GroupHost::get().calls.size(), 4u);  // frame callback on the way, one frame (ask, sub-frame, frame)
     for (ZObject* o = g.head; o != nullptr; o = o->next) EXPECT_EQ(o->clock.computedFrame, 0);
     GroupHost::reset(&g, 1);
     g.animate(0, &GroupHost::stepCb);
-    EXPECT_EQ(g.clock.currentFrame, 6);
+    EXPECT_EQ(g.clock.currentFrame, 0);
+    EXPECT_EQ(GroupHost::get().calls.size(), 2u);
 }
 
 /// Every gel's current positions, in list order.

@@ -371,18 +371,24 @@ TEST(GelGroupGlue, ThreeGelsLinkTheRightTwo) {
     EXPECT_EQ(r.gel[2]->dispX[1], 0.0f);
 }
 
-TEST(GelGroupGlue, RelinkFindsTheNearestMutualGelAndClearsTheRest) {
+TEST(GelGroupGlue, RelinkFindsTheNearestMutualGelAndKeepsEveryWord) {
     GlueRow r;
-    // A one-sided word: node 3 of gel 1 names node 4 of a gel that does not name it back.
+    // A one-sided word, as read from a file: node 3 of gel 1 names node 4 of
+    // a gel that does not name it back.
     r.gel[0]->solver->gluePartner[3] = 4;
+    ZStateElements<ZTOPREC>(r.gel[0]->mainSet, ZSK_TOP, 0)[3].gluePartner = 4;
     r.g.relinkGlue();
     EXPECT_EQ(r.g.gluePartnerGel(r.gel[0], 2), 2);
     EXPECT_EQ(r.g.gluePartnerGel(r.gel[1], 1), 1);
     EXPECT_EQ(r.g.gluePartnerGel(r.gel[1], 2), 3);
     EXPECT_EQ(r.g.gluePartnerGel(r.gel[2], 1), 2);
-    EXPECT_EQ(r.gel[0]->solver->gluePartner[3], 0);
-    EXPECT_EQ(Word15(r.gel[0], 3), 0);
+    // The one-sided word stays; it has no partner gel, so it is never sustained.
+    EXPECT_EQ(r.gel[0]->solver->gluePartner[3], 4);
+    EXPECT_EQ(Word15(r.gel[0], 3), 4);
+    EXPECT_EQ(r.g.gluePartnerGel(r.gel[0], 3), 0);
     EXPECT_EQ(r.gel[0]->solver->gluePartner[2], 1);
+    r.g.sustainGlue(-1, -1, 1, 1);
+    EXPECT_EQ(r.gel[0]->dispX[3], 0.0f);
 }
 
 }  // namespace

@@ -260,7 +260,8 @@ public:
     void sustainGlue(int sel1, int sel2, int part1, int part2);
     /// Finds each glue link's partner gel again from the partner words alone
     /// (after the gels were read back): the gel whose node names this node
-    /// back, the nearest when several do; a link with no such partner is cleared.
+    /// back, the nearest when several do. Every partner word stays as it is;
+    /// a word with no such partner gel is never sustained.
     void relinkGlue();
     /// The gel number of node's glue partner in gel (0: no partner, or no gel
     /// of the list names the node back).

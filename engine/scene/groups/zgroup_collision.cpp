@@ -60,10 +60,12 @@ void ZGroup::collideGelPair(ZCList* list, ZAState* a, ZAState* b, int pa, int pb
 int ZGroup::collision(int sel1, int sel2, int part1, int part2, int maskMode, float thick1, float thick2,
                       int symmetry) {
     if (sel1 == 0 || sel2 == 0) return 0;
+    // The group's own rate only sets the early end of the resolution: each
+    // pair search takes its time step from the point gel's clock (without a
+    // rate there it finds nothing). Without a group rate every iteration runs,
+    // as in a gel's self collision.
     const int64_t S = clock.subFramesPerSecond();
-    // Without a sub-frame rate there is no time step to correct in.
-    if (S <= 0) return 0;
-    const float dt = 1.0f / static_cast<float>(S);
+    const float dt = S > 0 ? 1.0f / static_cast<float>(S) : 0.0f;
 
     std::vector<Member> first;
     std::vector<Member> second;

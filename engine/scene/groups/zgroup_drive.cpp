@@ -2,6 +2,11 @@
 // step with the selected gels' clocks, one frame of every selected gel in
 // lock step (the first phase of every solver, one host callback, then mark
 // merge and second phase gel by gel), rewinding, loops, replay and stepping.
+//
+// The group keeps the single gel's rules of time: it never runs before the
+// group's first frame (a touched frame or a target below it counts as the
+// first frame, and a rewind never goes below it), and sums of frame numbers
+// are taken in 64 bits, since clock words may hold any 32-bit value.
 #include <cstdint>
 #include <vector>
 
@@ -13,6 +18,12 @@ namespace {
 
 /// Start of the smallest-value searches over a selection.
 constexpr int kNoFrame = 100000;
+
+/// The earliest frame that is no longer valid, never before the first frame.
+int touchedFrom(const ZFrameClock& c) { return c.touchedFrame > c.firstFrame ? c.touchedFrame : c.firstFrame; }
+
+/// True when the loop that starts at the initial frame ends before frame f.
+bool loopEndsBefore(const ZFrameClock& c, int64_t f) { return int64_t{c.initialFrame} + c.loopLength < f; }
 
 /// One gel of the sub-frame in progress with the solver that ran its first
 /// phase (null when it has none, or once the gel is destroyed).
@@ -258,6 +269,8 @@ void ZGroup::runSubFrame(int sel, ZLGroupSubFrameCallback cb) {
 }
 
 void ZGroup::stepFrame(int sel, ZLGroupSubFrameCallback cb) {
+    // The largest frame number has no next frame.
+    if (clock.computedFrame == INT32_MAX) return;
     const int need = getCurMatFR(sel);
     const int want = cb != nullptr ? cb(nullptr, 0, userData) : 1;
     const int n = want > need ? want : need;
@@ -267,19 +280,13 @@ void ZGroup::stepFrame(int sel, ZLGroupSubFrameCallback cb) {
         runSubFrame(sel, cb);
         clock.subFrame += 1;
     }
-    bool any = false;
+    // With no gel selected nothing advances: the group stays at its computed
+    // frame (a drive to a later frame ends at evaluate's no-progress check).
     for (ZObject* g = head; g != nullptr; g = g->next) {
         if (!matches(g, sel)) continue;
-        g->advanceFrameCounters();
+        if (g->clock.computedFrame != INT32_MAX) g->advanceFrameCounters();
         clock.computedFrame = g->clock.computedFrame;
         clock.touchedFrame = g->clock.touchedFrame;
-        any = true;
-    }
-    if (!any) {
-        // Nothing selected: the group's clock advances by itself, as an empty
-        // group's does, so that a drive to a later frame ends.
-        clock.computedFrame += 1;
-        if (clock.computedFrame > clock.touchedFrame) clock.touchedFrame = clock.computedFrame;
     }
     clock.currentFrame = clock.computedFrame;
     clock.subFrame = 1;
@@ -293,8 +300,12 @@ void ZGroup::stepFrame(int sel, ZLGroupSubFrameCallback cb) {
 
 int ZGroup::rewindTo(int sel, int f) {
     checkSync(sel);
-    const int t = clock.touchedFrame < f ? clock.touchedFrame : f;
-    const int d = prevDStateFrame(sel, t);
+    const int touched = touchedFrom(clock);
+    int t = touched < f ? touched : f;
+    if (t < clock.firstFrame) t = clock.firstFrame;
+    int d = prevDStateFrame(sel, t);
+    // Slot 0 holds the state at the first frame, stamped or not yet.
+    if (d < clock.firstFrame) d = clock.firstFrame;
     if (t >= 1 && t >= clock.computedFrame && clock.computedFrame > d) {
         // The solvers already hold the latest valid state.
         if (clock.recMode != ZREC_OFF && clock.computedFrame <= clock.r3Frame) playR3Frame(sel, clock.computedFrame);
@@ -314,12 +325,14 @@ int ZGroup::rewindTo(int sel, int f) {
 
 void ZGroup::animate(int sel, ZLGroupSubFrameCallback cb) {
     if (clock.timeInterval < 1e-5f && clock.fps == 0) return;
-    if (clock.touchedFrame < clock.computedFrame) rewindTo(sel, clock.touchedFrame);
-    if (clock.loopMode != ZLOOP_OFF && clock.loopLength > 0 && int64_t{clock.initialFrame} + clock.loopLength < int64_t{clock.currentFrame} + 1) {
+    const int touched = touchedFrom(clock);
+    if (touched < clock.computedFrame) rewindTo(sel, touched);
+    const int64_t next = int64_t{clock.currentFrame} + 1;
+    if (clock.loopMode != ZLOOP_OFF && clock.loopLength > 0 && loopEndsBefore(clock, next)) {
         evaluate(sel, clock.initialFrame, cb, nullptr);
         return;
     }
-    if (clock.lastFrame != 0 && clock.lastFrame < clock.currentFrame + 1) {
+    if (clock.lastFrame != 0 && clock.lastFrame < next) {
         evaluate(sel, clock.initialFrame, cb, nullptr);
         return;
     }
@@ -357,7 +370,8 @@ void ZGroup::evaluate(int sel, int f, ZLGroupSubFrameCallback cb, ZLGroupFrameCa
         return;
     }
     if (f == 0 || f == clock.initialFrame) checkSync(sel);
-    if (clock.touchedFrame < f) rewindTo(sel, clock.touchedFrame);
+    const int touched = touchedFrom(clock);
+    if (touched < f) rewindTo(sel, touched);
     if (clock.recMode != ZREC_OFF) clock.recMode = f > clock.r3Frame ? ZREC_RECORDING : ZREC_PLAYING;
     copyClockFields(sel, &clock, ZCLK_RECMODE);
     if (f == clock.currentFrame && clock.initialFrame < f) {
@@ -370,9 +384,10 @@ void ZGroup::evaluate(int sel, int f, ZLGroupSubFrameCallback cb, ZLGroupFrameCa
         return;
     }
     rewindTo(sel, f);
-    if (f != clock.computedFrame + 1 && cb2 != nullptr) cb2(owner, sel, userData);
-    if (clock.initialFrame + clock.loopLength < f) {
-        clock.loopLength = ((f - clock.initialFrame) / 10 + 1) * 10;
+    if (f != int64_t{clock.computedFrame} + 1 && cb2 != nullptr) cb2(owner, sel, userData);
+    if (loopEndsBefore(clock, f)) {
+        const int64_t len = ((int64_t{f} - clock.initialFrame) / 10 + 1) * 10;
+        clock.loopLength = len < INT32_MAX ? static_cast<int32_t>(len) : INT32_MAX;
         copyClockFields(sel, &clock, ZCLK_LOOPLENGTH);
     }
     while (clock.computedFrame < f) {

@@ -108,26 +108,28 @@ ZObject* ZGroupForm::editTopology(ZForm* form, ZGroup* group, ZObject* gel, ZMAT
 }
 
 ZObject* ZGroupForm::extrudeObject(ZForm* form, ZGroup* group, ZObject* gel, ZMATTER* matter, int axis, int n) {
-    if (form == nullptr || form->getCube() == nullptr || gel == nullptr || n < 1 || axis == 0 ||
-        std::abs(axis) > 3 || !InGroup(group, gel))
+    if (form == nullptr || form->getCube() == nullptr || gel == nullptr || n < 0 || !InGroup(group, gel))
         return nullptr;
     ZCUBE* box = form->getCube();
     const ZCUBE entry = *box;
     const float metric = box->metric;
-    const int a = std::abs(axis) - 1;
+    // Axes outside 1..3 and -1..-3, and n = 0, add no layer: the gel is
+    // rebuilt from the form as it is.
+    const bool grows = n > 0 && axis != 0 && std::abs(axis) <= 3;
+    const int a = grows ? std::abs(axis) - 1 : 0;
     const bool low[3] = {axis == -1, axis == -2, axis == -3};
 
     form->objectExtent(gel);
     const ZCUBE A = *box;
-    if (*CubeCount(box, a) < 1 || *CubeCount(box, a) > kMaxExtrudedPoints - n) {
+    if (grows && (*CubeCount(box, a) < 1 || *CubeCount(box, a) > kMaxExtrudedPoints - n)) {
         *box = entry;
         return nullptr;
     }
     ZVECTOR origin{0.0f, 0.0f, 0.0f};
     ZForm::latticeOrigin(gel, &origin);
-    if (axis > 0)
+    if (grows && axis > 0)
         *CubeCount(box, a) += n;
-    else
+    else if (grows)
         form->cubeFromObject(gel, a, n);
     form->reCreate();
     form->reCreateObject(gel);
@@ -137,7 +139,7 @@ ZObject* ZGroupForm::extrudeObject(ZForm* form, ZGroup* group, ZObject* gel, ZMA
     if (matter != nullptr) m = *matter;
     ZObject* made = form->createGel(gel->geln, gel->clock.fps, gel->getFirstFrame(), gel->getLastFrame(),
                                     matter != nullptr ? &m : nullptr);
-    if (axis < 0) form->cubeFromObject(gel, a, -n);
+    if (grows && axis < 0) form->cubeFromObject(gel, a, -n);
     if (made == nullptr) {
         *box = entry;
         form->reCreate();

@@ -21,9 +21,10 @@ ZObject* editTopology(ZForm* form, ZGroup* group, ZObject* gel, ZMATTER* matter,
 
 /// Grows gel by n layers at the upper (axis 1, 2, 3) or lower (-1, -2, -3)
 /// end of i, j or k by repeating the end layer; the new gel has no solver and
-/// is in no group. Null, with nothing changed, for a null form or gel, n < 1,
-/// another axis, a box that would pass kMaxExtrudedPoints points along the
-/// axis or a gel not in the given group.
+/// is in no group. n = 0 or another axis rebuilds the gel as it is. Null,
+/// with nothing changed, for a null form or gel, n < 0, a box that would
+/// pass kMaxExtrudedPoints points along the axis or a gel not in the given
+/// group.
 ZObject* extrudeObject(ZForm* form, ZGroup* group, ZObject* gel, ZMATTER* matter, int axis, int n);
 
 }  // namespace ZGroupForm

@@ -7,7 +7,10 @@
 // more gels a node is never pulled toward the node of the same number in
 // another gel. A link whose partner gel is not known (gels read back, or a
 // solver built again) finds it again from the words: the gel whose node
-// names this node back, the nearest when several do.
+// names this node back, the nearest when several do. A word that no node
+// names back is kept as it is: setGlue's scan order leaves such one-sided
+// words on purpose, they are saved with the gel, and the self-collision
+// search reads them; they are never sustained.
 #include "base/part_mask.h"
 #include "groups/zgroup.h"
 #include "solver/astate.h"
@@ -79,15 +82,13 @@ int ZGroup::gluePartnerGel(ZObject* gel, int node) {
 }
 
 void ZGroup::relinkGlue() {
+    // Tags of gels read before may name gels that no longer exist. Only the
+    // tags are rebuilt: every partner word stays as read.
     glueTags.clear();
     for (ZObject* g = head; g != nullptr; g = g->next) {
         if (!gluable(g)) continue;
-        for (int i = 1; i <= g->solver->npts; ++i) {
-            const int j = g->solver->gluePartner[i];
-            if (j == 0) continue;
-            ZObject* other = findMutualPartner(g, i, j);
-            writeGlue(g, i, other != nullptr ? j : 0, other != nullptr ? other->geln : 0);
-        }
+        for (int i = 1; i <= g->solver->npts; ++i)
+            if (g->solver->gluePartner[i] != 0) gluePartnerGel(g, i);
     }
 }
 

@@ -2,6 +2,8 @@
 // selection. A frame is a group snapshot frame only when every selected gel
 // can be restored there; nothing of it is stored by the group, every query
 // derives it from the gels' slots.
+#include <cstdint>
+
 #include "base/diagnostics.h"
 #include "groups/zgroup.h"
 #include "solver/astate.h"
@@ -101,8 +103,12 @@ int ZGroup::nextDStateFrame(int sel, int f) {
 }
 
 int ZGroup::stepDSFrame(int sel, int f, int dir) {
-    if (dir == 1) return nextDStateFrame(sel, f + 1);
-    if (dir == -1) return prevDStateFrame(sel, f == 0 ? clock.lastFrame : f - 1);
+    // No frame lies after the largest frame number or before the smallest.
+    if (dir == 1) return f < INT32_MAX ? nextDStateFrame(sel, f + 1) : 0;
+    if (dir == -1) {
+        if (f == 0) return prevDStateFrame(sel, clock.lastFrame);  // before lastFrame + 1
+        return f > INT32_MIN ? prevDStateFrame(sel, f - 1) : 0;
+    }
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "base/part_mask.h"
 #include "form/form.h"
 #include "groups/zgroup.h"
 #include "solver/astate.h"
@@ -148,15 +149,51 @@ TEST(GelGroupCollision, GelsApartFindNothing) {
     EXPECT_EQ(g.collision(-1, -1, 1, 1, 1, 0.0f, 0.0f, 2), 0);
     EXPECT_EQ(Disps(a), da);
     EXPECT_EQ(Disps(b), db);
-    // Selector 0 and a clock without a sub-frame rate do nothing either.
+    // Selector 0 does nothing either.
     Stack s;
     const std::vector<float> sb = Disps(s.b);
     EXPECT_EQ(s.g.collision(0, 1, 1, 1, 1, 0.0f, 0.0f, 2), 0);
     EXPECT_EQ(s.g.collision(2, 0, 1, 1, 1, 0.0f, 0.0f, 2), 0);
-    s.g.clock.fps = 0;
-    EXPECT_EQ(s.g.collision(2, 1, 1, 1, 1, 0.0f, 0.0f, 2), 0);
     EXPECT_EQ(Disps(s.b), sb);
     for (int e = 1; e <= s.b->npts; ++e) EXPECT_EQ(s.b->solver->collHit[e], 0u);
+}
+
+// A group clock without a sub-frame rate still sets the masks and runs the
+// searches: each pair search takes its time step from the point gel's own
+// clock, and the resolution runs every iteration.
+TEST(GelGroupCollision, GroupClockWithoutARateStillCollides) {
+    struct Case {
+        int fps, subFrameCount;
+    };
+    const Case cases[] = {{0, 1}, {30, 0}, {0, 0}};
+    const uint32_t bit = ZPartBitModulo32(1);
+    for (const Case& k : cases) {
+        Stack s;
+        s.g.clock.fps = k.fps;
+        s.g.clock.subFrameCount = k.subFrameCount;
+        for (ZObject* o : {s.a, s.b})
+            for (int e = 1; e <= o->npts; ++e) o->solver->collActive[e] &= ~bit;
+        const ZVECTOR p0 = Momentum(s.g);
+        const float overlap0 = PredictedY(s.a, kTopCentre) - PredictedY(s.b, kBottomCentre);
+        EXPECT_EQ(s.g.collision(2, 1, 1, 1, 1, 0.0f, 0.0f, 2), 1) << k.fps << " " << k.subFrameCount;
+        int inPart = 0;
+        for (ZObject* o : {s.a, s.b}) {
+            for (int e = 1; e <= o->npts; ++e) {
+                if ((o->solver->collisionMask[e] & bit) == 0) continue;
+                ++inPart;
+                EXPECT_NE(o->solver->collActive[e] & bit, 0u) << e;
+            }
+        }
+        EXPECT_GT(inPart, 0);
+        uint32_t hits = 0;
+        for (int e = 1; e <= s.b->npts; ++e) hits |= s.b->solver->collHit[e];
+        EXPECT_NE(hits & bit, 0u);
+        EXPECT_LT(PredictedY(s.a, kTopCentre) - PredictedY(s.b, kBottomCentre), 0.5f * overlap0);
+        const ZVECTOR p1 = Momentum(s.g);
+        EXPECT_NEAR(p1.y, p0.y, 1e-4f * std::fabs(p0.y));
+        EXPECT_TRUE(AllFinite(s.a));
+        EXPECT_TRUE(AllFinite(s.b));
+    }
 }
 
 TEST(GelGroupCollision, SymmetryModes) {
@@ -371,18 +408,24 @@ TEST(GelGroupGlue, ThreeGelsLinkTheRightTwo) {
     EXPECT_EQ(r.gel[2]->dispX[1], 0.0f);
 }
 
-TEST(GelGroupGlue, RelinkFindsTheNearestMutualGelAndClearsTheRest) {
+TEST(GelGroupGlue, RelinkFindsTheNearestMutualGelAndKeepsEveryWord) {
     GlueRow r;
-    // A one-sided word: node 3 of gel 1 names node 4 of a gel that does not name it back.
+    // A one-sided word, as read from a file: node 3 of gel 1 names node 4 of
+    // a gel that does not name it back.
     r.gel[0]->solver->gluePartner[3] = 4;
+    ZStateElements<ZTOPREC>(r.gel[0]->mainSet, ZSK_TOP, 0)[3].gluePartner = 4;
     r.g.relinkGlue();
     EXPECT_EQ(r.g.gluePartnerGel(r.gel[0], 2), 2);
     EXPECT_EQ(r.g.gluePartnerGel(r.gel[1], 1), 1);
     EXPECT_EQ(r.g.gluePartnerGel(r.gel[1], 2), 3);
     EXPECT_EQ(r.g.gluePartnerGel(r.gel[2], 1), 2);
-    EXPECT_EQ(r.gel[0]->solver->gluePartner[3], 0);
-    EXPECT_EQ(Word15(r.gel[0], 3), 0);
+    // The one-sided word stays; it has no partner gel, so it is never sustained.
+    EXPECT_EQ(r.gel[0]->solver->gluePartner[3], 4);
+    EXPECT_EQ(Word15(r.gel[0], 3), 4);
+    EXPECT_EQ(r.g.gluePartnerGel(r.gel[0], 3), 0);
     EXPECT_EQ(r.gel[0]->solver->gluePartner[2], 1);
+    r.g.sustainGlue(-1, -1, 1, 1);
+    EXPECT_EQ(r.gel[0]->dispX[3], 0.0f);
 }
 
 }  // namespace

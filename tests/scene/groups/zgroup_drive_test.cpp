@@ -1,9 +1,11 @@
 // zgroup_drive_test.cpp - the gel group's frame drive: sub-frame counts, the
 // callback pattern, the group clock kept in step with the gels, loops, touch,
 // checkSync, the lock step against gels driven one by one, list edits from
-// inside the callback, and a drive of an empty selection that ends.
+// inside the callback, a drive of an empty selection that ends where it is,
+// the first frame as the earliest frame, and frames at the int range's ends.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -407,8 +409,26 @@ TEST(GelGroupDrive, EveryThreadCountGivesTheSameBits) {
     zl::setWorkerThreadsForTesting(1);
 }
 
-// A selector that matches no gel of a non-empty group: the drive to a later
-// frame ends (the group's own clock advances).
+// A selector that matches no gel of a non-empty group steps no gel: the
+// callback is asked and called, and the group stays at its computed frame.
+TEST(GelGroupDrive, StepOfAnEmptySelectionKeepsTheFrame) {
+    for (int sel : {9, 3, 0}) {
+        ZGroup g;
+        g.addToZList(NewBareGel(1, 2, true));
+        g.addToZList(NewBareGel(2, 2, true));
+        g.checkSync(-1);
+        for (int f = 1; f <= 3; ++f) g.animate(-1, nullptr);
+        GroupHost::reset(&g, 1);
+        g.stepFrame(sel, &GroupHost::stepCb);
+        EXPECT_EQ(GroupHost::get().calls.size(), 2u) << sel;  // asked, then one sub-frame
+        EXPECT_EQ(g.clock.computedFrame, 3) << sel;
+        EXPECT_EQ(g.clock.currentFrame, 3) << sel;
+        for (ZObject* o = g.head; o != nullptr; o = o->next) EXPECT_EQ(o->clock.computedFrame, 3) << sel;
+    }
+}
+
+// The drive of an empty selection to a later frame ends at once (no frame
+// makes progress) without moving the group's frame.
 TEST(GelGroupDrive, EvaluateOfAnEmptySelectionEnds) {
     ZGroup g;
     g.addToZList(NewBareGel(1, 2, true));
@@ -417,13 +437,131 @@ TEST(GelGroupDrive, EvaluateOfAnEmptySelectionEnds) {
     GroupHost::get().limit = 200;  // a drive that would not end empties the group
     g.evaluate(9, 5, &GroupHost::stepCb, &GroupHost::frameCb);
     EXPECT_EQ(g.getNumGels(), 2);
-    EXPECT_EQ(g.clock.computedFrame, 5);
-    EXPECT_EQ(g.clock.currentFrame, 5);
-    EXPECT_EQ(GroupHost::get().calls.size(), 16u);  // 5 frames of (ask + 1 sub-frame + frame) + 1
+    EXPECT_EQ(g.clock.computedFrame, 0);
+    EXPECT_EQ(g.clock.currentFrame, 0);
+    EXPECT_EQ(GroupHost::get().calls.size(), 4u);  // frame callback on the way, one frame (ask, sub-frame, frame)
     for (ZObject* o = g.head; o != nullptr; o = o->next) EXPECT_EQ(o->clock.computedFrame, 0);
     GroupHost::reset(&g, 1);
     g.animate(0, &GroupHost::stepCb);
-    EXPECT_EQ(g.clock.currentFrame, 6);
+    EXPECT_EQ(g.clock.currentFrame, 0);
+    EXPECT_EQ(GroupHost::get().calls.size(), 2u);
+}
+
+/// Every gel's current positions, in list order.
+std::vector<std::vector<ZVECTOR>> GroupPositions(const ZGroup& g) {
+    std::vector<std::vector<ZVECTOR>> out;
+    for (const ZObject* o = g.head; o != nullptr; o = o->next) out.push_back(CurrentPositions(*o));
+    return out;
+}
+
+bool SameGroupBits(const std::vector<std::vector<ZVECTOR>>& a, const std::vector<std::vector<ZVECTOR>>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!SameBits(a[i], b[i])) return false;
+    return true;
+}
+
+/// A group of two physical gels at frame 0.
+void TwoGels(ZGroup& g) {
+    g.addToZList(NewBareGel(1, 2, true));
+    g.addToZList(NewBareGel(2, 3, true));
+    g.checkSync(-1);
+}
+
+// Time never runs before the group's first frame: a target or a touched
+// frame below it counts as the first frame, for the group and its gels.
+TEST(GelGroupDrive, NothingRunsBeforeTheFirstFrame) {
+    ZGroup ref;
+    TwoGels(ref);
+    const auto frame0 = GroupPositions(ref);
+    ref.animate(-1, nullptr);
+    const auto frame1 = GroupPositions(ref);
+    ASSERT_FALSE(SameGroupBits(frame0, frame1));
+
+    struct Case {
+        bool touch;  // touch the frame (then animate) instead of evaluating it
+        int frame;
+    };
+    const Case cases[] = {{false, -5}, {false, INT_MIN}, {false, -1}, {true, -9}, {true, INT_MIN}};
+    for (const Case& c : cases) {
+        ZGroup g;
+        TwoGels(g);
+        for (int f = 1; f <= 4; ++f) g.animate(-1, nullptr);
+        if (c.touch) {
+            g.touch(-1, c.frame);
+        } else {
+            g.evaluate(-1, c.frame, nullptr, nullptr);
+            EXPECT_EQ(g.clock.currentFrame, 0) << c.frame;
+            EXPECT_EQ(g.clock.computedFrame, 0) << c.frame;
+            for (ZObject* o = g.head; o != nullptr; o = o->next) {
+                EXPECT_EQ(o->clock.currentFrame, 0) << c.frame;
+                EXPECT_EQ(o->clock.computedFrame, 0) << c.frame;
+            }
+            EXPECT_TRUE(SameGroupBits(GroupPositions(g), frame0)) << c.frame;
+        }
+        // The next frame is frame 1, computed from the state at frame 0.
+        g.animate(-1, nullptr);
+        EXPECT_EQ(g.clock.currentFrame, 1) << c.touch << " " << c.frame;
+        for (ZObject* o = g.head; o != nullptr; o = o->next) EXPECT_EQ(o->clock.currentFrame, 1) << c.frame;
+        EXPECT_TRUE(SameGroupBits(GroupPositions(g), frame1)) << c.touch << " " << c.frame;
+    }
+}
+
+// The loop end of a loop as long as a clock holds lies beyond the largest
+// frame number: evaluating a frame inside it neither wraps nor shrinks it.
+TEST(GelGroupDrive, LoopEndBeyondTheLargestFrameKeepsTheLoop) {
+    ZGroup g;
+    for (int geln : {1, 2}) {
+        ZObject* o = NewBareGel(geln, 2, true);
+        o->setDState(5);
+        g.addToZList(o);
+    }
+    g.checkSync(-1);
+    for (int f = 1; f <= 5; ++f) g.animate(-1, nullptr);
+    g.setInitialFrame(-1, 5);
+    ASSERT_EQ(g.clock.initialFrame, 5);
+    g.editLoopMode(-1, INT_MAX - 2, 1);
+    GroupHost::reset(&g, 1);
+    g.evaluate(-1, 8, &GroupHost::stepCb, nullptr);
+    EXPECT_EQ(g.clock.currentFrame, 8);
+    EXPECT_EQ(g.clock.loopLength, INT_MAX - 2);
+    for (ZObject* o = g.head; o != nullptr; o = o->next) EXPECT_EQ(o->clock.loopLength, INT_MAX - 2);
+    EXPECT_EQ(GroupHost::get().calls.size(), 3u * 2u);  // frames 6 to 8
+    g.animate(-1, nullptr);
+    EXPECT_EQ(g.clock.currentFrame, 9);
+}
+
+// The largest frame number has no next frame: a frame step there changes
+// nothing and asks the host nothing.
+TEST(GelGroupDrive, NoFrameAfterTheLargestFrame) {
+    ZGroup g;
+    g.addToZList(NewBareGel(1, 2, true));
+    g.addToZList(NewBareGel(2, 2, false));
+    g.clock.computedFrame = g.clock.currentFrame = INT_MAX;
+    for (ZObject* o = g.head; o != nullptr; o = o->next)
+        o->clock.computedFrame = o->clock.currentFrame = o->clock.touchedFrame = INT_MAX;
+    GroupHost::reset(&g, 1);
+    g.stepFrame(-1, &GroupHost::stepCb);
+    EXPECT_TRUE(GroupHost::get().calls.empty());
+    EXPECT_EQ(g.clock.computedFrame, INT_MAX);
+    EXPECT_EQ(g.clock.currentFrame, INT_MAX);
+    for (ZObject* o = g.head; o != nullptr; o = o->next) {
+        EXPECT_EQ(o->clock.computedFrame, INT_MAX);
+        EXPECT_EQ(o->clock.currentFrame, INT_MAX);
+    }
+}
+
+// A loop grown from a far initial frame is the longest loop a clock holds.
+TEST(GelGroupDrive, EvaluateGrowsALoopFromAFarInitialFrameWithoutOverflow) {
+    ZGroup g;
+    g.addToZList(NewBareGel(1, 2, true));
+    g.checkSync(-1);
+    g.clock.initialFrame = INT_MIN + 5;
+    g.editLoopMode(-1, 10, 0);
+    g.evaluate(-1, 3, nullptr, nullptr);
+    EXPECT_EQ(g.clock.computedFrame, 3);
+    EXPECT_EQ(g.clock.loopLength, INT_MAX);
+    EXPECT_EQ(g.head->clock.loopLength, INT_MAX);
 }
 
 // List edits from inside the callback: a gel destroyed leaves the set at

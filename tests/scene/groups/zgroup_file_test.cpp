@@ -243,6 +243,7 @@ TEST(GelGroupFile, GlueLinksReadBackToTheirPartnerGels) {
     ASSERT_NE(a2, nullptr);
     ASSERT_NE(b2, nullptr);
     for (int i = 1; i <= a->npts; ++i) {
+        if (i == loose) continue;
         const int j = a->solver->gluePartner[i];
         EXPECT_EQ(a2->solver->gluePartner[i], j) << i;
         EXPECT_EQ(h.gluePartnerGel(a2, i), j != 0 ? 2 : 0) << i;
@@ -250,8 +251,71 @@ TEST(GelGroupFile, GlueLinksReadBackToTheirPartnerGels) {
             EXPECT_EQ(h.gluePartnerGel(b2, j), 1) << i;
         }
     }
-    EXPECT_EQ(a2->solver->gluePartner[loose], 0);
-    EXPECT_EQ(Word15(a2, loose), 0);
+    // A word whose partner gel cannot be found stays as read; it is no link.
+    EXPECT_EQ(a2->solver->gluePartner[loose], 999);
+    EXPECT_EQ(Word15(a2, loose), 999);
+    EXPECT_EQ(h.gluePartnerGel(a2, loose), 0);
+}
+
+/// True when some gel of the group other than node `node` of gel itself
+/// has node `partner` naming `node` back.
+bool NamedBack(const ZGroup& g, const ZObject* gel, int node, int partner) {
+    for (const ZObject* o = g.head; o != nullptr; o = o->next) {
+        if (partner < 1 || partner > o->npts || (o == gel && partner == node)) continue;
+        if (o->solver->gluePartner[partner] == node) return true;
+    }
+    return false;
+}
+
+// setGlue's scan order leaves one-sided partner words (a node within reach
+// of several nodes ends glued to the last, the earlier ones keep naming it).
+// Loading keeps every word as stored, so write, load, write gives the same
+// bytes; a one-sided word finds no partner gel and is never sustained.
+TEST(GelGroupFileGlueWords, OneSidedWordsSurviveARoundTripAndAreNotSustained) {
+    ZGroup g;
+    g.addToZList(PlacedGel(1, 0.0f));
+    g.addToZList(PlacedGel(2, 1.3f));
+    g.setGlue(1, 2, 1, 1, 1, 1.7f);
+    std::vector<std::vector<int>> words;
+    int oneSided = 0;
+    for (const ZObject* o = g.head; o != nullptr; o = o->next) {
+        words.emplace_back();
+        for (int i = 1; i <= o->npts; ++i) {
+            words.back().push_back(Word15(o, i));
+            if (Word15(o, i) != 0 && !NamedBack(g, o, i, Word15(o, i))) ++oneSided;
+        }
+    }
+    ASSERT_GT(oneSided, 0);
+    const Bytes once = WriteGroup(g);
+
+    ZGroup h;
+    LoadBytes(h, once, false);
+    EXPECT_EQ(WriteGroup(h), once);
+    size_t k = 0;
+    for (ZObject* o = h.head; o != nullptr; o = o->next, ++k) {
+        ASSERT_LT(k, words.size());
+        for (int i = 1; i <= o->npts; ++i) {
+            EXPECT_EQ(Word15(o, i), words[k][static_cast<size_t>(i - 1)]) << o->geln << " " << i;
+            EXPECT_EQ(o->solver->gluePartner[i], words[k][static_cast<size_t>(i - 1)]) << o->geln << " " << i;
+        }
+    }
+    // Only nodes of mutual links are pulled.
+    for (ZObject* o = h.head; o != nullptr; o = o->next)
+        for (int i = 1; i <= o->npts; ++i) o->dispX[i] = o->dispY[i] = o->dispZ[i] = 0.0f;
+    h.sustainGlue(-1, -1, 1, 1);
+    int moved = 0;
+    for (ZObject* o = h.head; o != nullptr; o = o->next) {
+        for (int i = 1; i <= o->npts; ++i) {
+            const int j = o->solver->gluePartner[i];
+            const bool still = o->dispX[i] == 0.0f && o->dispY[i] == 0.0f && o->dispZ[i] == 0.0f;
+            if (j != 0 && !NamedBack(h, o, i, j)) {
+                EXPECT_EQ(h.gluePartnerGel(o, i), 0) << o->geln << " " << i;
+                EXPECT_TRUE(still) << o->geln << " " << i;
+            }
+            moved += still ? 0 : 1;
+        }
+    }
+    EXPECT_GT(moved, 0);
 }
 
 }  // namespace

@@ -157,9 +157,8 @@ TEST(GelFormGroupEdit, RefusedEditsLeaveGelAndHandleAsTheyWere) {
         bool wrongGroup;
         int a, b;  // op and face, or axis and n
     };
-    const Edit edits[] = {{false, false, 1, 0},  {false, false, 1, faces + 1}, {false, true, 1, 1},
-                          {true, false, 1, 0},   {true, false, 1, -2},        {true, false, 0, 1},
-                          {true, false, 4, 1},   {true, false, -4, 1},        {true, false, 2, 98},
+    const Edit edits[] = {{false, false, 1, 0}, {false, false, 1, faces + 1}, {false, true, 1, 1},
+                          {true, false, 1, -2}, {true, false, 0, -1},         {true, false, 2, 98},
                           {true, false, -3, 98}, {true, true, 1, 1}};
     for (const Edit& e : edits) {
         CZLGelGroup* grp = e.wrongGroup ? &stranger : &s.group;
@@ -178,6 +177,49 @@ TEST(GelFormGroupEdit, RefusedEditsLeaveGelAndHandleAsTheyWere) {
     EXPECT_EQ(s.form.extrudeObject(&s.group, s.h, nullptr, 1, 97), s.h);
     EXPECT_EQ(s.cube.ni, 100);
     delete s.h;
+}
+
+// n = 0, or an axis other than +-1..3, adds no layer: the gel is rebuilt as
+// it is, in the same place, with no solver and in no group.
+TEST(GelFormGroupEdit, ExtrudeWithoutALayerRebuildsTheGel) {
+    struct Case {
+        int axis, n;
+    };
+    const Case cases[] = {{1, 0}, {-2, 0}, {0, 1}, {4, 1}, {-4, 2}, {7, 0}};
+    for (const Case& c : cases) {
+        Scene s;
+        ZObject* old = Gel(s.h);
+        ZVECTOR shift{0.5f, -1.25f, 2.0f};
+        old->translate(0, &shift);
+        old->translate(ZSTATE_REST, &shift);
+        const ZVECTOR o0 = Origin(old);
+        const int faces = old->faces;
+        std::vector<int> coords;
+        for (int e = 1; e <= old->npts; ++e)
+            for (int a = 0; a < 3; ++a) coords.push_back(Coord(old, e, a));
+        ZMATTER m{};
+        EXPECT_EQ(s.form.extrudeObject(&s.group, s.h, &m, c.axis, c.n), s.h) << c.axis << " " << c.n;
+        ZObject* made = Gel(s.h);
+        ASSERT_NE(made, old);
+        EXPECT_EQ(made->geln, 1);
+        EXPECT_EQ(made->npts, 27) << c.axis << " " << c.n;
+        EXPECT_EQ(made->faces, faces);
+        EXPECT_EQ(made->solver, nullptr);
+        EXPECT_EQ(ZGroup::groupOf(made), nullptr);
+        EXPECT_EQ(s.group.getNumGels(), 0);
+        EXPECT_EQ(s.cube.ni, 3);
+        EXPECT_EQ(s.cube.nj, 3);
+        EXPECT_EQ(s.cube.nk, 3);
+        std::vector<int> now;
+        for (int e = 1; e <= made->npts; ++e)
+            for (int a = 0; a < 3; ++a) now.push_back(Coord(made, e, a));
+        EXPECT_EQ(now, coords);
+        const ZVECTOR o1 = Origin(made);
+        EXPECT_NEAR(o1.x, o0.x, 1e-5f);
+        EXPECT_NEAR(o1.y, o0.y, 1e-5f);
+        EXPECT_NEAR(o1.z, o0.z, 1e-5f);
+        delete s.h;
+    }
 }
 
 TEST(GelFormGroupEdit, ExtrudeAlongEveryAxis) {

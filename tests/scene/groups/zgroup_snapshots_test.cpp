@@ -4,6 +4,7 @@
 // recording played back without the callback.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
 #include "gel_group_fixture.h"
@@ -53,6 +54,29 @@ bool Same(const std::vector<std::vector<ZVECTOR>>& a, const std::vector<std::vec
     for (size_t i = 0; i < a.size(); ++i)
         if (!SameBits(a[i], b[i])) return false;
     return true;
+}
+
+// Stepping from the ends of the int range: no frame lies after the largest
+// frame number or before the smallest. The gels' frames start at the
+// smallest, so every frame is in their live range.
+TEST(GelGroupSnapshots, StepDSFrameAtTheIntRangeEnds) {
+    ZGroup g;
+    for (int geln : {1, 2}) {
+        ZObject* o = zltest::MakeDriveGel(2, true, 1.0f, INT_MIN).release();
+        o->setGeln(geln);
+        o->setFirstFrame(INT_MIN);  // slot 0 holds the first frame
+        o->setDState(10);
+        o->setDState(20);
+        g.addToZList(o);
+    }
+    struct Case {
+        int f, dir, expected;
+    };
+    const Case cases[] = {
+        {INT_MAX, 1, 0},        {INT_MIN, -1, 0},       {INT_MAX, -1, 20},      {INT_MIN, 1, 10},
+        {INT_MAX - 1, 1, 0},    {INT_MIN + 1, -1, INT_MIN}, {15, 1, 20},        {15, -1, 10},
+    };
+    for (const Case& c : cases) EXPECT_EQ(g.stepDSFrame(-1, c.f, c.dir), c.expected) << c.f << " " << c.dir;
 }
 
 TEST(GelGroupSnapshots, CommonFramesOfTwoGels) {

@@ -120,7 +120,9 @@ public:
 
     // --- Binding to a gel (the mesh's points follow the gel's lattice) ---
     /// Builds a gel around the mesh and ties every point to it; the gel, or
-    /// null (nothing changed) when the arguments or the mesh make no gel.
+    /// null (nothing changed) when the arguments or the mesh make no gel. A
+    /// gel number below 1 is refused (null) only after purify(-1) and the
+    /// sizing have written the current points, cube and matter field 0.
     ZObject* createGGel(int geln, int fps, int first, int last, int mode, const char* name, int fill,
                         int dim, int axis, int ncells, ZCUBE* cube, ZMATTER* matter,
                         unsigned long userData);

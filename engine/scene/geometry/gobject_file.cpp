@@ -65,10 +65,11 @@ bool readBlock(zl::LeReader& in, void* list, int size, int32_t count, int words)
     return skip(in, count - kept, words);
 }
 
-// Zeroes an element that names a point outside 1..nPts.
+// Zeroes an element that names a point below 0 or above nPts. Point number 0
+// is the "no point" word (entry 0 of every point list exists) and is kept.
 void checkPoints(int32_t* corner, int n, int nPts) {
     for (int c = 0; c < n; ++c)
-        if (corner[c] < 1 || corner[c] > nPts) {
+        if (corner[c] < 0 || corner[c] > nPts) {
             for (int e = 0; e < n; ++e) corner[e] = 0;
             return;
         }

@@ -132,23 +132,31 @@ TEST(GObjectFile, AMeshWithoutAssociationsOrPartsReadsAndWritesBackIdentical) {
     EXPECT_EQ(WrittenBytes(g), bytes);
 }
 
-TEST(GObjectFile, ElementsNamingPointsOutside1ToNPtsAreZeroed) {
+TEST(GObjectFile, ElementsNamingPointsBelow0OrAboveNPtsAreZeroed) {
+    // Point number 0 is the "no point" word and is kept as read.
     struct Case {
         int nF3, nF4, nL2;
         std::vector<uint32_t> words;
         std::vector<int> expected;  // the faces and lines as read
     };
+    const uint32_t minus1 = static_cast<uint32_t>(-1);
     const uint32_t minus5 = static_cast<uint32_t>(-5);
     const Case cases[] = {
         {0, 1, 0, {1, 2, 3, 99}, {0, 0, 0, 0}},
         {0, 1, 0, {1, 2, 3, 10}, {1, 2, 3, 10}},
-        {0, 1, 0, {0, 2, 3, 4}, {0, 0, 0, 0}},
+        {0, 1, 0, {1, 2, 3, 11}, {0, 0, 0, 0}},
+        {0, 1, 0, {0, 1, 2, 3}, {0, 1, 2, 3}},
+        {0, 1, 0, {0, 2, 3, 4}, {0, 2, 3, 4}},
+        {0, 1, 0, {1, 2, minus1, 4}, {0, 0, 0, 0}},
         {1, 0, 0, {1, 2, 11}, {0, 0, 0}},
         {1, 0, 0, {1, minus5, 2}, {0, 0, 0}},
-        {1, 0, 0, {1, 2, 0}, {0, 0, 0}},
+        {1, 0, 0, {1, 2, 0}, {1, 2, 0}},
+        {1, 0, 0, {minus1, 2, 3}, {0, 0, 0}},
         {0, 0, 1, {3, 99}, {0, 0}},
-        {0, 0, 1, {0, 4}, {0, 0}},
+        {0, 0, 1, {0, 4}, {0, 4}},
+        {0, 0, 1, {4, minus1}, {0, 0}},
         {1, 1, 1, {4, 5, 6, 1, 2, 3, 7, 8, 9}, {4, 5, 6, 1, 2, 3, 7, 8, 9}},
+        {1, 1, 1, {0, 0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         FileBuilder f = TenPointFile();

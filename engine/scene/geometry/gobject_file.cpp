@@ -173,9 +173,12 @@ int GObject::createFromFile(FILE* stream, unsigned long d) {
         list = new T[static_cast<size_t>(count) + 1]();
     };
     if (nPts != 0) {
+        // The part list is made with the points, whether the file stores
+        // parts or not, so that parts can be set on any mesh read.
         zeroed(points, nPts);
         zeroed(basePoints, nPts);
         zeroed(velocities, nPts);
+        zeroed(parts, nPts);
         zeroed(viewCache, nPts);
         if (!in.words(&basePoints[1], int64_t{nPts} * kPointWords)) {
             readFailed("short read of the points");
@@ -240,12 +243,9 @@ int GObject::createFromFile(FILE* stream, unsigned long d) {
         readFailed(in.ok() ? "bad part count" : "short read of the part count");
         return 0;
     }
-    if (count != 0) {
-        zeroed(parts, nPts);
-        if (!readBlock(in, parts, nPts, count, 1)) {
-            readFailed("short read of the parts");
-            return 0;
-        }
+    if (count != 0 && !readBlock(in, parts, nPts, count, 1)) {
+        readFailed("short read of the parts");
+        return 0;
     }
     closeSetElts();
     return 1;

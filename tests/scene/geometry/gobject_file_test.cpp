@@ -120,16 +120,41 @@ TEST(GObjectFile, WriteAndReadBackKeepsTheMesh) {
     EXPECT_FLOAT_EQ(back.meanEdge, g.meanEdge);
 }
 
-TEST(GObjectFile, AMeshWithoutAssociationsOrPartsReadsAndWritesBackIdentical) {
+TEST(GObjectFile, AMeshWithoutAssociationsOrPartsKeepsNoAssociationsAndGetsZeroedParts) {
     FileBuilder f = TenPointFile();
     f.nF3 = 1;
     f.faceWords = {1, 2, 5};
-    const std::vector<unsigned char> bytes = f.bytes();
     GObject g;
-    ASSERT_EQ(ReadBytes(g, bytes), 1);
+    ASSERT_EQ(ReadBytes(g, f.bytes()), 1);
     EXPECT_EQ(g.assocs, nullptr);
-    EXPECT_EQ(g.parts, nullptr);
-    EXPECT_EQ(WrittenBytes(g), bytes);
+    ASSERT_NE(g.parts, nullptr);
+    for (int i = 0; i <= 10; ++i) EXPECT_EQ(g.parts[i], 0u) << i;
+    // Written back: no association block, and a part block of ten zero words.
+    FileBuilder expected = f;
+    expected.partCount = 10;
+    expected.partWords.assign(10, 0u);
+    EXPECT_EQ(WrittenBytes(g), expected.bytes());
+}
+
+TEST(GObjectFile, PartsEditedAfterReadingAStreamWithoutPartsAreWrittenBack) {
+    struct Case {
+        int part, point;
+        uint32_t word;  // the point's part word after setting the part
+    };
+    const Case cases[] = {{3, 4, 1u << 3}, {31, 10, 1u << 31}, {1, 1, 1u << 1}};
+    for (const Case& c : cases) {
+        FileBuilder f = TenPointFile();
+        GObject g;
+        ASSERT_EQ(ReadBytes(g, f.bytes()), 1);
+        EXPECT_EQ(g.isInPart(c.part, c.point), 0);
+        g.editPart(c.part, c.point, 1);
+        EXPECT_EQ(g.isInPart(c.part, c.point), 1) << c.part << " " << c.point;
+        GObject back;
+        ASSERT_EQ(ReadBytes(back, WrittenBytes(g)), 1);
+        EXPECT_EQ(back.isInPart(c.part, c.point), 1) << c.part << " " << c.point;
+        ASSERT_NE(back.parts, nullptr);
+        for (int i = 1; i <= 10; ++i) EXPECT_EQ(back.parts[i], i == c.point ? c.word : 0u) << i;
+    }
 }
 
 TEST(GObjectFile, ElementsNamingPointsBelow0OrAboveNPtsAreZeroed) {

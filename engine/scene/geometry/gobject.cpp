@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "base/diagnostics.h"
@@ -151,17 +152,37 @@ void GObject::freeContents() {
     MGeln = 0;
 }
 
-void GObject::makeEmpty() {
+void GObject::takeContents(GObject& from) {
     freeContents();
-    std::memset(name, 0, sizeof(name));
-    std::strcpy(name, "Unspecified");
-    geon = 0;
-    stateFlags = 0;
-    meanEdge = 0.0f;
-    transformFlags = 0;
-    groupBits = 0;
-    timeStep = 0.0f;
-    for (ZGeoTransform& t : T) identity(&t);
+    std::memcpy(name, from.name, sizeof(name));
+    geon = from.geon;
+    MGeln = from.MGeln;
+    stateFlags = from.stateFlags;
+    meanEdge = from.meanEdge;
+    transformFlags = from.transformFlags;
+    groupBits = from.groupBits;
+    nPts = from.nPts;
+    nF3 = from.nF3;
+    nF4 = from.nF4;
+    nL2 = from.nL2;
+    timeStep = from.timeStep;
+    for (int k = 0; k < 5; ++k) T[k] = from.T[k];
+    // This object's lists are null after freeContents: from ends with none.
+    std::swap(points, from.points);
+    std::swap(basePoints, from.basePoints);
+    std::swap(assocs, from.assocs);
+    std::swap(triangles, from.triangles);
+    std::swap(quads, from.quads);
+    std::swap(lines, from.lines);
+    std::swap(triNeighbours, from.triNeighbours);
+    std::swap(triVisible, from.triVisible);
+    std::swap(quadNeighbours, from.quadNeighbours);
+    std::swap(quadVisible, from.quadVisible);
+    std::swap(velocities, from.velocities);
+    std::swap(parts, from.parts);
+    std::swap(viewCache, from.viewCache);
+    std::swap(otree, from.otree);
+    from.nPts = from.nF3 = from.nF4 = from.nL2 = 0;
 }
 
 int GObject::createFromInfo(zlgeoinfo_tag* info, int requestedGeon, unsigned long d) {

@@ -61,7 +61,8 @@ public:
     GObject(const GObject&) = delete;
     GObject& operator=(const GObject&) = delete;
 
-    // --- Creating (each frees what an earlier create made) ---
+    // --- Creating (each frees what an earlier create made; a refused
+    // --- stream leaves the object as it was) ---
     int createFromFile(FILE* stream, unsigned long userData);
     int createFromInfo(zlgeoinfo_tag* info, int geon, unsigned long userData);
     int createFromResource(unsigned int id, int geon, unsigned long userData);
@@ -216,9 +217,14 @@ private:
 
     /// Frees the thirteen lists and the octree; counts and gel ties to 0.
     void freeContents();
-    /// freeContents, then every field but owner and user data as constructed.
-    void makeEmpty();
-    void readFailed(const char* what);
+    /// freeContents, then takes from's mesh: its lists, octree, counts, name,
+    /// numbers, flags, mean edge length, time step and transforms (from is
+    /// left without lists). from is unbound, and so this object ends.
+    void takeContents(GObject& from);
+    /// Reads a whole geometry file into this fresh object and finishes the
+    /// mesh; false (one diagnostic line) when the file is refused.
+    bool readStream(FILE* stream);
+    static bool readFailed(const char* what);
 };
 
 /// Sizes a lattice box over bounds: the reference extent (axis 1 x, 2 y, 3 z,

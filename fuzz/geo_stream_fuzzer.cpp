@@ -1,6 +1,6 @@
 // Fuzz target of the geometry file reader: any input must give a finished
-// mesh or a clean refusal (an empty object); a read mesh must survive its
-// octree, a collision-free query and writing back.
+// mesh or a clean refusal (the object left as it was: here fresh, so empty);
+// a read mesh must survive its octree, a collision-free query and writing back.
 #include <cstdint>
 #include <cstdio>
 
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             GObject again;
             again.createFromFile(f, 0);
         } else if (g.nPts != 0 || g.points != nullptr || g.triangles != nullptr) {
-            __builtin_trap();  // a refused file leaves the object empty
+            __builtin_trap();  // a refused file leaves the fresh object empty
         }
     }
     std::fclose(f);

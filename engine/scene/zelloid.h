@@ -782,7 +782,10 @@ public:
     CZLGeoObject& operator=(const CZLGeoObject& other);
 
     // --- Creating the mesh ---
-    /// Reads a geometry file; 1 on success, 0 (object left empty) on a refused file.
+    /// Reads a geometry file; 1 on success. A refused stream (null, short or
+    /// damaged) gives 0 with one diagnostic line and leaves the object as it
+    /// was: its mesh, lists and octree are replaced only by a whole file.
+    /// The user-data word becomes 0 either way.
     int create(FILE* f);
     /// Makes lists for the described counts and points info's list pointers
     /// at them; the host fills them and calls closeSetElts. 0 for geon 0.

@@ -5,10 +5,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <utility>
 #include <vector>
 
 #include "base/diagnostics.h"
-#include "base/le_stream.h"
 #include "base/octree.h"
 
 namespace {
@@ -31,6 +32,14 @@ ZVECTOR plus(const ZVECTOR& a, const ZVECTOR& b) { return ZVECTOR{a.x + b.x, a.y
 float dist2(const ZVECTOR& a, const ZVECTOR& b) {
     const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
     return dx * dx + dy * dy + dz * dz;
+}
+
+// A list of count + 1 entries of entryBytes each has a byte size that size_t
+// holds (a negative count never does).
+bool listSizeFits(int count, size_t entryBytes) {
+    if (count < 0) return false;
+    const uint64_t entries = uint64_t(count) + 1;
+    return entries <= uint64_t(std::numeric_limits<size_t>::max() / entryBytes);
 }
 
 template <class T>
@@ -143,17 +152,37 @@ void GObject::freeContents() {
     MGeln = 0;
 }
 
-void GObject::makeEmpty() {
+void GObject::takeContents(GObject& from) {
     freeContents();
-    std::memset(name, 0, sizeof(name));
-    std::strcpy(name, "Unspecified");
-    geon = 0;
-    stateFlags = 0;
-    meanEdge = 0.0f;
-    transformFlags = 0;
-    groupBits = 0;
-    timeStep = 0.0f;
-    for (ZGeoTransform& t : T) identity(&t);
+    std::memcpy(name, from.name, sizeof(name));
+    geon = from.geon;
+    MGeln = from.MGeln;
+    stateFlags = from.stateFlags;
+    meanEdge = from.meanEdge;
+    transformFlags = from.transformFlags;
+    groupBits = from.groupBits;
+    nPts = from.nPts;
+    nF3 = from.nF3;
+    nF4 = from.nF4;
+    nL2 = from.nL2;
+    timeStep = from.timeStep;
+    for (int k = 0; k < 5; ++k) T[k] = from.T[k];
+    // This object's lists are null after freeContents: from ends with none.
+    std::swap(points, from.points);
+    std::swap(basePoints, from.basePoints);
+    std::swap(assocs, from.assocs);
+    std::swap(triangles, from.triangles);
+    std::swap(quads, from.quads);
+    std::swap(lines, from.lines);
+    std::swap(triNeighbours, from.triNeighbours);
+    std::swap(triVisible, from.triVisible);
+    std::swap(quadNeighbours, from.quadNeighbours);
+    std::swap(quadVisible, from.quadVisible);
+    std::swap(velocities, from.velocities);
+    std::swap(parts, from.parts);
+    std::swap(viewCache, from.viewCache);
+    std::swap(otree, from.otree);
+    from.nPts = from.nF3 = from.nF4 = from.nL2 = 0;
 }
 
 int GObject::createFromInfo(zlgeoinfo_tag* info, int requestedGeon, unsigned long d) {
@@ -165,10 +194,14 @@ int GObject::createFromInfo(zlgeoinfo_tag* info, int requestedGeon, unsigned lon
         ZDiag("GObject::GObject:  bad Geo Number (zlgeo %d)\n", requestedGeon);
         return 0;
     }
+    // The description is the host's own memory, not a file: any count is
+    // honoured whose lists can be sized. The widest entry of each count's
+    // lists: the view cache for the points, then a face or line.
     const int counts[4] = {info->nPts, info->nF3, info->nF4, info->nL2};
-    for (int c : counts)
-        if (c < 0 || c > zl::kMaxLoadElements) {
-            ZDiag("GObject::createFromInfo: bad count %d (zlgeo %d)\n", c, requestedGeon);
+    const size_t widest[4] = {sizeof(ZVIEWREC), sizeof(ZFACE3), sizeof(ZFACE4), sizeof(ZLINE2)};
+    for (int k = 0; k < 4; ++k)
+        if (!listSizeFits(counts[k], widest[k])) {
+            ZDiag("GObject::createFromInfo: bad count %d (zlgeo %d)\n", counts[k], requestedGeon);
             return 0;
         }
     freeContents();

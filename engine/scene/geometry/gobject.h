@@ -61,7 +61,8 @@ public:
     GObject(const GObject&) = delete;
     GObject& operator=(const GObject&) = delete;
 
-    // --- Creating (each frees what an earlier create made) ---
+    // --- Creating (each frees what an earlier create made; a refused
+    // --- stream leaves the object as it was) ---
     int createFromFile(FILE* stream, unsigned long userData);
     int createFromInfo(zlgeoinfo_tag* info, int geon, unsigned long userData);
     int createFromResource(unsigned int id, int geon, unsigned long userData);
@@ -120,7 +121,9 @@ public:
 
     // --- Binding to a gel (the mesh's points follow the gel's lattice) ---
     /// Builds a gel around the mesh and ties every point to it; the gel, or
-    /// null (nothing changed) when the arguments or the mesh make no gel.
+    /// null (nothing changed) when the arguments or the mesh make no gel. A
+    /// gel number below 1 is refused (null) only after purify(-1) and the
+    /// sizing have written the current points, cube and matter field 0.
     ZObject* createGGel(int geln, int fps, int first, int last, int mode, const char* name, int fill,
                         int dim, int axis, int ncells, ZCUBE* cube, ZMATTER* matter,
                         unsigned long userData);
@@ -214,9 +217,14 @@ private:
 
     /// Frees the thirteen lists and the octree; counts and gel ties to 0.
     void freeContents();
-    /// freeContents, then every field but owner and user data as constructed.
-    void makeEmpty();
-    void readFailed(const char* what);
+    /// freeContents, then takes from's mesh: its lists, octree, counts, name,
+    /// numbers, flags, mean edge length, time step and transforms (from is
+    /// left without lists). from is unbound, and so this object ends.
+    void takeContents(GObject& from);
+    /// Reads a whole geometry file into this fresh object and finishes the
+    /// mesh; false (one diagnostic line) when the file is refused.
+    bool readStream(FILE* stream);
+    static bool readFailed(const char* what);
 };
 
 /// Sizes a lattice box over bounds: the reference extent (axis 1 x, 2 y, 3 z,

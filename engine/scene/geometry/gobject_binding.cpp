@@ -140,9 +140,10 @@ ZObject* GObject::createGGel(int geln, int fps, int first, int last, int mode, c
                              int dim, int axis, int ncells, ZCUBE* cube, ZMATTER* matter,
                              unsigned long gelUserData) {
     freeFormInUse();
-    // Everything that can refuse is checked before the mesh changes.
-    if (geln < 1 || nPts < 1 || points == nullptr || basePoints == nullptr || assocs == nullptr ||
-        cube == nullptr || matter == nullptr)
+    // A mesh, lists or outputs that make no gel are refused before the mesh
+    // changes, and so is a box that cannot be sized.
+    if (nPts < 1 || points == nullptr || basePoints == nullptr || assocs == nullptr || cube == nullptr ||
+        matter == nullptr)
         return nullptr;
     std::vector<ZVECTOR> rest(static_cast<size_t>(nPts) + 1, ZVECTOR{0.0f, 0.0f, 0.0f});
     ZWALLS bounds{0, 9e30f, -9e30f, 9e30f, -9e30f, 9e30f, -9e30f};
@@ -158,6 +159,13 @@ ZObject* GObject::createGGel(int geln, int fps, int first, int last, int mode, c
     ZVECTOR centre{0.0f, 0.0f, 0.0f};
     ZForm* form = ZCreateGGel(dim, axis, ncells, &bounds, &centre, cube, matter);
     if (form == nullptr) return nullptr;
+    // A gel number below 1 is refused once the mesh is at rest (purify(-1))
+    // and the box sized into cube and matter field 0; the ties stay as they are.
+    if (geln < 1) {
+        purify(-1);
+        freeFormInUse();
+        return nullptr;
+    }
 
     std::vector<ZMVECTOR> ties(static_cast<size_t>(nPts) + 1, ZMVECTOR{0, 0, 0.0f, 0.0f, 0.0f});
     for (int i = 1; i <= nPts; ++i)

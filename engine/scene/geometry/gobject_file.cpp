@@ -1,7 +1,9 @@
 // gobject_file.cpp - the geometry file: an 8-byte lead, a 300-byte header and
 // the lists, every field a 4-byte little-endian word whatever the pointer
 // width. The reader checks every read, every count before it allocates and
-// every point number; a refused file leaves the object empty.
+// every point number. It reads into a fresh object and hands the lists over
+// only when the whole file was read, so a refused file leaves the object as
+// it was.
 #include <cstring>
 #include <type_traits>
 
@@ -65,10 +67,11 @@ bool readBlock(zl::LeReader& in, void* list, int size, int32_t count, int words)
     return skip(in, count - kept, words);
 }
 
-// Zeroes an element that names a point outside 1..nPts.
+// Zeroes an element that names a point below 0 or above nPts. Point number 0
+// is the "no point" word (entry 0 of every point list exists) and is kept.
 void checkPoints(int32_t* corner, int n, int nPts) {
     for (int c = 0; c < n; ++c)
-        if (corner[c] < 1 || corner[c] > nPts) {
+        if (corner[c] < 0 || corner[c] > nPts) {
             for (int e = 0; e < n; ++e) corner[e] = 0;
             return;
         }
@@ -121,100 +124,82 @@ void GObject::fromHeader(const unsigned char* h) {
     }
 }
 
-void GObject::readFailed(const char* what) {
-    ZDiag("GObject::createFromFile: %s\n", what);
-    makeEmpty();
-}
-
 int GObject::createFromFile(FILE* stream, unsigned long d) {
     userData = d;
     if (stream == nullptr) {
         ZDiag("GObject::createFromFile: no stream\n");
         return 0;
     }
-    freeContents();
+    // Everything is read and checked before this object lets go of its mesh.
+    GObject read;
+    if (!read.readStream(stream)) return 0;
+    takeContents(read);
+    return 1;
+}
+
+bool GObject::readFailed(const char* what) {
+    ZDiag("GObject::createFromFile: %s\n", what);
+    return false;
+}
+
+bool GObject::readStream(FILE* stream) {
     unsigned char lead[8];
     unsigned char header[kHeaderBytes];
-    if (std::fread(lead, 1, sizeof(lead), stream) != sizeof(lead)) {
-        readFailed("short lead");
-        return 0;
-    }
-    if (std::fread(header, 1, sizeof(header), stream) != sizeof(header)) {
-        readFailed("short header");
-        return 0;
-    }
+    if (std::fread(lead, 1, sizeof(lead), stream) != sizeof(lead)) return readFailed("short lead");
+    if (std::fread(header, 1, sizeof(header), stream) != sizeof(header)) return readFailed("short header");
     fromHeader(header);
     const int32_t counts[4] = {nPts, nF3, nF4, nL2};
     nPts = nF3 = nF4 = nL2 = 0;  // nothing is allocated yet
     for (int32_t c : counts)
-        if (c < 0 || c > zl::kMaxLoadElements) {
-            readFailed("bad count in header");
-            return 0;
-        }
+        if (c < 0 || c > zl::kMaxLoadElements) return readFailed("bad count in header");
     zl::LeReader in(stream);
     // The lists and the six counts that follow the header must fit in what
     // is left of a file whose size is known.
     const int64_t need = 12 * int64_t{counts[0]} + 12 * int64_t{counts[1]} +
                          16 * int64_t{counts[2]} + 8 * int64_t{counts[3]} + 24;
     const int64_t left = in.remaining();
-    if (left >= 0 && need > left) {
-        readFailed("counts past the end of the file");
-        return 0;
-    }
+    if (left >= 0 && need > left) return readFailed("counts past the end of the file");
     nPts = counts[0];
     nF3 = counts[1];
     nF4 = counts[2];
     nL2 = counts[3];
-    MGel = nullptr;
     otree = new ZOTree();
     auto zeroed = [](auto*& list, int count) {
         using T = std::remove_reference_t<decltype(*list)>;
         list = new T[static_cast<size_t>(count) + 1]();
     };
     if (nPts != 0) {
+        // The part list is made with the points, whether the file stores
+        // parts or not, so that parts can be set on any mesh read.
         zeroed(points, nPts);
         zeroed(basePoints, nPts);
         zeroed(velocities, nPts);
+        zeroed(parts, nPts);
         zeroed(viewCache, nPts);
-        if (!in.words(&basePoints[1], int64_t{nPts} * kPointWords)) {
-            readFailed("short read of the points");
-            return 0;
-        }
+        if (!in.words(&basePoints[1], int64_t{nPts} * kPointWords))
+            return readFailed("short read of the points");
     }
     int32_t count = 0;
-    if (!readCount(in, &count)) {
-        readFailed(in.ok() ? "bad association count" : "short read of the association count");
-        return 0;
-    }
+    if (!readCount(in, &count))
+        return readFailed(in.ok() ? "bad association count" : "short read of the association count");
     if (count != 0) {
         zeroed(assocs, nPts);
-        if (!readBlock(in, assocs, nPts, count, kAssocWords)) {
-            readFailed("short read of the associations");
-            return 0;
-        }
+        if (!readBlock(in, assocs, nPts, count, kAssocWords))
+            return readFailed("short read of the associations");
     }
     if (nF3 != 0) {
         zeroed(triangles, nF3);
-        if (!in.words(&triangles[1], int64_t{nF3} * 3)) {
-            readFailed("short read of the triangles");
-            return 0;
-        }
+        if (!in.words(&triangles[1], int64_t{nF3} * 3)) return readFailed("short read of the triangles");
         for (int t = 1; t <= nF3; ++t) checkPoints(triangles[t].node, 3, nPts);
     }
     if (nF4 != 0) {
         zeroed(quads, nF4);
-        if (!in.words(&quads[1], int64_t{nF4} * 4)) {
-            readFailed("short read of the quads");
-            return 0;
-        }
+        if (!in.words(&quads[1], int64_t{nF4} * 4)) return readFailed("short read of the quads");
         for (int q = 1; q <= nF4; ++q) checkPoints(quads[q].node, 4, nPts);
     }
     if (nL2 != 0) {
         zeroed(lines, nL2);
-        if (!in.words(&lines[1], int64_t{nL2} * 2)) {
-            readFailed("short read of the lines");
-            return 0;
-        }
+        if (!in.words(&lines[1], int64_t{nL2} * 2)) return readFailed("short read of the lines");
         for (int l = 1; l <= nL2; ++l) checkPoints(lines[l].node, 2, nPts);
     }
     zeroed(triNeighbours, nF3);
@@ -229,25 +214,15 @@ int GObject::createFromFile(FILE* stream, unsigned long d) {
     const Block blocks[4] = {{triNeighbours, nF3, 3}, {triVisible, nF3, 1},
                              {quadNeighbours, nF4, 4}, {quadVisible, nF4, 1}};
     for (const Block& b : blocks) {
-        if (!readCount(in, &count) || !readBlock(in, b.list, b.size, count, b.words)) {
-            readFailed(in.ok() ? "bad neighbour or visibility count"
-                               : "short read of the neighbours or visibility");
-            return 0;
-        }
+        if (!readCount(in, &count) || !readBlock(in, b.list, b.size, count, b.words))
+            return readFailed(in.ok() ? "bad neighbour or visibility count"
+                                      : "short read of the neighbours or visibility");
     }
-    if (!readCount(in, &count)) {
-        readFailed(in.ok() ? "bad part count" : "short read of the part count");
-        return 0;
-    }
-    if (count != 0) {
-        zeroed(parts, nPts);
-        if (!readBlock(in, parts, nPts, count, 1)) {
-            readFailed("short read of the parts");
-            return 0;
-        }
-    }
+    if (!readCount(in, &count))
+        return readFailed(in.ok() ? "bad part count" : "short read of the part count");
+    if (count != 0 && !readBlock(in, parts, nPts, count, 1)) return readFailed("short read of the parts");
     closeSetElts();
-    return 1;
+    return true;
 }
 
 void GObject::write(FILE* stream) {

@@ -211,7 +211,6 @@ TEST(GeoBinding, CreateGGelRefusesBeforeChangingTheMesh) {
         bool nullCube, nullMatter;
     };
     const Case cases[] = {
-        {"geln 0", 0, 3, 4, 5, false, false},       {"geln -1", -1, 3, 4, 5, false, false},
         {"dim 1", 1, 1, 4, 5, false, false},        {"axis 0", 1, 3, 0, 5, false, false},
         {"ncells 1", 1, 3, 4, 1, false, false},     {"null cube", 1, 3, 4, 5, true, false},
         {"null matter", 1, 3, 4, 5, false, true},
@@ -242,6 +241,43 @@ TEST(GeoBinding, CreateGGelRefusesBeforeChangingTheMesh) {
     ZMATTER matter;
     ZSetDefaultMatter(&matter);
     EXPECT_EQ(none.createGGel(1, 25, 0, 0, 0, "x", 13, 3, 4, 5, &cube, &matter, 0), nullptr);
+}
+
+TEST(GeoBinding, CreateGGelRefusesGelNumbersBelow1OnceTheMeshIsAtRestAndTheBoxSized) {
+    // A gel number below 1 is refused after purify(-1) and the sizing: the
+    // current points are the rest points under T0, the velocities zero, the
+    // box is in cube and its metric in matter field 0. No gel, no ties.
+    const int gelns[] = {0, -1, -40};
+    for (int geln : gelns) {
+        SCOPED_TRACE(geln);
+        GObject g;
+        MakeGridMesh(g);
+        g.transformFlags = 1;
+        g.T[0].t = ZVECTOR{1.0f, 0.0f, 0.0f};
+        g.updateEltP3Dyn(3, 9.0f, 9.0f, 9.0f, 1.0f, 1.0f, 1.0f);
+        g.assocs[3] = ZMVECTOR{6, 2, 0.1f, 0.2f, 0.3f};
+        ZCUBE cube{};
+        ZMATTER matter;
+        ZSetDefaultMatter(&matter);
+        EXPECT_EQ(g.createGGel(geln, 25, 0, 0, 0, "x", 13, 3, 4, 5, &cube, &matter, 0), nullptr);
+        // Point 3 is base point (1, 0, 0) moved by T0.
+        EXPECT_EQ(g.points[3].x, 2.0f);
+        EXPECT_EQ(g.points[3].y, 0.0f);
+        EXPECT_EQ(g.points[3].z, 0.0f);
+        EXPECT_EQ(g.velocities[3].x, 0.0f);
+        // The 2 x 2 x 2 box on 5 cells along its longest side.
+        EXPECT_EQ(cube.ni, 5);
+        EXPECT_EQ(cube.nj, 5);
+        EXPECT_EQ(cube.nk, 5);
+        EXPECT_EQ(cube.metric, 0.5f);
+        EXPECT_EQ(matter.m[0], 0.5f);
+        EXPECT_EQ(g.assocs[3].geln, 6);
+        EXPECT_EQ(g.assocs[1].geln, 0);
+        EXPECT_EQ(g.MGel, nullptr);
+        EXPECT_EQ(g.MGeln, 0);
+        EXPECT_EQ(g.stateFlags & kGeoStateAssociated, 0);
+        EXPECT_EQ(ZGelFormInUse(), nullptr);
+    }
 }
 
 TEST(GeoBinding, GelStandsOnTheMeshWithOrWithoutName) {

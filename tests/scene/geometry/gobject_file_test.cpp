@@ -1,6 +1,6 @@
 // The geometry file: its layout, writing and reading back, and the reader's
 // refusal of damaged files (every failure: result 0, one diagnostic line,
-// the object left empty).
+// the object left as it was).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -66,11 +66,34 @@ FileBuilder TenPointFile() {
     return f;
 }
 
-bool IsEmpty(const GObject& g) {
-    return g.nPts == 0 && g.nF3 == 0 && g.nF4 == 0 && g.nL2 == 0 && g.points == nullptr &&
-           g.basePoints == nullptr && g.assocs == nullptr && g.triangles == nullptr &&
-           g.quads == nullptr && g.lines == nullptr && g.parts == nullptr &&
-           g.triNeighbours == nullptr && g.quadVisible == nullptr && g.geon == 0;
+// What a refused stream must leave alone: the object's own lists (the same
+// ones), its octree and everything it writes.
+struct Kept {
+    std::vector<const void*> lists;
+    std::vector<unsigned char> bytes;
+    float meanEdge;
+
+    explicit Kept(GObject& g)
+        : lists{g.points,  g.basePoints,    g.assocs,     g.triangles,  g.quads,
+                g.lines,   g.triNeighbours, g.triVisible, g.quadNeighbours,
+                g.quadVisible, g.velocities, g.parts,     g.viewCache,  g.otree},
+          bytes(WrittenBytes(g)),
+          meanEdge(g.meanEdge) {}
+};
+
+void ExpectKept(GObject& g, const Kept& before, const std::string& what) {
+    const Kept now(g);
+    EXPECT_EQ(now.lists, before.lists) << what;
+    EXPECT_EQ(now.bytes, before.bytes) << what;
+    EXPECT_EQ(now.meanEdge, before.meanEdge) << what;
+}
+
+// A mesh held before a refused read: points, faces, a line, ties, parts.
+void MakeHeldMesh(GObject& g) {
+    MakeMesh(g, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{{1, 2, 3}}}, {}, {{{1, 3}}}, 9);
+    g.assocs[2] = ZMVECTOR{5, 7, 0.5f, 0.25f, 0.0f};
+    g.parts[3] = 4;
+    g.stateFlags = 4;
 }
 
 int Lines(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
@@ -120,35 +143,68 @@ TEST(GObjectFile, WriteAndReadBackKeepsTheMesh) {
     EXPECT_FLOAT_EQ(back.meanEdge, g.meanEdge);
 }
 
-TEST(GObjectFile, AMeshWithoutAssociationsOrPartsReadsAndWritesBackIdentical) {
+TEST(GObjectFile, AMeshWithoutAssociationsOrPartsKeepsNoAssociationsAndGetsZeroedParts) {
     FileBuilder f = TenPointFile();
     f.nF3 = 1;
     f.faceWords = {1, 2, 5};
-    const std::vector<unsigned char> bytes = f.bytes();
     GObject g;
-    ASSERT_EQ(ReadBytes(g, bytes), 1);
+    ASSERT_EQ(ReadBytes(g, f.bytes()), 1);
     EXPECT_EQ(g.assocs, nullptr);
-    EXPECT_EQ(g.parts, nullptr);
-    EXPECT_EQ(WrittenBytes(g), bytes);
+    ASSERT_NE(g.parts, nullptr);
+    for (int i = 0; i <= 10; ++i) EXPECT_EQ(g.parts[i], 0u) << i;
+    // Written back: no association block, and a part block of ten zero words.
+    FileBuilder expected = f;
+    expected.partCount = 10;
+    expected.partWords.assign(10, 0u);
+    EXPECT_EQ(WrittenBytes(g), expected.bytes());
 }
 
-TEST(GObjectFile, ElementsNamingPointsOutside1ToNPtsAreZeroed) {
+TEST(GObjectFile, PartsEditedAfterReadingAStreamWithoutPartsAreWrittenBack) {
+    struct Case {
+        int part, point;
+        uint32_t word;  // the point's part word after setting the part
+    };
+    const Case cases[] = {{3, 4, 1u << 3}, {31, 10, 1u << 31}, {1, 1, 1u << 1}};
+    for (const Case& c : cases) {
+        FileBuilder f = TenPointFile();
+        GObject g;
+        ASSERT_EQ(ReadBytes(g, f.bytes()), 1);
+        EXPECT_EQ(g.isInPart(c.part, c.point), 0);
+        g.editPart(c.part, c.point, 1);
+        EXPECT_EQ(g.isInPart(c.part, c.point), 1) << c.part << " " << c.point;
+        GObject back;
+        ASSERT_EQ(ReadBytes(back, WrittenBytes(g)), 1);
+        EXPECT_EQ(back.isInPart(c.part, c.point), 1) << c.part << " " << c.point;
+        ASSERT_NE(back.parts, nullptr);
+        for (int i = 1; i <= 10; ++i) EXPECT_EQ(back.parts[i], i == c.point ? c.word : 0u) << i;
+    }
+}
+
+TEST(GObjectFile, ElementsNamingPointsBelow0OrAboveNPtsAreZeroed) {
+    // Point number 0 is the "no point" word and is kept as read.
     struct Case {
         int nF3, nF4, nL2;
         std::vector<uint32_t> words;
         std::vector<int> expected;  // the faces and lines as read
     };
+    const uint32_t minus1 = static_cast<uint32_t>(-1);
     const uint32_t minus5 = static_cast<uint32_t>(-5);
     const Case cases[] = {
         {0, 1, 0, {1, 2, 3, 99}, {0, 0, 0, 0}},
         {0, 1, 0, {1, 2, 3, 10}, {1, 2, 3, 10}},
-        {0, 1, 0, {0, 2, 3, 4}, {0, 0, 0, 0}},
+        {0, 1, 0, {1, 2, 3, 11}, {0, 0, 0, 0}},
+        {0, 1, 0, {0, 1, 2, 3}, {0, 1, 2, 3}},
+        {0, 1, 0, {0, 2, 3, 4}, {0, 2, 3, 4}},
+        {0, 1, 0, {1, 2, minus1, 4}, {0, 0, 0, 0}},
         {1, 0, 0, {1, 2, 11}, {0, 0, 0}},
         {1, 0, 0, {1, minus5, 2}, {0, 0, 0}},
-        {1, 0, 0, {1, 2, 0}, {0, 0, 0}},
+        {1, 0, 0, {1, 2, 0}, {1, 2, 0}},
+        {1, 0, 0, {minus1, 2, 3}, {0, 0, 0}},
         {0, 0, 1, {3, 99}, {0, 0}},
-        {0, 0, 1, {0, 4}, {0, 0}},
+        {0, 0, 1, {0, 4}, {0, 4}},
+        {0, 0, 1, {4, minus1}, {0, 0}},
         {1, 1, 1, {4, 5, 6, 1, 2, 3, 7, 8, 9}, {4, 5, 6, 1, 2, 3, 7, 8, 9}},
+        {1, 1, 1, {0, 0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         FileBuilder f = TenPointFile();
@@ -195,7 +251,7 @@ TEST(GObjectFile, BlocksLongerThanTheirListsReadWhatFits) {
     EXPECT_EQ(WrittenBytes(g).size(), 8u + 300 + 120 + 4 + 200 + 12 + 16 + 4 + 40);
 }
 
-TEST(GObjectFile, DamagedFilesAreRefusedWithOneLineAndLeaveTheObjectEmpty) {
+TEST(GObjectFile, DamagedFilesAreRefusedWithOneLineAndLeaveTheObjectAsItWas) {
     auto withHeaderWord = [](FileBuilder f, size_t at, uint32_t v) {
         std::vector<unsigned char> b = f.bytes();
         PutWord(b, 8 + at, v);
@@ -230,13 +286,14 @@ TEST(GObjectFile, DamagedFilesAreRefusedWithOneLineAndLeaveTheObjectEmpty) {
     };
     for (size_t i = 0; i < files.size(); ++i) {
         GObject g;
-        MakeMesh(g, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{{1, 2, 3}}}, {});
+        MakeHeldMesh(g);
+        const Kept before(g);
         testing::internal::CaptureStderr();
         EXPECT_EQ(ReadBytes(g, files[i]), 0) << i;
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(Lines(err), 1) << i << err;
         EXPECT_EQ(err.rfind("GObject::createFromFile: ", 0), 0u) << err;
-        EXPECT_TRUE(IsEmpty(g)) << i;
+        ExpectKept(g, before, "file " + std::to_string(i));
     }
 }
 
@@ -246,16 +303,22 @@ TEST(GObjectFile, TruncatedAtEveryByteIsRefused) {
              {{{2, 4}}});
     src.assocs[1] = ZMVECTOR{1, 2, 0.5f, 0.5f, 0.5f};
     const std::vector<unsigned char> bytes = WrittenBytes(src);
+    // Short lead and short header included (n below 308): the object that
+    // held a mesh keeps it whatever the point at which the stream ends.
     for (size_t n = 0; n < bytes.size(); ++n) {
         const std::vector<unsigned char> cut(bytes.begin(), bytes.begin() + long(n));
         GObject g;
+        MakeHeldMesh(g);
+        const Kept before(g);
         testing::internal::CaptureStderr();
         EXPECT_EQ(ReadBytes(g, cut), 0) << n;
         EXPECT_EQ(Lines(testing::internal::GetCapturedStderr()), 1) << n;
-        EXPECT_TRUE(IsEmpty(g)) << n;
+        ExpectKept(g, before, "cut at " + std::to_string(n));
     }
     GObject whole;
+    MakeHeldMesh(whole);
     EXPECT_EQ(ReadBytes(whole, bytes), 1);
+    EXPECT_EQ(WrittenBytes(whole), bytes);
 }
 
 TEST(GObjectFile, NullStream) {

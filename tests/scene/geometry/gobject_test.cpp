@@ -2,6 +2,7 @@
 // mesh, current points, bounds, selectors, groups and parts, and its handle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -54,6 +55,58 @@ TEST(GObject, DescriptionCreateMessages) {
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
         EXPECT_EQ(g.points != nullptr, c.result == 1);  // geon 0: nothing allocated
         EXPECT_EQ(g.userData, 7u);
+    }
+}
+
+TEST(GObject, DescriptionCreateRefusesOnlyNegativeCounts) {
+    // The description is the host's own memory: a count above any file's
+    // limit is honoured; only a negative one is refused, with one line and the
+    // mesh the object held left in place.
+    const int large = (1 << 22) + 1;
+    struct Case {
+        int nPts, nF3, nF4, nL2;
+        int result;
+    };
+    const Case cases[] = {
+        {3, 0, 0, large, 1},
+        {3, 1, 1, 1, 1},
+        {-1, 0, 0, 0, 0},
+        {3, -1, 0, 0, 0},
+        {3, 0, -2, 0, 0},
+        {3, 0, 0, -2147483647 - 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.nPts << " " << c.nF3 << " " << c.nF4 << " " << c.nL2);
+        GObject g;
+        MakeMesh(g, {{0, 0, 0}, {1, 0, 0}}, {}, {}, {{{1, 2}}}, 5);
+        const ZVECTOR* heldPoints = g.points;
+        const ZLINE2* heldLines = g.lines;
+        zlgeoinfo_tag info = {};
+        std::strcpy(info.name, "counts");
+        info.nPts = c.nPts;
+        info.nF3 = c.nF3;
+        info.nF4 = c.nF4;
+        info.nL2 = c.nL2;
+        testing::internal::CaptureStderr();
+        const int result = g.createFromInfo(&info, 8, 0);
+        const std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(result, c.result) << err;
+        if (c.result == 1) {
+            EXPECT_EQ(err, "");
+            EXPECT_EQ(g.geon, 8);
+            EXPECT_EQ(g.nL2, c.nL2);
+            ASSERT_NE(g.lines, nullptr);
+            EXPECT_EQ(info.lines, g.lines);
+            g.lines[c.nL2] = ZLINE2{{1, 3}};  // the last entry is there
+            EXPECT_EQ(g.setEltL2(c.nL2, 2, 3), 1);
+        } else {
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+            EXPECT_EQ(g.geon, 5);
+            EXPECT_EQ(g.nPts, 2);
+            EXPECT_EQ(g.points, heldPoints);
+            EXPECT_EQ(g.lines, heldLines);
+            EXPECT_EQ(info.points, nullptr);
+        }
     }
 }
 

@@ -73,7 +73,8 @@ public:
     /// A handle without gel.
     CZLGelObject();
     /// Shares other's gel, as assignment does; the gel's owner stays its owner.
-    /// Destroy the copy before the owner.
+    /// Destroy the copy before the owner, and before the gel's group or a
+    /// form edit (editTopology, extrudeObject) deletes the gel.
     CZLGelObject(const CZLGelObject& other);
     /// Destroys the gel when this handle owns it (the handle that made it,
     /// or that createGel, createGGel, CZLGelGroup::load, editTopology or

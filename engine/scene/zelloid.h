@@ -2,9 +2,16 @@
 // classes through which a host drives the engine, and the global g_pZL.
 //
 // Every handle holds one pointer to its implementation object inside the
-// library and forwards each method to it. Assigning one handle to another
-// makes both share the implementation; only one of them may be destroyed.
-// A handle without implementation does nothing and returns 0 or null.
+// library and forwards each method to it. A handle without implementation
+// does nothing and returns 0 or null.
+//
+// Ownership: every implementation names the one handle that owns it (the
+// handle whose constructor made it, or the handle the library made or
+// re-pointed for it). Copying or assigning a handle shares the implementation
+// without changing its owner. Only the owner's destructor destroys the
+// implementation; destroying a copy or an assigned handle lets go of it and
+// frees nothing. A copy used after its owner was destroyed dangles: destroy
+// (or stop using) every copy before its owner.
 #ifndef ZELLOID_H
 #define ZELLOID_H
 
@@ -65,11 +72,16 @@ public:
     explicit CZLGelObject(FILE* f);
     /// A handle without gel.
     CZLGelObject();
-    /// Shares other's gel, as assignment does.
+    /// Shares other's gel, as assignment does; the gel's owner stays its owner.
+    /// Destroy the copy before the owner, and before the gel's group or a
+    /// form edit (editTopology, extrudeObject) deletes the gel.
     CZLGelObject(const CZLGelObject& other);
-    /// Destroys the gel, if any.
+    /// Destroys the gel when this handle owns it (the handle that made it,
+    /// or that createGel, createGGel, CZLGelGroup::load, editTopology or
+    /// extrudeObject made or re-pointed for it); a copy only lets go of it.
     ~CZLGelObject();
-    /// Shares other's gel; nothing is created or destroyed.
+    /// Shares other's gel; nothing is created or destroyed and the gel's
+    /// owner stays its owner. Destroy this handle before the owner.
     CZLGelObject& operator=(const CZLGelObject& other);
 
     // --- Record, name and user data ---
@@ -366,11 +378,13 @@ public:
     explicit CZLGelForm(ZCUBE* cube);
     /// A handle without form.
     CZLGelForm();
-    /// Shares other's form, as assignment does.
+    /// Shares other's form, as assignment does; the handle that made the form
+    /// stays its owner. Destroy the copy before the owner.
     CZLGelForm(const CZLGelForm& other);
-    /// Destroys the form, if any.
+    /// Destroys the form when this handle made it; a copy only lets go of it.
     ~CZLGelForm();
-    /// Shares other's form; nothing is created or destroyed.
+    /// Shares other's form; nothing is created or destroyed and the form's
+    /// owner stays its owner. Destroy this handle before the owner.
     CZLGelForm& operator=(const CZLGelForm& other);
 
     /// Re-sizes the form for the box's current sizes and empties it.
@@ -424,11 +438,14 @@ class ZL_EXPORT CZLGelGroup {
 public:
     /// A new empty group; this handle owns it.
     CZLGelGroup();
-    /// Shares other's group, as assignment does.
+    /// Shares other's group, as assignment does; the handle that made the
+    /// group stays its owner. Destroy the copy before the owner.
     CZLGelGroup(const CZLGelGroup& other);
-    /// Destroys every gel of the group with its handle, then the group.
+    /// When this handle made the group: destroys every gel of the group with
+    /// its handle, then the group. A copy only lets go of it.
     ~CZLGelGroup();
-    /// Shares other's group; nothing is created or destroyed.
+    /// Shares other's group; nothing is created or destroyed and the group's
+    /// owner stays its owner. Destroy this handle before the owner.
     CZLGelGroup& operator=(const CZLGelGroup& other);
 
     // --- User data and list ---
@@ -661,11 +678,13 @@ public:
     /// A camera read from one 128-byte record; a short or unreadable record
     /// gives a camera as CZLCamera() makes it.
     explicit CZLCamera(FILE* f);
-    /// Shares other's camera, as assignment does.
+    /// Shares other's camera, as assignment does; the handle that made the
+    /// camera stays its owner. Destroy the copy before the owner.
     CZLCamera(const CZLCamera& other);
-    /// Destroys the camera.
+    /// Destroys the camera when this handle made it; a copy only lets go of it.
     ~CZLCamera();
-    /// Shares other's camera; nothing is created or destroyed.
+    /// Shares other's camera; nothing is created or destroyed and the
+    /// camera's owner stays its owner. Destroy this handle before the owner.
     CZLCamera& operator=(const CZLCamera& other);
 
     /// Writes the camera as one 128-byte record.
@@ -776,9 +795,15 @@ class ZL_EXPORT CZLGeoObject {
 public:
     /// A new, empty geometry object owned by this handle.
     CZLGeoObject();
-    /// Destroys the object with its lists and octree.
+    /// Shares other's object, as assignment does; the handle that made the
+    /// object stays its owner. Destroy the copy before the owner. (The plain
+    /// member copy, built where it is used; the library exports none.)
+    CZLGeoObject(const CZLGeoObject& other) = default;
+    /// Destroys the object with its lists and octree when this handle made
+    /// it; a copy only lets go of it.
     ~CZLGeoObject();
-    /// Shares other's object; nothing is created or destroyed.
+    /// Shares other's object; nothing is created or destroyed and the
+    /// object's owner stays its owner. Destroy this handle before the owner.
     CZLGeoObject& operator=(const CZLGeoObject& other);
 
     // --- Creating the mesh ---

@@ -15,7 +15,8 @@ CZLCamera::CZLCamera(FILE* f) : m_pCamera(new ZCamera()) {
 CZLCamera::CZLCamera(const CZLCamera& other) : m_pCamera(other.m_pCamera) {}
 
 CZLCamera::~CZLCamera() {
-    delete m_pCamera;
+    // Only the camera's owner frees it: a copy or an assigned handle lets go.
+    if (m_pCamera != nullptr && m_pCamera->owner == this) delete m_pCamera;
     m_pCamera = nullptr;
 }
 

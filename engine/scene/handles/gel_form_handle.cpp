@@ -14,7 +14,8 @@ CZLGelForm::CZLGelForm() : m_pForm(nullptr) {}
 CZLGelForm::CZLGelForm(const CZLGelForm& other) : m_pForm(other.m_pForm) {}
 
 CZLGelForm::~CZLGelForm() {
-    delete m_pForm;
+    // Only the form's owner frees it: a copy or an assigned handle lets go.
+    if (m_pForm != nullptr && m_pForm->owner == this) delete m_pForm;
     m_pForm = nullptr;
 }
 

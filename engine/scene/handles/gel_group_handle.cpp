@@ -14,9 +14,12 @@ CZLGelGroup::CZLGelGroup() : m_pGroup(new ZGroup()) { m_pGroup->owner = this; }
 CZLGelGroup::CZLGelGroup(const CZLGelGroup& other) : m_pGroup(other.m_pGroup) {}
 
 CZLGelGroup::~CZLGelGroup() {
-    if (m_pGroup == nullptr) return;
-    m_pGroup->destroy(-1);
-    delete m_pGroup;
+    // Only the group's owner destroys it and its gels: a copy or an assigned
+    // handle lets go.
+    if (m_pGroup != nullptr && m_pGroup->owner == this) {
+        m_pGroup->destroy(-1);
+        delete m_pGroup;
+    }
     m_pGroup = nullptr;
 }
 

@@ -19,7 +19,8 @@ CZLGelObject::CZLGelObject() : m_pObject(nullptr) {}
 CZLGelObject::CZLGelObject(const CZLGelObject& other) : m_pObject(other.m_pObject) {}
 
 CZLGelObject::~CZLGelObject() {
-    delete m_pObject;
+    // Only the gel's owner frees it: a copy or an assigned handle lets go.
+    if (m_pObject != nullptr && m_pObject->owner == this) delete m_pObject;
     m_pObject = nullptr;
 }
 

@@ -12,7 +12,8 @@
 CZLGeoObject::CZLGeoObject() : m_pObject(new GObject(this)) {}
 
 CZLGeoObject::~CZLGeoObject() {
-    delete m_pObject;
+    // Only the object's owner frees it: a copy or an assigned handle lets go.
+    if (m_pObject != nullptr && m_pObject->owner == this) delete m_pObject;
     m_pObject = nullptr;
 }
 

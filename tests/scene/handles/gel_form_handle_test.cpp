@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <new>
 
 #include "form/form.h"
 #include "gel/zobject.h"
@@ -61,14 +60,12 @@ TEST(GelFormHandle, CreateGelWrapsTheGelInANewHandleItOwns) {
 TEST(GelFormHandle, CopiesAndAssignmentsShareOneForm) {
     ZCUBE cube{3, 3, 3, 1.0f, 1.0f, 1.0f, 1.0f};
     CZLGelForm a(&cube);
-    // The copies are never destroyed: only one handle of a shared form may be.
-    alignas(CZLGelForm) unsigned char copyStore[sizeof(CZLGelForm)];
-    CZLGelForm* copy = new (copyStore) CZLGelForm(a);
-    alignas(CZLGelForm) unsigned char assignedStore[sizeof(CZLGelForm)];
-    CZLGelForm* assigned = new (assignedStore) CZLGelForm();
-    EXPECT_EQ(&(*assigned = a), assigned);
-    copy->fillElement(1, 1, 1);
-    assigned->fillElement(2, 2, 2);
+    // Declared after a, the copies go first and let go of the form.
+    CZLGelForm copy(a);
+    CZLGelForm assigned;
+    EXPECT_EQ(&(assigned = a), &assigned);
+    copy.fillElement(1, 1, 1);
+    assigned.fillElement(2, 2, 2);
     std::unique_ptr<CZLGelObject> gel(a.createGel(1, 30, 0, 10, nullptr));
     ASSERT_NE(gel, nullptr);
     EXPECT_EQ(gel->getNPts(), 15);  // two cells sharing one corner

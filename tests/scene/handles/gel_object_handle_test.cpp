@@ -31,9 +31,7 @@ TEST(GelObjectHandle, CopiesShareTheGelAndKeepTheOwner) {
     b.setGeln(9);
     EXPECT_EQ(a.getGeln(), 9);
     EXPECT_EQ(ZGelObjectAccess::get(&a)->owner, &a);
-    // Only one of the sharing handles may be destroyed: release the others.
-    ZGelObjectAccess::set(&b, nullptr);
-    ZGelObjectAccess::set(&c, nullptr);
+    // b and c go before a and only let go of the gel; a frees it.
 }
 
 TEST(GelObjectHandle, WithoutGelEveryMethodDoesNothing) {

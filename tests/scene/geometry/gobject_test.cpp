@@ -387,7 +387,8 @@ TEST(GeoObjectHandle, ForwardsToItsObject) {
     ZGeoObjectAccess::set(&shared, nullptr);
     shared = h;
     EXPECT_EQ(ZGeoObjectAccess::get(&shared), g);
-    ZGeoObjectAccess::set(&shared, nullptr);  // only one sharing handle may be destroyed
+    // The assigned handle does not own the mesh: destroying it first leaves
+    // the mesh to its owner h.
 }
 
 }  // namespace

@@ -181,6 +181,41 @@ TEST(Camera, PitchClampsAndAnglesWrapOnce) {
     EXPECT_NEAR(c.pitch / kDeg, -160.0f, 1e-3f);
 }
 
+// An angle far beyond a turn (whose square overflows float) still gives the
+// rotation by the stored angle: the rows of the view matrix, checked against
+// their closed form in double, and a finite orbiting position.
+TEST(Camera, HugeAnglesGiveTheRotationByTheStoredAngle) {
+    struct Case {
+        const char* what;
+        void (ZCamera::*op)(float);
+        float deg;
+    };
+    const Case cases[] = {
+        {"setViewAngY(1e30)", &ZCamera::setViewAngY, 1e30f},
+        {"setViewAngY(-1e30)", &ZCamera::setViewAngY, -1e30f},
+        {"incViewAngY(3e38)", &ZCamera::incViewAngY, 3e38f},
+        {"setViewAngX(1e30)", &ZCamera::setViewAngX, 1e30f},
+        {"setViewAngX(-2e21)", &ZCamera::setViewAngX, -2e21f},
+    };
+    for (const Case& k : cases) {
+        ZCamera c = DefaultCamera();
+        (c.*k.op)(k.deg);
+        const double p = c.pitch, y = c.yaw;
+        const double rows[9] = {std::cos(y),
+                                0.0,
+                                -std::sin(y),
+                                std::sin(y) * std::sin(p),
+                                std::cos(p),
+                                std::cos(y) * std::sin(p),
+                                std::sin(y) * std::cos(p),
+                                -std::sin(p),
+                                std::cos(y) * std::cos(p)};
+        for (int i = 0; i < 9; ++i) EXPECT_NEAR(c.view.m[i], rows[i], 1e-5) << k.what << " element " << i;
+        const float d = DefaultDistance();
+        ExpectVector(c.position, c.view.m[6] * d, c.view.m[7] * d, c.view.m[8] * d, 1e-4f);
+    }
+}
+
 TEST(Camera, YawTurnOrbitsOrCarriesTheFocus) {
     const float d = DefaultDistance();
     ZCamera orbit = DefaultCamera();

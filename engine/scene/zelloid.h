@@ -684,7 +684,7 @@ public:
     void setViewAngY(float deg);
     /// Turns the yaw by deg (wrapped once).
     void incViewAngY(float deg);
-    /// Sets the field of view (kept between 0.01 rad and pi - 0.01) for a w x h window.
+    /// Sets the field of view (kept between 1e-6 rad and pi - 0.01) for a w x h window.
     void setViewAngV(float deg, int w, int h);
     /// Widens the field of view by deg (kept in the same range) for a w x h window.
     void incViewAngV(float deg, int w, int h);

@@ -13,9 +13,10 @@ constexpr float kPi = 3.14159265f;
 constexpr float kHalfPi = 1.57079633f;
 constexpr float kTwoPi = 6.28318531f;
 // The field of view stays inside (0, pi): at 0 the tangent of the half
-// angle is 0 and the projection scales would divide by it.
+// angle is 0 and the projection scales would divide by it. The lower bound
+// only keeps that tangent off 0; every narrow lens above it is kept as asked.
 constexpr float kMaxFieldOfView = 3.1315928f;  // pi - 0.01
-constexpr float kMinFieldOfView = 0.01f;
+constexpr float kMinFieldOfView = 1e-6f;
 constexpr float kDefaultFieldOfView = 1.3962635f;  // 80 degrees
 
 /// An angle above pi loses 2 pi once, one below -pi gains it once.

@@ -396,19 +396,25 @@ TEST(Camera, FieldOfViewStaysInsideZeroToPi) {
     EXPECT_EQ(wide.fieldOfView, 3.1315928f);
     EXPECT_FLOAT_EQ(wide.sx, 0.75f / std::tan(3.1315928f / 2.0f));
 
-    // A field of view at or below 0 keeps a small positive minimum, so the
-    // projection scales stay finite.
-    const float narrow[] = {0.0f, -10.0f, -1000.0f};
-    for (float deg : narrow) {
+    // A field of view at or below 0 (or NaN) becomes 1e-6 rad, so the
+    // projection scales stay finite; a narrow lens above that is kept as asked.
+    struct Narrow {
+        float deg, fov;
+    };
+    const Narrow narrow[] = {{0.0f, 1e-6f},        {-10.0f, 1e-6f},          {-1000.0f, 1e-6f},
+                             {NAN, 1e-6f},         {0.3f, 0.3f * kDeg},      {0.01f, 0.01f * kDeg},
+                             {0.5f, 0.5f * kDeg}};
+    for (const Narrow& k : narrow) {
         ZCamera c = DefaultCamera();
-        c.setViewAngV(deg, w, h);
-        EXPECT_EQ(c.fieldOfView, 0.01f) << deg;
-        EXPECT_TRUE(std::isfinite(c.sx) && std::isfinite(c.sy)) << deg;
-        EXPECT_GT(c.sx, 0.0f);
+        c.setViewAngV(k.deg, w, h);
+        EXPECT_EQ(c.fieldOfView, k.fov) << k.deg;
+        EXPECT_TRUE(std::isfinite(c.sx) && std::isfinite(c.sy)) << k.deg;
+        EXPECT_FLOAT_EQ(c.sx, 0.75f / std::tan(k.fov / 2.0f)) << k.deg;
         ZCamera i = DefaultCamera();
-        i.incViewAngV(deg - 80.0f, w, h);
-        EXPECT_EQ(i.fieldOfView, 0.01f) << deg;
-        EXPECT_TRUE(std::isfinite(i.sx)) << deg;
+        i.fieldOfView = 0.0f;
+        i.incViewAngV(k.deg, w, h);
+        EXPECT_EQ(i.fieldOfView, k.fov) << k.deg;
+        EXPECT_TRUE(std::isfinite(i.sx)) << k.deg;
     }
     // The scales follow the window; the matrix is left alone.
     ZCamera c = DefaultCamera();

@@ -670,9 +670,11 @@ public:
 
     /// Writes the camera as one 128-byte record.
     void write(FILE* f);
-    /// Projection scales for the window, then the view matrix.
+    /// Projection scales for the window, then the view matrix. A window of
+    /// width or height 0 (a minimised one) keeps the scales it had.
     void setViewTransform(ZGWININFO* win);
-    /// The default view of the box for a window of w x h pixels.
+    /// The default view of the box for a window of w x h pixels (1 x 1 when
+    /// w or h is 0).
     void setDefault(ZWALLS* walls, int w, int h);
     /// The default modes: orbiting, gel link mode 1 (links recorded, none drawn).
     void setDefaultMode();
@@ -684,7 +686,8 @@ public:
     void setViewAngY(float deg);
     /// Turns the yaw by deg (wrapped once).
     void incViewAngY(float deg);
-    /// Sets the field of view (kept between 1e-6 rad and pi - 0.01) for a w x h window.
+    /// Sets the field of view (kept between 1e-6 rad and pi - 0.01) for a w x h
+    /// window; a width or height of 0 keeps the projection scales.
     void setViewAngV(float deg, int w, int h);
     /// Widens the field of view by deg (kept in the same range) for a w x h window.
     void incViewAngV(float deg, int w, int h);

@@ -39,6 +39,10 @@ void ZCamera::clearFields() {
 // ---- View set-up ----
 
 void ZCamera::projectionScales(int w, int h) {
+    // A window without area (a minimised one reports a height of 0) has no
+    // aspect ratio: the scales of the last real window are kept, so that no
+    // projection turns to inf or NaN.
+    if (w == 0 || h == 0) return;
     const float t = std::tan(fieldOfView / 2.0f);
     const float fw = static_cast<float>(w), fh = static_cast<float>(h);
     sx = (fh / fw) / (t * lens);
@@ -54,6 +58,9 @@ void ZCamera::setViewTransform(const ZGWININFO* win) {
 }
 
 void ZCamera::setDefault(const ZWALLS* walls, int w, int h) {
+    // The default view needs an aspect ratio: a window without area is taken
+    // as 1 x 1 pixels.
+    if (w == 0 || h == 0) w = h = 1;
     const float t = std::tan(40.0f * kDegree);
     const float fw = static_cast<float>(w), fh = static_cast<float>(h);
     lens = 1.0f;

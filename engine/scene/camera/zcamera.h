@@ -49,7 +49,7 @@ public:
     // --- View set-up ---
     /// Projection scales for the window, then the view matrix.
     void setViewTransform(const ZGWININFO* win);
-    /// Default view of the box for a window of w x h pixels.
+    /// Default view of the box for a window of w x h pixels (1 x 1 when w or h is 0).
     void setDefault(const ZWALLS* walls, int w, int h);
     /// Orbit flag 1, mode word 2 0, gel link mode 1, mode words 4 to 6 0, 1, 1.
     void setDefaultMode();
@@ -135,7 +135,8 @@ public:
 private:
     /// Position or focus after an angle change, by the orbit flag.
     void orbitUpdate();
-    /// sx, sy and sz for a window of w x h pixels at the current field of view and lens.
+    /// sx, sy and sz for a window of w x h pixels at the current field of view
+    /// and lens; a window of width or height 0 keeps them.
     void projectionScales(int w, int h);
     /// Resets every field after the owner to 0.
     void clearFields();

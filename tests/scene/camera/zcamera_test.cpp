@@ -425,6 +425,47 @@ TEST(Camera, FieldOfViewStaysInsideZeroToPi) {
     EXPECT_EQ(c.view.m[4], 1.0f);
 }
 
+// A minimised window reports a width or height of 0: the scales of the last
+// real window stay, so no projection turns to inf or NaN.
+TEST(Camera, WindowWithoutAreaKeepsTheProjectionScales) {
+    struct Size {
+        int w, h;
+    };
+    const Size sizes[] = {{640, 0}, {0, 480}, {0, 0}};
+    for (const Size& k : sizes) {
+        const ZGWININFO win = Window(k.w, k.h, 320, 240);
+        ZCamera t = DefaultCamera();
+        t.incViewAngY(30.0f);
+        const ZCamera before = t;
+        t.yaw = 0.0f;  // the matrix is still rebuilt from the angles
+        t.setViewTransform(&win);
+        EXPECT_EQ(t.sx, before.sx) << k.w << " x " << k.h;
+        EXPECT_EQ(t.sy, before.sy) << k.w << " x " << k.h;
+        EXPECT_EQ(t.sz, before.sz) << k.w << " x " << k.h;
+        EXPECT_EQ(t.view.m[0], 1.0f) << k.w << " x " << k.h;
+
+        ZCamera v = DefaultCamera();
+        v.setViewAngV(60.0f, k.w, k.h);
+        EXPECT_EQ(v.fieldOfView, 60.0f * kDeg) << k.w << " x " << k.h;
+        EXPECT_EQ(v.sx, before.sx) << k.w << " x " << k.h;
+        EXPECT_EQ(v.sy, before.sy) << k.w << " x " << k.h;
+        ZCamera i = DefaultCamera();
+        i.incViewAngV(-20.0f, k.w, k.h);
+        EXPECT_EQ(i.sx, before.sx) << k.w << " x " << k.h;
+        EXPECT_EQ(i.sy, before.sy) << k.w << " x " << k.h;
+
+        // The default view needs an aspect ratio: it is that of a 1 x 1 window.
+        ZCamera d;
+        ZCamera square;
+        const ZWALLS box = UnitBox();
+        d.setDefault(&box, k.w, k.h);
+        square.setDefault(&box, 1, 1);
+        EXPECT_EQ(RecordBytes(d), RecordBytes(square)) << k.w << " x " << k.h;
+        EXPECT_TRUE(std::isfinite(d.sx) && std::isfinite(d.sy) && std::isfinite(d.position.z))
+            << k.w << " x " << k.h;
+    }
+}
+
 TEST(Camera, ViewTransformUsesTheLens) {
     ZCamera c = DefaultCamera();
     c.lens = 2.0f;

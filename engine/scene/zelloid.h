@@ -318,7 +318,8 @@ public:
     // part names bit (part & 31) of a part mask; kind selects the part kinds
     // (2 motion mask, 8 collision mask, 16 the solver's active collision
     // mask); draw, when not 0, selects the draw masks of those kinds instead
-    // of part and kind. A null camera handle makes a method do nothing.
+    // of part and kind. A null camera handle or window makes a method do
+    // nothing (its outputs stay as they were).
     // Callbacks get this handle first and the user-data word last; the points
     // they get are the gel's own and valid during the call only.
     /// op 1 adds (op -1 removes) the nodes whose window pixel lies strictly
@@ -615,7 +616,8 @@ public:
     void updateOTree(int sel);
     void preInterpolate(int sel);
     /// Drawing parts, iteration and picking across the selected gels, each gel
-    /// in list order (a null camera handle does nothing). The callbacks get
+    /// in list order (a null camera handle or window does nothing, the
+    /// outputs stay as they were). The callbacks get
     /// each gel's own handle and user-data word.
     void setDrawPart(int sel, int part, int kind);
     void editDrawPart(int sel, int part, int kind, int op);
@@ -653,7 +655,8 @@ private:
 /// selects x (2), y (4) and z (8). The window description's words 2 and 3 are
 /// its width and height, 4 and 5 the pixel of the view's centre. The static
 /// methods use no camera. Every other method of a handle without camera does
-/// nothing and returns 0.
+/// nothing and returns 0. A null vector, box or window argument makes a
+/// method do nothing (its outputs stay as they were; inOut answers 0).
 class ZL_EXPORT CZLCamera {
 public:
     /// A new camera without a view (set it with setDefault and setDefaultMode).

@@ -51,6 +51,7 @@ void ZCamera::projectionScales(int w, int h) {
 }
 
 void ZCamera::setViewTransform(const ZGWININFO* win) {
+    if (win == nullptr) return;
     int w, h, cx, cy;
     windowOf(win, &w, &h, &cx, &cy);
     projectionScales(w, h);
@@ -58,6 +59,7 @@ void ZCamera::setViewTransform(const ZGWININFO* win) {
 }
 
 void ZCamera::setDefault(const ZWALLS* walls, int w, int h) {
+    if (walls == nullptr) return;
     // The default view needs an aspect ratio: a window without area is taken
     // as 1 x 1 pixels.
     if (w == 0 || h == 0) w = h = 1;
@@ -192,6 +194,7 @@ void ZCamera::incViewTrack(float d) {
 void ZCamera::setViewTrackDirn() { track = ZVECTOR{view.m[0], view.m[1], view.m[2]}; }
 
 void ZCamera::setPos(int mask, const ZVECTOR* v) {
+    if (v == nullptr) return;
     const ZVECTOR old = position;
     if ((mask & 2) != 0) position.x = v->x;
     if ((mask & 4) != 0) position.y = v->y;
@@ -205,6 +208,7 @@ void ZCamera::setPos(int mask, const ZVECTOR* v) {
 }
 
 void ZCamera::focusOnPoint(int mask, const ZVECTOR* v) {
+    if (v == nullptr) return;
     if ((mask & 2) != 0) focus.x = v->x;
     if ((mask & 4) != 0) focus.y = v->y;
     if ((mask & 8) != 0) focus.z = v->z;
@@ -275,6 +279,7 @@ ZVECTOR2 ZCamera::viewOf(const ZVECTOR* c) {
 }
 
 void ZCamera::tf3DTo2D(const ZVECTOR* in, ZVECTOR* out) const {
+    if (in == nullptr || out == nullptr) return;
     ZVECTOR c;
     toScaledCamera(in, &c);
     const ZVECTOR2 v = viewOf(&c);
@@ -282,6 +287,7 @@ void ZCamera::tf3DTo2D(const ZVECTOR* in, ZVECTOR* out) const {
 }
 
 void ZCamera::tf2DTo3D(const ZVECTOR* in, ZVECTOR* out) const {
+    if (in == nullptr || out == nullptr) return;
     ZVECTOR t{in->x * in->z / sx, in->y * in->z / sy, -in->z / sz};
     ZMATRIX m = view;
     ZRotateVector(&t, &t, &m);
@@ -296,6 +302,7 @@ void ZCamera::windowOf(const ZGWININFO* win, int* w, int* h, int* cx, int* cy) {
 }
 
 void ZCamera::tfWin2DTo2D(const ZGWININFO* win, const ZVECTOR* in, ZVECTOR* out) {
+    if (win == nullptr || in == nullptr || out == nullptr) return;
     int w, h, cx, cy;
     windowOf(win, &w, &h, &cx, &cy);
     const float x = (in->x - static_cast<float>(cx)) / (static_cast<float>(w) * 0.5f);
@@ -304,6 +311,7 @@ void ZCamera::tfWin2DTo2D(const ZGWININFO* win, const ZVECTOR* in, ZVECTOR* out)
 }
 
 void ZCamera::tf2DToWin2D(const ZGWININFO* win, const ZVECTOR* in, ZVECTOR* out) {
+    if (win == nullptr || in == nullptr || out == nullptr) return;
     int w, h, cx, cy;
     windowOf(win, &w, &h, &cx, &cy);
     const float x = static_cast<float>(cx) + static_cast<float>(w) * in->x * 0.5f;
@@ -320,6 +328,7 @@ void ZCamera::project(const ZVECTOR* p, ZVIEWREC* rec) const {
 // ---- Outcodes and clipping ----
 
 int ZCamera::inOut(const ZVECTOR* p) {
+    if (p == nullptr) return 0;
     int code = 0;
     if (p->x > p->z) code += ZOUT_RIGHT;
     if (p->x < -p->z) code += ZOUT_LEFT;
@@ -330,6 +339,7 @@ int ZCamera::inOut(const ZVECTOR* p) {
 }
 
 bool ZCamera::clipEdge(const ZVECTOR* a, const ZVECTOR* b, ZVECTOR* out) {
+    if (a == nullptr || b == nullptr || out == nullptr) return false;
     const ZVECTOR A = *a;
     const ZVECTOR d{b->x - A.x, b->y - A.y, b->z - A.z};
     *out = ZVECTOR{0.0f, 0.0f, 0.0f};

@@ -10,6 +10,9 @@
 // The screen operations of gels and geometry objects use project() to fill a
 // view record, and clipToView() to move the outside end of an edge with one
 // end in view onto the side of the view.
+//
+// Every operation that takes a vector, box or window pointer does nothing for
+// a null one (its outputs stay as they were; inOut answers 0).
 #ifndef ZELLOID_ZCAMERA_H
 #define ZELLOID_ZCAMERA_H
 

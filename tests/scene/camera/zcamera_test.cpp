@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "handles/camera_access.h"
 #include "zelloid.h"
 
 namespace {
@@ -601,6 +602,57 @@ TEST(CameraHandle, ForwardsAndReadsItsRecord) {
     ZVECTOR a0{0, 0, 1};
     CZLCamera::clipEdge(&a0, &in, &out);
     ExpectVector(out, 1.0f, 0.0f, 1.0f, 1e-6f);
+}
+
+// Every host pointer is checked: a null one makes the method do nothing, the
+// camera and the other arguments stay as they were.
+TEST(CameraHandle, NullPointerArgumentsDoNothing) {
+    struct Args {
+        ZGWININFO* win;
+        ZVECTOR* in;
+        ZVECTOR* out;
+    };
+    struct Case {
+        const char* what;
+        void (*call)(CZLCamera& cam, const Args& a);
+    };
+    const Case cases[] = {
+        {"setDefault(null)", [](CZLCamera& c, const Args&) { c.setDefault(nullptr, 640, 480); }},
+        {"setViewTransform(null)", [](CZLCamera& c, const Args&) { c.setViewTransform(nullptr); }},
+        {"setPos(null)", [](CZLCamera& c, const Args&) { c.setPos(14, nullptr); }},
+        {"focusOnPoint(null)", [](CZLCamera& c, const Args&) { c.focusOnPoint(14, nullptr); }},
+        {"tf3DTo2D(null, out)", [](CZLCamera& c, const Args& a) { c.tf3DTo2D(nullptr, a.out); }},
+        {"tf3DTo2D(in, null)", [](CZLCamera& c, const Args& a) { c.tf3DTo2D(a.in, nullptr); }},
+        {"tf2DTo3D(null, out)", [](CZLCamera& c, const Args& a) { c.tf2DTo3D(nullptr, a.out); }},
+        {"tf2DTo3D(in, null)", [](CZLCamera& c, const Args& a) { c.tf2DTo3D(a.in, nullptr); }},
+        {"tfWin2DTo2D(null, in, out)", [](CZLCamera&, const Args& a) { CZLCamera::tfWin2DTo2D(nullptr, a.in, a.out); }},
+        {"tfWin2DTo2D(win, null, out)", [](CZLCamera&, const Args& a) { CZLCamera::tfWin2DTo2D(a.win, nullptr, a.out); }},
+        {"tfWin2DTo2D(win, in, null)", [](CZLCamera&, const Args& a) { CZLCamera::tfWin2DTo2D(a.win, a.in, nullptr); }},
+        {"tf2DToWin2D(null, in, out)", [](CZLCamera&, const Args& a) { CZLCamera::tf2DToWin2D(nullptr, a.in, a.out); }},
+        {"tf2DToWin2D(win, null, out)", [](CZLCamera&, const Args& a) { CZLCamera::tf2DToWin2D(a.win, nullptr, a.out); }},
+        {"tf2DToWin2D(win, in, null)", [](CZLCamera&, const Args& a) { CZLCamera::tf2DToWin2D(a.win, a.in, nullptr); }},
+        {"inOut(null)", [](CZLCamera&, const Args&) { EXPECT_EQ(CZLCamera::inOut(nullptr), 0); }},
+        {"clipEdge(null, b, out)", [](CZLCamera&, const Args& a) { CZLCamera::clipEdge(nullptr, a.in, a.out); }},
+        {"clipEdge(a, null, out)", [](CZLCamera&, const Args& a) { CZLCamera::clipEdge(a.in, nullptr, a.out); }},
+        {"clipEdge(a, b, null)", [](CZLCamera&, const Args& a) { CZLCamera::clipEdge(a.in, a.in, nullptr); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        CZLCamera cam;
+        ZWALLS box = UnitBox();
+        cam.setDefault(&box, 640, 480);
+        cam.setDefaultMode();
+        cam.incViewAngY(30.0f);
+        const std::vector<unsigned char> before = RecordBytes(*ZCameraAccess::get(&cam));
+        ZGWININFO win = Window(640, 480, 320, 240);
+        const ZGWININFO winBefore = win;
+        ZVECTOR in{0.2f, 0.1f, 0.5f}, out{7.0f, 8.0f, 9.0f};
+        k.call(cam, Args{&win, &in, &out});
+        EXPECT_EQ(RecordBytes(*ZCameraAccess::get(&cam)), before) << k.what;
+        EXPECT_EQ(std::memcmp(&win, &winBefore, sizeof win), 0) << k.what;
+        ExpectVector(in, 0.2f, 0.1f, 0.5f, 0.0f);
+        ExpectVector(out, 7.0f, 8.0f, 9.0f, 0.0f);
+    }
 }
 
 TEST(CameraHandle, ReadFromShortStreamIsANewCamera) {

@@ -586,6 +586,50 @@ TEST(GelScreenHandle, ForwardsWithTheCameraBehindTheHandle) {
     EXPECT_EQ(ZGelObjectAccess::get(&h)->drawMasks[0], 8u);
 }
 
+// A null window makes picking and rectangle selection do nothing: the outputs
+// and the part masks stay as they were.
+TEST(GelScreenHandle, NullWindowDoesNothing) {
+    struct Out {
+        int a = -5, b = -6;
+        ZVECTOR v{7.0f, 8.0f, 9.0f};
+    };
+    struct Case {
+        const char* what;
+        bool flat;
+        void (*call)(CZLGelObject& h, CZLCamera& cam, Out& o);
+    };
+    const Case cases[] = {
+        {"nearestR2", false,
+         [](CZLGelObject& h, CZLCamera& cam, Out& o) { h.nearestR2(1, 320, 240, nullptr, &cam, &o.a, &o.v); }},
+        {"nearestF4 of a solid gel", false,
+         [](CZLGelObject& h, CZLCamera& cam, Out& o) { h.nearestF4(1, 320, 240, 0, nullptr, &cam, &o.a, &o.b, &o.v); }},
+        {"nearestF4 of a flat gel", true,
+         [](CZLGelObject& h, CZLCamera& cam, Out& o) { h.nearestF4(1, 320, 240, 0, nullptr, &cam, &o.a, &o.b, &o.v); }},
+        {"editLoopedPart", false,
+         [](CZLGelObject& h, CZLCamera& cam, Out&) { h.editLoopedPart(4, 2, 1, nullptr, &cam, 0, 0, 640, 480); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        CZLGelObject h;
+        ZGelObjectAccess::attach(&h, (k.flat ? Sheet() : Cube()).release());
+        CZLCamera cam;
+        ZWALLS box{};
+        ZSetWalls(&box, 1.0f);
+        cam.setDefault(&box, 640, 480);
+        cam.setDefaultMode();
+        const ZObject* gel = ZGelObjectAccess::get(&h);
+        const std::vector<uint32_t> masks(gel->motionMask, gel->motionMask + gel->npts + 1);
+        Out o;
+        k.call(h, cam, o);
+        EXPECT_EQ(o.a, -5);
+        EXPECT_EQ(o.b, -6);
+        EXPECT_EQ(o.v.x, 7.0f);
+        EXPECT_EQ(o.v.y, 8.0f);
+        EXPECT_EQ(o.v.z, 9.0f);
+        EXPECT_EQ(std::vector<uint32_t>(gel->motionMask, gel->motionMask + gel->npts + 1), masks);
+    }
+}
+
 namespace {
 
 std::vector<float>* g_coords = nullptr;

@@ -168,7 +168,8 @@ TEST(Rotation, HugeAnglesStillGiveTheRotation) {
         for (int r = 0; r < 3; ++r)
             for (int col = 0; col < 3; ++col) {
                 const double R = (r == col ? c : 0.0) + (1.0 - c) * n[r] * n[col] + s * cross[col][r];
-                EXPECT_NEAR(m.m[3 * r + col], R, 1e-5) << k.v.x << " " << k.v.y << " " << k.v.z << " element " << 3 * r + col;
+                EXPECT_NEAR(m.m[3 * r + col], R, 1e-5)
+                    << k.v.x << " " << k.v.y << " " << k.v.z << " element " << 3 * r + col;
             }
     }
 }

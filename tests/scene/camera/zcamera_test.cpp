@@ -402,9 +402,8 @@ TEST(Camera, FieldOfViewStaysInsideZeroToPi) {
     struct Narrow {
         float deg, fov;
     };
-    const Narrow narrow[] = {{0.0f, 1e-6f},        {-10.0f, 1e-6f},          {-1000.0f, 1e-6f},
-                             {NAN, 1e-6f},         {0.3f, 0.3f * kDeg},      {0.01f, 0.01f * kDeg},
-                             {0.5f, 0.5f * kDeg}};
+    const Narrow narrow[] = {{0.0f, 1e-6f},       {-10.0f, 1e-6f},       {-1000.0f, 1e-6f}, {NAN, 1e-6f},
+                             {0.3f, 0.3f * kDeg}, {0.01f, 0.01f * kDeg}, {0.5f, 0.5f * kDeg}};
     for (const Narrow& k : narrow) {
         ZCamera c = DefaultCamera();
         c.setViewAngV(k.deg, w, h);
@@ -625,12 +624,18 @@ TEST(CameraHandle, NullPointerArgumentsDoNothing) {
         {"tf3DTo2D(in, null)", [](CZLCamera& c, const Args& a) { c.tf3DTo2D(a.in, nullptr); }},
         {"tf2DTo3D(null, out)", [](CZLCamera& c, const Args& a) { c.tf2DTo3D(nullptr, a.out); }},
         {"tf2DTo3D(in, null)", [](CZLCamera& c, const Args& a) { c.tf2DTo3D(a.in, nullptr); }},
-        {"tfWin2DTo2D(null, in, out)", [](CZLCamera&, const Args& a) { CZLCamera::tfWin2DTo2D(nullptr, a.in, a.out); }},
-        {"tfWin2DTo2D(win, null, out)", [](CZLCamera&, const Args& a) { CZLCamera::tfWin2DTo2D(a.win, nullptr, a.out); }},
-        {"tfWin2DTo2D(win, in, null)", [](CZLCamera&, const Args& a) { CZLCamera::tfWin2DTo2D(a.win, a.in, nullptr); }},
-        {"tf2DToWin2D(null, in, out)", [](CZLCamera&, const Args& a) { CZLCamera::tf2DToWin2D(nullptr, a.in, a.out); }},
-        {"tf2DToWin2D(win, null, out)", [](CZLCamera&, const Args& a) { CZLCamera::tf2DToWin2D(a.win, nullptr, a.out); }},
-        {"tf2DToWin2D(win, in, null)", [](CZLCamera&, const Args& a) { CZLCamera::tf2DToWin2D(a.win, a.in, nullptr); }},
+        {"tfWin2DTo2D(null, in, out)",
+         [](CZLCamera&, const Args& a) { CZLCamera::tfWin2DTo2D(nullptr, a.in, a.out); }},
+        {"tfWin2DTo2D(win, null, out)",
+         [](CZLCamera&, const Args& a) { CZLCamera::tfWin2DTo2D(a.win, nullptr, a.out); }},
+        {"tfWin2DTo2D(win, in, null)",
+         [](CZLCamera&, const Args& a) { CZLCamera::tfWin2DTo2D(a.win, a.in, nullptr); }},
+        {"tf2DToWin2D(null, in, out)",
+         [](CZLCamera&, const Args& a) { CZLCamera::tf2DToWin2D(nullptr, a.in, a.out); }},
+        {"tf2DToWin2D(win, null, out)",
+         [](CZLCamera&, const Args& a) { CZLCamera::tf2DToWin2D(a.win, nullptr, a.out); }},
+        {"tf2DToWin2D(win, in, null)",
+         [](CZLCamera&, const Args& a) { CZLCamera::tf2DToWin2D(a.win, a.in, nullptr); }},
         {"inOut(null)", [](CZLCamera&, const Args&) { EXPECT_EQ(CZLCamera::inOut(nullptr), 0); }},
         {"clipEdge(null, b, out)", [](CZLCamera&, const Args& a) { CZLCamera::clipEdge(nullptr, a.in, a.out); }},
         {"clipEdge(a, null, out)", [](CZLCamera&, const Args& a) { CZLCamera::clipEdge(a.in, nullptr, a.out); }},

@@ -340,19 +340,24 @@ TEST(GroupScreen, NullWindowDoesNothing) {
     };
     const Case cases[] = {
         {"nearestR2",
-         [](TwoGelScene& s, Out& o) { s.group.nearestR2(-1, 1, 320, 240, nullptr, &s.camera, &o.geln, &o.item, &o.v); }},
+         [](TwoGelScene& s, Out& o) {
+             s.group.nearestR2(-1, 1, 320, 240, nullptr, &s.camera, &o.geln, &o.item, &o.v);
+         }},
         {"nearestF4",
          [](TwoGelScene& s, Out& o) {
              s.group.nearestF4(-1, 1, 320, 240, 0, nullptr, &s.camera, &o.geln, &o.item, &o.dir, &o.v);
          }},
         {"editLoopedPart",
-         [](TwoGelScene& s, Out&) { s.group.editLoopedPart(-1, 9, ZKIND_MOTION, 1, nullptr, &s.camera, 0, 0, 640, 480); }},
+         [](TwoGelScene& s, Out&) {
+             s.group.editLoopedPart(-1, 9, ZKIND_MOTION, 1, nullptr, &s.camera, 0, 0, 640, 480);
+         }},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         TwoGelScene s;
         std::vector<std::vector<uint32_t>> masks;
-        for (CZLGelObject* h : {s.a, s.b}) masks.emplace_back(Gel(h)->motionMask, Gel(h)->motionMask + Gel(h)->npts + 1);
+        for (CZLGelObject* h : {s.a, s.b})
+            masks.emplace_back(Gel(h)->motionMask, Gel(h)->motionMask + Gel(h)->npts + 1);
         Out o;
         k.call(s, o);
         EXPECT_EQ(o.geln, -4);

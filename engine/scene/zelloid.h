@@ -330,7 +330,8 @@ public:
     // part names bit (part & 31) of a part mask; kind selects the part kinds
     // (2 motion mask, 8 collision mask, 16 the solver's active collision
     // mask); draw, when not 0, selects the draw masks of those kinds instead
-    // of part and kind. A null camera handle makes a method do nothing.
+    // of part and kind. A null camera handle or window makes a method do
+    // nothing (its outputs stay as they were).
     // Callbacks get this handle first and the user-data word last; the points
     // they get are the gel's own and valid during the call only.
     /// op 1 adds (op -1 removes) the nodes whose window pixel lies strictly
@@ -632,7 +633,8 @@ public:
     void updateOTree(int sel);
     void preInterpolate(int sel);
     /// Drawing parts, iteration and picking across the selected gels, each gel
-    /// in list order (a null camera handle does nothing). The callbacks get
+    /// in list order (a null camera handle or window does nothing, the
+    /// outputs stay as they were). The callbacks get
     /// each gel's own handle and user-data word.
     void setDrawPart(int sel, int part, int kind);
     void editDrawPart(int sel, int part, int kind, int op);
@@ -670,7 +672,8 @@ private:
 /// selects x (2), y (4) and z (8). The window description's words 2 and 3 are
 /// its width and height, 4 and 5 the pixel of the view's centre. The static
 /// methods use no camera. Every other method of a handle without camera does
-/// nothing and returns 0.
+/// nothing and returns 0. A null vector, box or window argument makes a
+/// method do nothing (its outputs stay as they were; inOut answers 0).
 class ZL_EXPORT CZLCamera {
 public:
     /// A new camera without a view (set it with setDefault and setDefaultMode).
@@ -689,9 +692,11 @@ public:
 
     /// Writes the camera as one 128-byte record.
     void write(FILE* f);
-    /// Projection scales for the window, then the view matrix.
+    /// Projection scales for the window, then the view matrix. A window of
+    /// width or height 0 (a minimised one) keeps the scales it had.
     void setViewTransform(ZGWININFO* win);
-    /// The default view of the box for a window of w x h pixels.
+    /// The default view of the box for a window of w x h pixels (1 x 1 when
+    /// w or h is 0).
     void setDefault(ZWALLS* walls, int w, int h);
     /// The default modes: orbiting, gel link mode 1 (links recorded, none drawn).
     void setDefaultMode();
@@ -703,7 +708,8 @@ public:
     void setViewAngY(float deg);
     /// Turns the yaw by deg (wrapped once).
     void incViewAngY(float deg);
-    /// Sets the field of view (kept between 0.01 rad and pi - 0.01) for a w x h window.
+    /// Sets the field of view (kept between 1e-6 rad and pi - 0.01) for a w x h
+    /// window; a width or height of 0 keeps the projection scales.
     void setViewAngV(float deg, int w, int h);
     /// Widens the field of view by deg (kept in the same range) for a w x h window.
     void incViewAngV(float deg, int w, int h);

@@ -89,8 +89,19 @@ void ZMatrixTimesTransposed(ZMATRIX* A, ZMATRIX* B, ZMATRIX* out) {
 void ZGetRotMat(ZVECTOR* v, ZMATRIX* M) {
     const float a = ZLengthVector(v);
     ZVECTOR n{0.0f, 0.0f, 0.0f};
-    if (a != 0.0f) n = ZVECTOR{v->x / a, v->y / a, v->z / a};
-    const float h = a / 2.0f;
+    float h;
+    if (std::isinf(a)) {
+        // An angle beyond about 1.8e19 radians overflows float in its square:
+        // its length is taken again in double, where the squares fit, and
+        // its half fits a float. Every shorter vector keeps the float path.
+        const double x = v->x, y = v->y, z = v->z;
+        const double len = std::sqrt(x * x + y * y + z * z);
+        n = ZVECTOR{static_cast<float>(x / len), static_cast<float>(y / len), static_cast<float>(z / len)};
+        h = static_cast<float>(len / 2.0);
+    } else {
+        if (a != 0.0f) n = ZVECTOR{v->x / a, v->y / a, v->z / a};
+        h = a / 2.0f;
+    }
     float s, c;
     zl::sincosf(h, &s, &c);
     const float qx = s * n.x, qy = s * n.y, qz = s * n.z;

@@ -13,9 +13,10 @@ constexpr float kPi = 3.14159265f;
 constexpr float kHalfPi = 1.57079633f;
 constexpr float kTwoPi = 6.28318531f;
 // The field of view stays inside (0, pi): at 0 the tangent of the half
-// angle is 0 and the projection scales would divide by it.
+// angle is 0 and the projection scales would divide by it. The lower bound
+// only keeps that tangent off 0; every narrow lens above it is kept as asked.
 constexpr float kMaxFieldOfView = 3.1315928f;  // pi - 0.01
-constexpr float kMinFieldOfView = 0.01f;
+constexpr float kMinFieldOfView = 1e-6f;
 constexpr float kDefaultFieldOfView = 1.3962635f;  // 80 degrees
 
 /// An angle above pi loses 2 pi once, one below -pi gains it once.
@@ -38,6 +39,10 @@ void ZCamera::clearFields() {
 // ---- View set-up ----
 
 void ZCamera::projectionScales(int w, int h) {
+    // A window without area (a minimised one reports a height of 0) has no
+    // aspect ratio: the scales of the last real window are kept, so that no
+    // projection turns to inf or NaN.
+    if (w == 0 || h == 0) return;
     const float t = std::tan(fieldOfView / 2.0f);
     const float fw = static_cast<float>(w), fh = static_cast<float>(h);
     sx = (fh / fw) / (t * lens);
@@ -46,6 +51,7 @@ void ZCamera::projectionScales(int w, int h) {
 }
 
 void ZCamera::setViewTransform(const ZGWININFO* win) {
+    if (win == nullptr) return;
     int w, h, cx, cy;
     windowOf(win, &w, &h, &cx, &cy);
     projectionScales(w, h);
@@ -53,6 +59,10 @@ void ZCamera::setViewTransform(const ZGWININFO* win) {
 }
 
 void ZCamera::setDefault(const ZWALLS* walls, int w, int h) {
+    if (walls == nullptr) return;
+    // The default view needs an aspect ratio: a window without area is taken
+    // as 1 x 1 pixels.
+    if (w == 0 || h == 0) w = h = 1;
     const float t = std::tan(40.0f * kDegree);
     const float fw = static_cast<float>(w), fh = static_cast<float>(h);
     lens = 1.0f;
@@ -184,6 +194,7 @@ void ZCamera::incViewTrack(float d) {
 void ZCamera::setViewTrackDirn() { track = ZVECTOR{view.m[0], view.m[1], view.m[2]}; }
 
 void ZCamera::setPos(int mask, const ZVECTOR* v) {
+    if (v == nullptr) return;
     const ZVECTOR old = position;
     if ((mask & 2) != 0) position.x = v->x;
     if ((mask & 4) != 0) position.y = v->y;
@@ -197,6 +208,7 @@ void ZCamera::setPos(int mask, const ZVECTOR* v) {
 }
 
 void ZCamera::focusOnPoint(int mask, const ZVECTOR* v) {
+    if (v == nullptr) return;
     if ((mask & 2) != 0) focus.x = v->x;
     if ((mask & 4) != 0) focus.y = v->y;
     if ((mask & 8) != 0) focus.z = v->z;
@@ -267,6 +279,7 @@ ZVECTOR2 ZCamera::viewOf(const ZVECTOR* c) {
 }
 
 void ZCamera::tf3DTo2D(const ZVECTOR* in, ZVECTOR* out) const {
+    if (in == nullptr || out == nullptr) return;
     ZVECTOR c;
     toScaledCamera(in, &c);
     const ZVECTOR2 v = viewOf(&c);
@@ -274,6 +287,7 @@ void ZCamera::tf3DTo2D(const ZVECTOR* in, ZVECTOR* out) const {
 }
 
 void ZCamera::tf2DTo3D(const ZVECTOR* in, ZVECTOR* out) const {
+    if (in == nullptr || out == nullptr) return;
     ZVECTOR t{in->x * in->z / sx, in->y * in->z / sy, -in->z / sz};
     ZMATRIX m = view;
     ZRotateVector(&t, &t, &m);
@@ -288,6 +302,7 @@ void ZCamera::windowOf(const ZGWININFO* win, int* w, int* h, int* cx, int* cy) {
 }
 
 void ZCamera::tfWin2DTo2D(const ZGWININFO* win, const ZVECTOR* in, ZVECTOR* out) {
+    if (win == nullptr || in == nullptr || out == nullptr) return;
     int w, h, cx, cy;
     windowOf(win, &w, &h, &cx, &cy);
     const float x = (in->x - static_cast<float>(cx)) / (static_cast<float>(w) * 0.5f);
@@ -296,6 +311,7 @@ void ZCamera::tfWin2DTo2D(const ZGWININFO* win, const ZVECTOR* in, ZVECTOR* out)
 }
 
 void ZCamera::tf2DToWin2D(const ZGWININFO* win, const ZVECTOR* in, ZVECTOR* out) {
+    if (win == nullptr || in == nullptr || out == nullptr) return;
     int w, h, cx, cy;
     windowOf(win, &w, &h, &cx, &cy);
     const float x = static_cast<float>(cx) + static_cast<float>(w) * in->x * 0.5f;
@@ -312,6 +328,7 @@ void ZCamera::project(const ZVECTOR* p, ZVIEWREC* rec) const {
 // ---- Outcodes and clipping ----
 
 int ZCamera::inOut(const ZVECTOR* p) {
+    if (p == nullptr) return 0;
     int code = 0;
     if (p->x > p->z) code += ZOUT_RIGHT;
     if (p->x < -p->z) code += ZOUT_LEFT;
@@ -322,6 +339,7 @@ int ZCamera::inOut(const ZVECTOR* p) {
 }
 
 bool ZCamera::clipEdge(const ZVECTOR* a, const ZVECTOR* b, ZVECTOR* out) {
+    if (a == nullptr || b == nullptr || out == nullptr) return false;
     const ZVECTOR A = *a;
     const ZVECTOR d{b->x - A.x, b->y - A.y, b->z - A.z};
     *out = ZVECTOR{0.0f, 0.0f, 0.0f};

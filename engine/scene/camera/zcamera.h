@@ -10,6 +10,9 @@
 // The screen operations of gels and geometry objects use project() to fill a
 // view record, and clipToView() to move the outside end of an edge with one
 // end in view onto the side of the view.
+//
+// Every operation that takes a vector, box or window pointer does nothing for
+// a null one (its outputs stay as they were; inOut answers 0).
 #ifndef ZELLOID_ZCAMERA_H
 #define ZELLOID_ZCAMERA_H
 
@@ -49,7 +52,7 @@ public:
     // --- View set-up ---
     /// Projection scales for the window, then the view matrix.
     void setViewTransform(const ZGWININFO* win);
-    /// Default view of the box for a window of w x h pixels.
+    /// Default view of the box for a window of w x h pixels (1 x 1 when w or h is 0).
     void setDefault(const ZWALLS* walls, int w, int h);
     /// Orbit flag 1, mode word 2 0, gel link mode 1, mode words 4 to 6 0, 1, 1.
     void setDefaultMode();
@@ -135,7 +138,8 @@ public:
 private:
     /// Position or focus after an angle change, by the orbit flag.
     void orbitUpdate();
-    /// sx, sy and sz for a window of w x h pixels at the current field of view and lens.
+    /// sx, sy and sz for a window of w x h pixels at the current field of view
+    /// and lens; a window of width or height 0 keeps them.
     void projectionScales(int w, int h);
     /// Resets every field after the owner to 0.
     void clearFields();

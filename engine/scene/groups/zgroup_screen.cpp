@@ -37,7 +37,7 @@ void ZGroup::editDrawPart(int sel, int part, int kind, int op) {
 
 void ZGroup::editLoopedPart(int sel, int part, int kind, int op, const ZGWININFO* win, const ZCamera* cam,
                             int x0, int y0, int x1, int y1) {
-    if (sel == 0 || part < 0 || cam == nullptr) return;
+    if (sel == 0 || part < 0 || win == nullptr || cam == nullptr) return;
     for (ZObject* g = head; g != nullptr; g = g->next)
         if (matches(g, sel)) zlscreen::editLoopedPart(g, part, kind, op, win, cam, x0, y0, x1, y1);
 }
@@ -68,6 +68,7 @@ void ZGroup::iterateF4(int sel, ZLFaceView4Callback cb) {
 
 void ZGroup::nearestR2(int sel, int part, int x, int y, const ZGWININFO* win, const ZCamera* cam, int* geln,
                        int* node, ZVECTOR* point) {
+    if (win == nullptr) return;
     float best = kFar;
     int bestGel = 0, bestNode = 0;
     ZVECTOR bestPoint{};
@@ -124,6 +125,7 @@ void ZGroup::nearestR3(int sel, int part, int x, int y, int z, int* geln, int* n
 // no part.
 void ZGroup::nearestF4(int sel, int part, int x, int y, int extra, const ZGWININFO* win, const ZCamera* cam,
                        int* geln, int* face, int* dir, ZVECTOR* point) {
+    if (win == nullptr) return;
     float best = kFar;
     int bestGel = 0, bestFace = 0, bestDir = 0;
     ZVECTOR bestPoint{};

@@ -146,7 +146,7 @@ void viewTransform(ZObject* gel, const ZCamera* cam) {
 
 void editLoopedPart(ZObject* gel, int part, int kind, int op, const ZGWININFO* win, const ZCamera* cam, int x0,
                     int y0, int x1, int y1) {
-    if (!hasViewRecords(gel)) return;
+    if (win == nullptr || !hasViewRecords(gel)) return;
     viewTransform(gel, cam);
     int w, h, cx, cy;
     ZCamera::windowOf(win, &w, &h, &cx, &cy);
@@ -225,6 +225,7 @@ void iterateF4(ZObject* gel, ZLFaceView4Callback cb) {
 
 void nearestR2(ZObject* gel, int part, int x, int y, const ZGWININFO* win, const ZCamera* cam, int* node,
                ZVECTOR* out) {
+    if (win == nullptr) return;
     float best = kFarSquared;
     int found = 0;
     ZVECTOR kept{0.0f, 0.0f, 0.0f};
@@ -267,6 +268,7 @@ void nearestR3(ZObject* gel, int part, int x, int y, int z, int* node, ZVECTOR* 
 
 void nearestF4Flat(ZObject* gel, int x, int y, const ZGWININFO* win, const ZCamera* cam, int* face, int* dir,
                    ZVECTOR* out) {
+    if (win == nullptr) return;
     float best = kFarSquared;
     int keptNode = 0, keptDir = 0;
     ZVECTOR kept{0.0f, 0.0f, 0.0f};
@@ -306,6 +308,7 @@ void nearestF4Flat(ZObject* gel, int x, int y, const ZGWININFO* win, const ZCame
 
 void nearestF4Solid(ZObject* gel, int part, int x, int y, const ZGWININFO* win, const ZCamera* cam, int* face,
                     int* dir, ZVECTOR* out) {
+    if (win == nullptr) return;
     float best = kFaceReachSquared;
     int found = 0;
     ZVECTOR kept{0.0f, 0.0f, 0.0f};
@@ -335,6 +338,7 @@ void nearestF4Solid(ZObject* gel, int part, int x, int y, const ZGWININFO* win, 
 
 void nearestF4(ZObject* gel, int part, int x, int y, int /*extra*/, const ZGWININFO* win, const ZCamera* cam,
                int* face, int* dir, ZVECTOR* out) {
+    if (win == nullptr) return;
     if (gel->isFlat() != 0)
         nearestF4Flat(gel, x, y, win, cam, face, dir, out);
     else

@@ -142,6 +142,38 @@ TEST(Rotation, UsesCorrectlyRoundedHalfAngleSineAndCosine) {
     }
 }
 
+// Angles whose square overflows float: the matrix is still the rotation by
+// the angle about the axis, against Rodrigues' formula in double (the row
+// vector convention: M is the transpose of the column-vector rotation).
+TEST(Rotation, HugeAnglesStillGiveTheRotation) {
+    struct Case {
+        ZVECTOR v;
+        double nx, ny, nz, angle;
+    };
+    const float p100 = std::ldexp(1.0f, 100);
+    const Case cases[] = {
+        {{1e30f, 0, 0}, 1, 0, 0, 1e30f},
+        {{0, -1e30f, 0}, 0, -1, 0, 1e30f},
+        {{0, 0, 3e38f}, 0, 0, 1, 3e38f},
+        {{-3e38f, 0, 0}, -1, 0, 0, 3e38f},
+        {{3 * p100, 4 * p100, 0}, 0.6, 0.8, 0, 5.0 * p100},  // every value exact
+    };
+    for (const Case& k : cases) {
+        ZVECTOR v = k.v;
+        ZMATRIX m;
+        ZGetRotMat(&v, &m);
+        const double n[3] = {k.nx, k.ny, k.nz};
+        const double c = std::cos(k.angle), s = std::sin(k.angle);
+        const double cross[3][3] = {{0, -n[2], n[1]}, {n[2], 0, -n[0]}, {-n[1], n[0], 0}};
+        for (int r = 0; r < 3; ++r)
+            for (int col = 0; col < 3; ++col) {
+                const double R = (r == col ? c : 0.0) + (1.0 - c) * n[r] * n[col] + s * cross[col][r];
+                EXPECT_NEAR(m.m[3 * r + col], R, 1e-5)
+                    << k.v.x << " " << k.v.y << " " << k.v.z << " element " << 3 * r + col;
+            }
+    }
+}
+
 TEST(Vector, NormaliseAndLength) {
     ZVECTOR v{3, 0, 4}, out;
     EXPECT_EQ(ZLengthVector(&v), 5.0f);

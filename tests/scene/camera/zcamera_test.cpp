@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "handles/camera_access.h"
 #include "zelloid.h"
 
 namespace {
@@ -179,6 +180,41 @@ TEST(Camera, PitchClampsAndAnglesWrapOnce) {
     EXPECT_NEAR(c.yaw / kDeg, 240.0f, 1e-3f);
     c.setViewAngX(200.0f);
     EXPECT_NEAR(c.pitch / kDeg, -160.0f, 1e-3f);
+}
+
+// An angle far beyond a turn (whose square overflows float) still gives the
+// rotation by the stored angle: the rows of the view matrix, checked against
+// their closed form in double, and a finite orbiting position.
+TEST(Camera, HugeAnglesGiveTheRotationByTheStoredAngle) {
+    struct Case {
+        const char* what;
+        void (ZCamera::*op)(float);
+        float deg;
+    };
+    const Case cases[] = {
+        {"setViewAngY(1e30)", &ZCamera::setViewAngY, 1e30f},
+        {"setViewAngY(-1e30)", &ZCamera::setViewAngY, -1e30f},
+        {"incViewAngY(3e38)", &ZCamera::incViewAngY, 3e38f},
+        {"setViewAngX(1e30)", &ZCamera::setViewAngX, 1e30f},
+        {"setViewAngX(-2e21)", &ZCamera::setViewAngX, -2e21f},
+    };
+    for (const Case& k : cases) {
+        ZCamera c = DefaultCamera();
+        (c.*k.op)(k.deg);
+        const double p = c.pitch, y = c.yaw;
+        const double rows[9] = {std::cos(y),
+                                0.0,
+                                -std::sin(y),
+                                std::sin(y) * std::sin(p),
+                                std::cos(p),
+                                std::cos(y) * std::sin(p),
+                                std::sin(y) * std::cos(p),
+                                -std::sin(p),
+                                std::cos(y) * std::cos(p)};
+        for (int i = 0; i < 9; ++i) EXPECT_NEAR(c.view.m[i], rows[i], 1e-5) << k.what << " element " << i;
+        const float d = DefaultDistance();
+        ExpectVector(c.position, c.view.m[6] * d, c.view.m[7] * d, c.view.m[8] * d, 1e-4f);
+    }
 }
 
 TEST(Camera, YawTurnOrbitsOrCarriesTheFocus) {
@@ -361,19 +397,24 @@ TEST(Camera, FieldOfViewStaysInsideZeroToPi) {
     EXPECT_EQ(wide.fieldOfView, 3.1315928f);
     EXPECT_FLOAT_EQ(wide.sx, 0.75f / std::tan(3.1315928f / 2.0f));
 
-    // A field of view at or below 0 keeps a small positive minimum, so the
-    // projection scales stay finite.
-    const float narrow[] = {0.0f, -10.0f, -1000.0f};
-    for (float deg : narrow) {
+    // A field of view at or below 0 (or NaN) becomes 1e-6 rad, so the
+    // projection scales stay finite; a narrow lens above that is kept as asked.
+    struct Narrow {
+        float deg, fov;
+    };
+    const Narrow narrow[] = {{0.0f, 1e-6f},       {-10.0f, 1e-6f},       {-1000.0f, 1e-6f}, {NAN, 1e-6f},
+                             {0.3f, 0.3f * kDeg}, {0.01f, 0.01f * kDeg}, {0.5f, 0.5f * kDeg}};
+    for (const Narrow& k : narrow) {
         ZCamera c = DefaultCamera();
-        c.setViewAngV(deg, w, h);
-        EXPECT_EQ(c.fieldOfView, 0.01f) << deg;
-        EXPECT_TRUE(std::isfinite(c.sx) && std::isfinite(c.sy)) << deg;
-        EXPECT_GT(c.sx, 0.0f);
+        c.setViewAngV(k.deg, w, h);
+        EXPECT_EQ(c.fieldOfView, k.fov) << k.deg;
+        EXPECT_TRUE(std::isfinite(c.sx) && std::isfinite(c.sy)) << k.deg;
+        EXPECT_FLOAT_EQ(c.sx, 0.75f / std::tan(k.fov / 2.0f)) << k.deg;
         ZCamera i = DefaultCamera();
-        i.incViewAngV(deg - 80.0f, w, h);
-        EXPECT_EQ(i.fieldOfView, 0.01f) << deg;
-        EXPECT_TRUE(std::isfinite(i.sx)) << deg;
+        i.fieldOfView = 0.0f;
+        i.incViewAngV(k.deg, w, h);
+        EXPECT_EQ(i.fieldOfView, k.fov) << k.deg;
+        EXPECT_TRUE(std::isfinite(i.sx)) << k.deg;
     }
     // The scales follow the window; the matrix is left alone.
     ZCamera c = DefaultCamera();
@@ -382,6 +423,47 @@ TEST(Camera, FieldOfViewStaysInsideZeroToPi) {
     EXPECT_FLOAT_EQ(c.sx, 0.5f / std::tan(c.fieldOfView / 2.0f));
     EXPECT_FLOAT_EQ(c.sy, c.sx * 2.0f);
     EXPECT_EQ(c.view.m[4], 1.0f);
+}
+
+// A minimised window reports a width or height of 0: the scales of the last
+// real window stay, so no projection turns to inf or NaN.
+TEST(Camera, WindowWithoutAreaKeepsTheProjectionScales) {
+    struct Size {
+        int w, h;
+    };
+    const Size sizes[] = {{640, 0}, {0, 480}, {0, 0}};
+    for (const Size& k : sizes) {
+        const ZGWININFO win = Window(k.w, k.h, 320, 240);
+        ZCamera t = DefaultCamera();
+        t.incViewAngY(30.0f);
+        const ZCamera before = t;
+        t.yaw = 0.0f;  // the matrix is still rebuilt from the angles
+        t.setViewTransform(&win);
+        EXPECT_EQ(t.sx, before.sx) << k.w << " x " << k.h;
+        EXPECT_EQ(t.sy, before.sy) << k.w << " x " << k.h;
+        EXPECT_EQ(t.sz, before.sz) << k.w << " x " << k.h;
+        EXPECT_EQ(t.view.m[0], 1.0f) << k.w << " x " << k.h;
+
+        ZCamera v = DefaultCamera();
+        v.setViewAngV(60.0f, k.w, k.h);
+        EXPECT_EQ(v.fieldOfView, 60.0f * kDeg) << k.w << " x " << k.h;
+        EXPECT_EQ(v.sx, before.sx) << k.w << " x " << k.h;
+        EXPECT_EQ(v.sy, before.sy) << k.w << " x " << k.h;
+        ZCamera i = DefaultCamera();
+        i.incViewAngV(-20.0f, k.w, k.h);
+        EXPECT_EQ(i.sx, before.sx) << k.w << " x " << k.h;
+        EXPECT_EQ(i.sy, before.sy) << k.w << " x " << k.h;
+
+        // The default view needs an aspect ratio: it is that of a 1 x 1 window.
+        ZCamera d;
+        ZCamera square;
+        const ZWALLS box = UnitBox();
+        d.setDefault(&box, k.w, k.h);
+        square.setDefault(&box, 1, 1);
+        EXPECT_EQ(RecordBytes(d), RecordBytes(square)) << k.w << " x " << k.h;
+        EXPECT_TRUE(std::isfinite(d.sx) && std::isfinite(d.sy) && std::isfinite(d.position.z))
+            << k.w << " x " << k.h;
+    }
 }
 
 TEST(Camera, ViewTransformUsesTheLens) {
@@ -519,6 +601,63 @@ TEST(CameraHandle, ForwardsAndReadsItsRecord) {
     ZVECTOR a0{0, 0, 1};
     CZLCamera::clipEdge(&a0, &in, &out);
     ExpectVector(out, 1.0f, 0.0f, 1.0f, 1e-6f);
+}
+
+// Every host pointer is checked: a null one makes the method do nothing, the
+// camera and the other arguments stay as they were.
+TEST(CameraHandle, NullPointerArgumentsDoNothing) {
+    struct Args {
+        ZGWININFO* win;
+        ZVECTOR* in;
+        ZVECTOR* out;
+    };
+    struct Case {
+        const char* what;
+        void (*call)(CZLCamera& cam, const Args& a);
+    };
+    const Case cases[] = {
+        {"setDefault(null)", [](CZLCamera& c, const Args&) { c.setDefault(nullptr, 640, 480); }},
+        {"setViewTransform(null)", [](CZLCamera& c, const Args&) { c.setViewTransform(nullptr); }},
+        {"setPos(null)", [](CZLCamera& c, const Args&) { c.setPos(14, nullptr); }},
+        {"focusOnPoint(null)", [](CZLCamera& c, const Args&) { c.focusOnPoint(14, nullptr); }},
+        {"tf3DTo2D(null, out)", [](CZLCamera& c, const Args& a) { c.tf3DTo2D(nullptr, a.out); }},
+        {"tf3DTo2D(in, null)", [](CZLCamera& c, const Args& a) { c.tf3DTo2D(a.in, nullptr); }},
+        {"tf2DTo3D(null, out)", [](CZLCamera& c, const Args& a) { c.tf2DTo3D(nullptr, a.out); }},
+        {"tf2DTo3D(in, null)", [](CZLCamera& c, const Args& a) { c.tf2DTo3D(a.in, nullptr); }},
+        {"tfWin2DTo2D(null, in, out)",
+         [](CZLCamera&, const Args& a) { CZLCamera::tfWin2DTo2D(nullptr, a.in, a.out); }},
+        {"tfWin2DTo2D(win, null, out)",
+         [](CZLCamera&, const Args& a) { CZLCamera::tfWin2DTo2D(a.win, nullptr, a.out); }},
+        {"tfWin2DTo2D(win, in, null)",
+         [](CZLCamera&, const Args& a) { CZLCamera::tfWin2DTo2D(a.win, a.in, nullptr); }},
+        {"tf2DToWin2D(null, in, out)",
+         [](CZLCamera&, const Args& a) { CZLCamera::tf2DToWin2D(nullptr, a.in, a.out); }},
+        {"tf2DToWin2D(win, null, out)",
+         [](CZLCamera&, const Args& a) { CZLCamera::tf2DToWin2D(a.win, nullptr, a.out); }},
+        {"tf2DToWin2D(win, in, null)",
+         [](CZLCamera&, const Args& a) { CZLCamera::tf2DToWin2D(a.win, a.in, nullptr); }},
+        {"inOut(null)", [](CZLCamera&, const Args&) { EXPECT_EQ(CZLCamera::inOut(nullptr), 0); }},
+        {"clipEdge(null, b, out)", [](CZLCamera&, const Args& a) { CZLCamera::clipEdge(nullptr, a.in, a.out); }},
+        {"clipEdge(a, null, out)", [](CZLCamera&, const Args& a) { CZLCamera::clipEdge(a.in, nullptr, a.out); }},
+        {"clipEdge(a, b, null)", [](CZLCamera&, const Args& a) { CZLCamera::clipEdge(a.in, a.in, nullptr); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        CZLCamera cam;
+        ZWALLS box = UnitBox();
+        cam.setDefault(&box, 640, 480);
+        cam.setDefaultMode();
+        cam.incViewAngY(30.0f);
+        const std::vector<unsigned char> before = RecordBytes(*ZCameraAccess::get(&cam));
+        ZGWININFO win = Window(640, 480, 320, 240);
+        const ZGWININFO winBefore = win;
+        ZVECTOR in{0.2f, 0.1f, 0.5f}, out{7.0f, 8.0f, 9.0f};
+        k.call(cam, Args{&win, &in, &out});
+        EXPECT_EQ(RecordBytes(*ZCameraAccess::get(&cam)), before) << k.what;
+        EXPECT_EQ(std::memcmp(&win, &winBefore, sizeof win), 0) << k.what;
+        ExpectVector(in, 0.2f, 0.1f, 0.5f, 0.0f);
+        ExpectVector(out, 7.0f, 8.0f, 9.0f, 0.0f);
+    }
 }
 
 TEST(CameraHandle, ReadFromShortStreamIsANewCamera) {

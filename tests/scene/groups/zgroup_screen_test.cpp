@@ -327,4 +327,49 @@ TEST(GroupScreen, EditDrawPartOnTheSelection) {
     }
 }
 
+// A null window makes the group's picking and rectangle selection do
+// nothing: the outputs and every gel's part masks stay as they were.
+TEST(GroupScreen, NullWindowDoesNothing) {
+    struct Out {
+        int geln = -4, item = -5, dir = -6;
+        ZVECTOR v{7.0f, 8.0f, 9.0f};
+    };
+    struct Case {
+        const char* what;
+        void (*call)(TwoGelScene& s, Out& o);
+    };
+    const Case cases[] = {
+        {"nearestR2",
+         [](TwoGelScene& s, Out& o) {
+             s.group.nearestR2(-1, 1, 320, 240, nullptr, &s.camera, &o.geln, &o.item, &o.v);
+         }},
+        {"nearestF4",
+         [](TwoGelScene& s, Out& o) {
+             s.group.nearestF4(-1, 1, 320, 240, 0, nullptr, &s.camera, &o.geln, &o.item, &o.dir, &o.v);
+         }},
+        {"editLoopedPart",
+         [](TwoGelScene& s, Out&) {
+             s.group.editLoopedPart(-1, 9, ZKIND_MOTION, 1, nullptr, &s.camera, 0, 0, 640, 480);
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        TwoGelScene s;
+        std::vector<std::vector<uint32_t>> masks;
+        for (CZLGelObject* h : {s.a, s.b})
+            masks.emplace_back(Gel(h)->motionMask, Gel(h)->motionMask + Gel(h)->npts + 1);
+        Out o;
+        k.call(s, o);
+        EXPECT_EQ(o.geln, -4);
+        EXPECT_EQ(o.item, -5);
+        EXPECT_EQ(o.dir, -6);
+        EXPECT_EQ(o.v.x, 7.0f);
+        EXPECT_EQ(o.v.y, 8.0f);
+        EXPECT_EQ(o.v.z, 9.0f);
+        size_t i = 0;
+        for (CZLGelObject* h : {s.a, s.b})
+            EXPECT_EQ(std::vector<uint32_t>(Gel(h)->motionMask, Gel(h)->motionMask + Gel(h)->npts + 1), masks[i++]);
+    }
+}
+
 }  // namespace

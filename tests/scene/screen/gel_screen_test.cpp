@@ -585,3 +585,105 @@ TEST(GelScreenHandle, ForwardsWithTheCameraBehindTheHandle) {
     h.editDrawPart(3, 2, 1);
     EXPECT_EQ(ZGelObjectAccess::get(&h)->drawMasks[0], 8u);
 }
+
+// A null window makes picking and rectangle selection do nothing: the outputs
+// and the part masks stay as they were.
+TEST(GelScreenHandle, NullWindowDoesNothing) {
+    struct Out {
+        int a = -5, b = -6;
+        ZVECTOR v{7.0f, 8.0f, 9.0f};
+    };
+    struct Case {
+        const char* what;
+        bool flat;
+        void (*call)(CZLGelObject& h, CZLCamera& cam, Out& o);
+    };
+    const Case cases[] = {
+        {"nearestR2", false,
+         [](CZLGelObject& h, CZLCamera& cam, Out& o) { h.nearestR2(1, 320, 240, nullptr, &cam, &o.a, &o.v); }},
+        {"nearestF4 of a solid gel", false,
+         [](CZLGelObject& h, CZLCamera& cam, Out& o) { h.nearestF4(1, 320, 240, 0, nullptr, &cam, &o.a, &o.b, &o.v); }},
+        {"nearestF4 of a flat gel", true,
+         [](CZLGelObject& h, CZLCamera& cam, Out& o) { h.nearestF4(1, 320, 240, 0, nullptr, &cam, &o.a, &o.b, &o.v); }},
+        {"editLoopedPart", false,
+         [](CZLGelObject& h, CZLCamera& cam, Out&) { h.editLoopedPart(4, 2, 1, nullptr, &cam, 0, 0, 640, 480); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        CZLGelObject h;
+        ZGelObjectAccess::attach(&h, (k.flat ? Sheet() : Cube()).release());
+        CZLCamera cam;
+        ZWALLS box{};
+        ZSetWalls(&box, 1.0f);
+        cam.setDefault(&box, 640, 480);
+        cam.setDefaultMode();
+        const ZObject* gel = ZGelObjectAccess::get(&h);
+        const std::vector<uint32_t> masks(gel->motionMask, gel->motionMask + gel->npts + 1);
+        Out o;
+        k.call(h, cam, o);
+        EXPECT_EQ(o.a, -5);
+        EXPECT_EQ(o.b, -6);
+        EXPECT_EQ(o.v.x, 7.0f);
+        EXPECT_EQ(o.v.y, 8.0f);
+        EXPECT_EQ(o.v.z, 9.0f);
+        EXPECT_EQ(std::vector<uint32_t>(gel->motionMask, gel->motionMask + gel->npts + 1), masks);
+    }
+}
+
+namespace {
+
+std::vector<float>* g_coords = nullptr;
+void CoordsV2(CZLGelObject*, ZVECTOR2* v, unsigned long) { g_coords->insert(g_coords->end(), {v->x, v->y}); }
+void CoordsL2(CZLGelObject*, ZVECTOR2* a, ZVECTOR2* b, unsigned long) {
+    g_coords->insert(g_coords->end(), {a->x, a->y, b->x, b->y});
+}
+
+}  // namespace
+
+// A minimised window reports a width or height of 0. Whichever camera set-up
+// runs with that size, the points the iterations report stay finite.
+TEST(GelScreenHandle, WindowWithoutAreaReportsNoNaN) {
+    struct Size {
+        int w, h;
+    };
+    struct SetUp {
+        const char* what;
+        void (*run)(CZLCamera& cam, ZGWININFO* win);
+    };
+    const Size sizes[] = {{640, 0}, {0, 480}, {0, 0}};
+    const SetUp setUps[] = {
+        {"setViewTransform", [](CZLCamera& c, ZGWININFO* win) { c.setViewTransform(win); }},
+        {"setViewAngV", [](CZLCamera& c, ZGWININFO* win) { c.setViewAngV(60.0f, win->word[2], win->word[3]); }},
+        {"incViewAngV", [](CZLCamera& c, ZGWININFO* win) { c.incViewAngV(-20.0f, win->word[2], win->word[3]); }},
+        {"setDefault", [](CZLCamera& c, ZGWININFO* win) {
+             ZWALLS box{};
+             ZSetWalls(&box, 1.0f);
+             c.setDefault(&box, win->word[2], win->word[3]);
+         }},
+    };
+    for (const Size& size : sizes)
+        for (const SetUp& k : setUps) {
+            SCOPED_TRACE(testing::Message() << k.what << " " << size.w << " x " << size.h);
+            CZLGelObject h;
+            ZGelObjectAccess::attach(&h, Cube().release());
+            CZLCamera cam;
+            ZWALLS box{};
+            ZSetWalls(&box, 1.0f);
+            cam.setDefault(&box, 640, 480);
+            cam.setDefaultMode();
+            ZCameraAccess::get(&cam)->gelLinkMode = 4;
+            ZGWININFO win = Window640();
+            win.word[2] = size.w;
+            win.word[3] = size.h;
+            k.run(cam, &win);
+            std::vector<float> coords;
+            g_coords = &coords;
+            h.iterateV2(1, ZKIND_MOTION, 0, &cam, CoordsV2);
+            const size_t nodeCoords = coords.size();
+            h.iterateL2(&cam, CoordsL2);
+            g_coords = nullptr;
+            EXPECT_EQ(nodeCoords, 16u);
+            EXPECT_EQ(coords.size(), 16u + 12u * 4u);  // 8 nodes, 12 links, all in view
+            for (size_t i = 0; i < coords.size(); ++i) EXPECT_TRUE(std::isfinite(coords[i])) << "coordinate " << i;
+        }
+}

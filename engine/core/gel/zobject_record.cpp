@@ -194,18 +194,22 @@ bool ZObject::readRecord(FILE* f, const unsigned char* header) {
             return false;
         }
     }
+    // A gel of no nodes writes every set as absent (a set's node count of 0
+    // marks it so); there is nothing in them to check.
     ZSTAS* main = sets[0].get();
-    if (main == nullptr || ZStateElements<ZTOPREC>(main, ZSK_TOP, 0) == nullptr ||
-        ZStateElements<ZDYNREC>(main, ZSK_DYN, 0) == nullptr) {
-        ZDiag("ZObject: bad gel record\n");
-        return false;
+    if (n != 0) {
+        if (main == nullptr || ZStateElements<ZTOPREC>(main, ZSK_TOP, 0) == nullptr ||
+            ZStateElements<ZDYNREC>(main, ZSK_DYN, 0) == nullptr) {
+            ZDiag("ZObject: bad gel record\n");
+            return false;
+        }
+        if (!TopologyLoadable(main, n)) return false;
+        if (!NeighboursMutual(main, n)) {
+            ZDiag("ZObject: bad gel record\n");
+            return false;
+        }
+        DefaultMatterWhereMissing(main, n);
     }
-    if (!TopologyLoadable(main, n)) return false;
-    if (!NeighboursMutual(main, n)) {
-        ZDiag("ZObject: bad gel record\n");
-        return false;
-    }
-    DefaultMatterWhereMissing(main, n);
 
     std::unique_ptr<uint32_t[]> masks[2];
     for (auto& mask : masks) {
@@ -240,6 +244,12 @@ bool ZObject::readRecord(FILE* f, const unsigned char* header) {
     recSet = sets[7].release();
     motionMask = masks[0].release();
     collisionMask = masks[1].release();
+    if (npts == 0) {
+        // The sets and masks a gel of no nodes is built with, so that it
+        // writes the same record again.
+        allocStateSets(0);
+        allocPartMasks();
+    }
     allocFoundation(npts);
     allocNodeArrays();
     clock = c;

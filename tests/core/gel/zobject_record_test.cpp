@@ -414,4 +414,32 @@ TEST(GelRecord, RecordWithoutMatterReadsTheDefaultMatter) {
     }
 }
 
+TEST(GelRecord, GelOfNoNodesReadsBackAndWritesTheSameRecord) {
+    // The set and mask counts of a gel of no nodes are 0, which a record
+    // reads as "absent": the reader takes that gel back as built.
+    for (int states : {0, 3}) {
+        SCOPED_TRACE(states);
+        ZObject gel(states, 0, 4, 25, 2, 50);
+        ASSERT_TRUE(gel.isValid());
+        gel.setName("empty");
+        gel.clock.subFrame = 0;
+        gel.clock.subFrameCount = 0;
+        const Bytes first = Record(gel);
+        std::string err;
+        std::unique_ptr<ZObject> back;
+        ASSERT_TRUE(ReadBack(first, &err, &back));
+        EXPECT_EQ(err, "");
+        EXPECT_EQ(back->npts, 0);
+        EXPECT_EQ(back->geln, 4);
+        EXPECT_STREQ(back->name, "empty");
+        EXPECT_EQ(back->clock.fps, 25);
+        EXPECT_EQ(back->clock.firstFrame, 2);
+        ASSERT_NE(back->mainSet, nullptr);
+        EXPECT_EQ(back->mainSet->npts, 0);
+        EXPECT_TRUE(Record(*back) == first);
+        back->createAState(0);  // nothing to step: no solver, no complaint
+        EXPECT_EQ(back->solver, nullptr);
+    }
+}
+
 }  // namespace

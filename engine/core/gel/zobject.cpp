@@ -31,15 +31,8 @@ ZObject::ZObject(int states, int n, int gel, int fps, int first, int last) : ZBo
         states = -1;
         valid = false;
     }
-    if (states >= 0) {
-        mainSet = NewStateSet(npts, kMainKinds, states);
-        for (ZSTAS*& s : refSets) s = NewStateSet(npts, ZST_V, states);
-        for (ZSTAS*& s : collSets) s = NewStateSet(npts, ZST_I, states);
-    }
-    // The form or the group file fills the masks; zero them so that nothing
-    // reads indeterminate bits before.
-    motionMask = new uint32_t[npts + 1]();
-    collisionMask = new uint32_t[npts + 1]();
+    if (states >= 0) allocStateSets(states);
+    allocPartMasks();
     allocFoundation(npts);
     allocNodeArrays();
     clock.init(fps, first, last);
@@ -63,6 +56,19 @@ ZObject::~ZObject() {
     for (float*& a : interp) delete[] a;
     delete[] viewRecords;
     destroySolver();
+}
+
+void ZObject::allocStateSets(int states) {
+    mainSet = NewStateSet(npts, kMainKinds, states);
+    for (ZSTAS*& s : refSets) s = NewStateSet(npts, ZST_V, states);
+    for (ZSTAS*& s : collSets) s = NewStateSet(npts, ZST_I, states);
+}
+
+void ZObject::allocPartMasks() {
+    // The form or the group file fills the masks; zero them so that nothing
+    // reads indeterminate bits before.
+    motionMask = new uint32_t[npts + 1]();
+    collisionMask = new uint32_t[npts + 1]();
 }
 
 void ZObject::allocNodeArrays() {

@@ -303,6 +303,11 @@ private:
     ZBody* solverBody();
     /// Destroys the solver, if any.
     void destroySolver();
+    /// Gives the gel its main, reference-shape and collision-mask sets for
+    /// npts nodes, with states 0..states and their element arrays.
+    void allocStateSets(int states);
+    /// Allocates both part masks for npts nodes, zeroed.
+    void allocPartMasks();
     /// Allocates the per-node arrays of a gel of npts nodes (positions,
     /// velocities, step displacement, view records, interpolation arrays).
     void allocNodeArrays();

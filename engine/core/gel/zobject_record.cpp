@@ -15,6 +15,7 @@
 #include "base/diagnostics.h"
 #include "base/le_stream.h"
 #include "gel/zobject.h"
+#include "states/topology_records.h"
 
 namespace {
 
@@ -66,6 +67,26 @@ bool NeighboursMutual(ZSTAS* s, int npts) {
         }
     }
     return true;
+}
+
+/// Every topology state of s can be loaded by the solver (the check prints
+/// its own line for the first bad record).
+bool TopologyLoadable(ZSTAS* s, int npts) {
+    for (int st = 0; st <= KindCount(s, ZSK_TOP); ++st) {
+        const ZTOPREC* top = ZStateElements<ZTOPREC>(s, ZSK_TOP, st);
+        if (top != nullptr && !ZTopologyRecordsValid(top, npts, "ZObject")) return false;
+    }
+    return true;
+}
+
+/// A record may leave out the matter of state 0. The solver would then step
+/// whatever its matter array held, so the gel starts from the default matter.
+void DefaultMatterWhereMissing(ZSTAS* s, int npts) {
+    if (ZStateElements<ZMATTER>(s, ZSK_MAT, 0) != nullptr) return;
+    if (s->kind[ZSK_MAT].states == nullptr) CreateAst(s, ZST_MAT, s->kind[ZSK_DYN].count);
+    CreateSt(s, ZST_MAT, 0);
+    ZMATTER* m = ZStateElements<ZMATTER>(s, ZSK_MAT, 0);
+    for (int e = 1; e <= npts; ++e) ZSetDefaultMatter(&m[e]);
 }
 
 }  // namespace
@@ -173,11 +194,21 @@ bool ZObject::readRecord(FILE* f, const unsigned char* header) {
             return false;
         }
     }
+    // A gel of no nodes writes every set as absent (a set's node count of 0
+    // marks it so); there is nothing in them to check.
     ZSTAS* main = sets[0].get();
-    if (main == nullptr || ZStateElements<ZTOPREC>(main, ZSK_TOP, 0) == nullptr ||
-        ZStateElements<ZDYNREC>(main, ZSK_DYN, 0) == nullptr || !NeighboursMutual(main, n)) {
-        ZDiag("ZObject: bad gel record\n");
-        return false;
+    if (n != 0) {
+        if (main == nullptr || ZStateElements<ZTOPREC>(main, ZSK_TOP, 0) == nullptr ||
+            ZStateElements<ZDYNREC>(main, ZSK_DYN, 0) == nullptr) {
+            ZDiag("ZObject: bad gel record\n");
+            return false;
+        }
+        if (!TopologyLoadable(main, n)) return false;
+        if (!NeighboursMutual(main, n)) {
+            ZDiag("ZObject: bad gel record\n");
+            return false;
+        }
+        DefaultMatterWhereMissing(main, n);
     }
 
     std::unique_ptr<uint32_t[]> masks[2];
@@ -213,6 +244,12 @@ bool ZObject::readRecord(FILE* f, const unsigned char* header) {
     recSet = sets[7].release();
     motionMask = masks[0].release();
     collisionMask = masks[1].release();
+    if (npts == 0) {
+        // The sets and masks a gel of no nodes is built with, so that it
+        // writes the same record again.
+        allocStateSets(0);
+        allocPartMasks();
+    }
     allocFoundation(npts);
     allocNodeArrays();
     clock = c;

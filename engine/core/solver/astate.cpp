@@ -12,9 +12,12 @@
 
 namespace {
 
+// Every owned array starts zeroed: a state that loads only in part (a
+// refused topology record, a missing kind) leaves the rest as the
+// constructor made it, and the sub-frame must not step indeterminate bits.
 template <typename T>
 T* alloc(int count) {
-    return new T[count];
+    return new T[count]();
 }
 
 // The tiles of the per-link arrays and the position copies start on 32-byte
@@ -146,13 +149,9 @@ ZAState::ZAState(ZFrameClock* clk, int gel, uint32_t grp, int n, float h, int nf
     linkPosY = allocRows<float>(nodes);
     linkPosZ = allocRows<float>(nodes);
 
-    // The zero sentinels of node 0.
+    // The zero sentinel of node 0 in the shared positions; the owned arrays
+    // (node 0 and the per-link entries of no node included) start zeroed.
     if (pos != nullptr) pos[0] = ZVECTOR{0.0f, 0.0f, 0.0f};
-    const ZMATRIX zero = {};
-    for (ZMATRIX* m : {prevEdgeStrain, edgeStrain, cellStrain, cellForce, edgeForce, nodeFrame,
-                       edgeFrameI, edgeFrameJ, edgeFrameK})
-        m[0] = zero;
-    // The per-link arrays start zeroed (node 0 and the entries of no node).
 }
 
 ZAState::~ZAState() {

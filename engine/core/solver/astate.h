@@ -458,7 +458,6 @@ public:
 
 private:
     bool isFlat(int e) const { return nbKm[e] == 0 && nbKp[e] == 0; }
-    bool topologyValid(const ZTOPREC* elements) const;
 };
 
 #endif  // ZELLOID_ASTATE_H

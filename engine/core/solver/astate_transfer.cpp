@@ -1,10 +1,12 @@
 // astate_transfer.cpp - copies between the solver's working state and the
 // stored states of its gel's state-array sets.
 #include "base/array_copy.h"
-#include "base/diagnostics.h"
 #include "solver/astate.h"
+#include "states/topology_records.h"
 
 namespace {
+
+constexpr const char* kLoadTopology = "ZAState::loadTopology";
 
 // Element array of state n of one kind of a set; null unless the set holds
 // this gel's node count and has that state (every set and kind is checked
@@ -44,22 +46,9 @@ void ZAState::saveTopology(ZTOPREC* t) {
     }
 }
 
-bool ZAState::topologyValid(const ZTOPREC* t) const {
-    for (int e = 1; e <= npts; ++e) {
-        const ZTOPREC& r = t[e];
-        bool ok = (r.cellFilled == 0 || r.cellFilled == 1) && (r.fixed == 0 || r.fixed == 1);
-        for (int k = 0; k < 6; ++k) ok = ok && r.nb[k] >= 0 && r.nb[k] <= npts;
-        if (!ok) {
-            ZDiag("ZAState::loadTopology: bad topology record %d\n", e);
-            return false;
-        }
-    }
-    return true;
-}
-
 bool ZAState::loadTopology(const ZTOPREC* t) {
     if (t == nullptr || nbIm == nullptr) return true;
-    if (!topologyValid(t)) return false;
+    if (!ZTopologyRecordsValid(t, npts, kLoadTopology)) return false;
     for (int e = 1; e <= npts; ++e) {
         const ZTOPREC& r = t[e];
         cellFill[e] = r.cellFilled;
@@ -146,7 +135,7 @@ void ZAState::loadState(int n) {
     // Neighbour indices and flags come from outside (possibly a file); a bad
     // record refuses the whole state before anything changes.
     const ZTOPREC* top = stateElements<ZTOPREC>(mainSet, ZSK_TOP, n, npts);
-    if (top != nullptr && nbIm != nullptr && !topologyValid(top)) return;
+    if (top != nullptr && nbIm != nullptr && !ZTopologyRecordsValid(top, npts, kLoadTopology)) return;
     loadTopology(top);
     loadDynamics(stateElements<ZDYNREC>(mainSet, ZSK_DYN, n, npts), 0.0f);
     loadMatter(stateElements<ZMATTER>(mainSet, ZSK_MAT, n, npts));

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "gel/zobject.h"
 #include "lattice_fixture.h"
+#include "solver/astate.h"
 
 using zltest::AllCells;
 using zltest::LatticeSpec;
@@ -234,6 +236,10 @@ const Corruption kCorruptions[] = {
     {"NeighbourPastTheLastNode", kNode2Top + 4 * 8, 9},
     {"NegativeNeighbour", kNode2Top + 4 * 8, 0xFFFFFFFFu},
     {"NeighbourNotMutual", kNode2Top + 4 * 8, 3},
+    // Flags the solver cannot load, in state 0 and in a snapshot state.
+    {"FixedFlagTwo", kTopState0Elements + 76 + 4 * 14, 2},
+    {"CellFillFlagTwo", kTopState0Elements + 76 + 4 * 4, 2},
+    {"FixedFlagNegativeInState1", kTopState0Elements + kNodes * 76 + 12 + 76 + 4 * 14, 0xFFFFFFFFu},
     {"ReferenceSetNodeCountDisagrees", kFirstRefSet, 5},
     {"MotionMaskCountDisagrees", FromEnd(80 + 2 * (4 + 4 * kNodes)), 3},
     {"CollisionMaskCountHuge", FromEnd(80 + 4 + 4 * kNodes), 0x40000000u},
@@ -325,6 +331,115 @@ TEST(GelRecord, AnyNonZeroPresenceWordIsAccepted) {
     ZObject back(f);
     std::fclose(f);
     EXPECT_TRUE(back.isValid());
+}
+
+/// Reads a record; isValid() and the diagnostics written meanwhile.
+bool ReadBack(const Bytes& b, std::string* err, std::unique_ptr<ZObject>* out = nullptr) {
+    FILE* f = Stream(b, b.size());
+    testing::internal::CaptureStderr();
+    auto g = std::make_unique<ZObject>(f);
+    *err = testing::internal::GetCapturedStderr();
+    std::fclose(f);
+    const bool valid = g->isValid();
+    if (out != nullptr) *out = std::move(g);
+    return valid;
+}
+
+TEST(GelRecord, ReaderRefusesExactlyTheTopologyTheSolverRefuses) {
+    // A record the reader accepts gets a solver built from its state 0; a
+    // state the solver would refuse leaves it stepping arrays nothing wrote.
+    struct Case {
+        int field;  // 0 fixed flag, 1 cell-fill flag
+        int32_t value;
+    };
+    const Case cases[] = {{0, 0}, {0, 1}, {0, 2}, {0, -1}, {1, 0}, {1, 1}, {1, 2}, {1, 7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "field " << c.field << " value " << c.value);
+        LatticeSpec spec;
+        spec.cells = AllCells(2, 2, 2);  // one cell of eight nodes
+        auto gel = MakeLatticeGel(spec);
+        ZTOPREC& node1 = ZStateElements<ZTOPREC>(gel->mainSet, ZSK_TOP, 0)[1];
+        (c.field == 0 ? node1.fixed : node1.cellFilled) = c.value;
+        std::string readErr;
+        const bool accepted = ReadBack(Record(*gel), &readErr);
+        testing::internal::CaptureStderr();
+        gel->createAState(0);
+        const std::string solverErr = testing::internal::GetCapturedStderr();
+        const bool loadable = solverErr.find("ZAState::loadTopology: bad topology record 1\n") == std::string::npos;
+        EXPECT_EQ(accepted, loadable) << solverErr;
+        EXPECT_EQ(accepted, c.value == 0 || c.value == 1);
+        EXPECT_EQ(readErr, accepted ? "" : "ZObject: bad topology record 1\n");
+    }
+}
+
+TEST(GelRecord, RecordWithoutMatterReadsTheDefaultMatter) {
+    // The writer always stores matter; a record without it (a host's own
+    // writer) reads as a gel of the default matter, never as one whose
+    // solver steps a matter array nothing filled.
+    struct Case {
+        const char* name;
+        bool wholeKind;  // the matter kind is absent, else only state 0's elements
+    };
+    ZMATTER def;
+    ZSetDefaultMatter(&def);
+    for (const Case c : {Case{"NoMatterKind", true}, Case{"NoMatterInState0", false}}) {
+        SCOPED_TRACE(c.name);
+        auto gel = MakeLatticeGel(TwoStateCube());
+        ZMATTER* mat1 = ZStateElements<ZMATTER>(gel->mainSet, ZSK_MAT, 1);
+        if (c.wholeKind) {
+            DestroyAst(gel->mainSet, ZST_MAT);
+        } else {
+            DestroySt(gel->mainSet, ZST_MAT, 0);
+            mat1[3].m[3] = 6.0f;  // a snapshot's own matter is kept
+        }
+        std::string err;
+        std::unique_ptr<ZObject> back;
+        ASSERT_TRUE(ReadBack(Record(*gel), &err, &back));
+        EXPECT_EQ(err, "");
+        EXPECT_EQ(back->mainSet->kind[ZSK_MAT].count, 1);
+        const ZMATTER* m0 = ZStateElements<ZMATTER>(back->mainSet, ZSK_MAT, 0);
+        ASSERT_NE(m0, nullptr);
+        for (int e = 1; e <= back->npts; ++e) EXPECT_EQ(std::memcmp(&m0[e], &def, sizeof def), 0) << e;
+        const ZMATTER* m1 = ZStateElements<ZMATTER>(back->mainSet, ZSK_MAT, 1);
+        if (c.wholeKind) {
+            EXPECT_EQ(m1, nullptr);
+        } else {
+            ASSERT_NE(m1, nullptr);
+            EXPECT_EQ(m1[3].m[3], 6.0f);
+        }
+        back->createAState(0);
+        ASSERT_NE(back->solver, nullptr);
+        for (int e = 1; e <= back->npts; ++e)
+            EXPECT_EQ(std::memcmp(&back->solver->matter[e], &def, sizeof def), 0) << e;
+    }
+}
+
+TEST(GelRecord, GelOfNoNodesReadsBackAndWritesTheSameRecord) {
+    // The set and mask counts of a gel of no nodes are 0, which a record
+    // reads as "absent": the reader takes that gel back as built.
+    for (int states : {0, 3}) {
+        SCOPED_TRACE(states);
+        ZObject gel(states, 0, 4, 25, 2, 50);
+        ASSERT_TRUE(gel.isValid());
+        gel.setName("empty");
+        gel.clock.subFrame = 0;
+        gel.clock.subFrameCount = 0;
+        const Bytes first = Record(gel);
+        std::string err;
+        std::unique_ptr<ZObject> back;
+        ASSERT_TRUE(ReadBack(first, &err, &back));
+        EXPECT_EQ(err, "");
+        EXPECT_EQ(back->npts, 0);
+        EXPECT_EQ(back->geln, 4);
+        EXPECT_STREQ(back->name, "empty");
+        EXPECT_EQ(back->clock.fps, 25);
+        EXPECT_EQ(back->clock.firstFrame, 2);
+        ASSERT_NE(back->mainSet, nullptr);
+        EXPECT_EQ(back->mainSet->npts, 0);
+        EXPECT_TRUE(Record(*back) == first);
+        back->createAState(0);  // nothing to step: no solver, no complaint
+        EXPECT_EQ(back->solver, nullptr);
+    }
 }
 
 }  // namespace

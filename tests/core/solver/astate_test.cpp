@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "solver/astate.h"
@@ -195,6 +196,96 @@ TEST(AStateRestGeometry, RotatedRestShapeKeepsItsMetrics) {
     s->initRestGeometry();
     for (int e = 1; e <= 27; ++e)
         for (int k = 0; k < 9; ++k) EXPECT_NEAR(s->edgeMetricJ[e].m[k], before[e].m[k], 1e-6f);
+}
+
+// Frees many blocks of the sizes a solver of `nodes` entries allocates, each
+// filled with 0x7f bytes (a float of 3.4e38, an int of 2139062143), so that
+// the solver's own allocations come back holding those bytes unless it
+// writes them.
+void dirtyTheHeap(int nodes) {
+    std::vector<std::vector<unsigned char>*> blocks;
+    for (int round = 0; round < 32; ++round)
+        for (size_t per : {4, 12, 16, 36, 40, 48}) {
+            auto* b = new std::vector<unsigned char>(per * static_cast<size_t>(nodes), 0x7f);
+            blocks.push_back(b);
+        }
+    for (auto* b : blocks) delete b;
+}
+
+TEST(AStateArrays, EveryOwnedArrayStartsZeroed) {
+    // A state that loads only in part (a refused topology record, a kind the
+    // record lacks) leaves the solver's arrays as the constructor made them;
+    // the sub-frame must then step zeros, not whatever the heap held.
+    SolverGel g(3, 3, 2);
+    ZObject* gel = g.gel;
+    const int nodes = gel->npts + 1;
+    dirtyTheHeap(nodes);
+    ZAState s(&gel->clock, gel->geln, gel->groups, gel->npts, gel->metric, gel->faces, gel->edges, gel);
+    struct Array {
+        const char* name;
+        const void* p;
+        size_t bytes;
+    };
+    const size_t n = static_cast<size_t>(nodes);
+    std::vector<Array> arrays = {
+        {"invCellCount", s.invCellCount, n * sizeof(ZVECTOR)},
+        {"latticeI", s.latticeI, n * 4}, {"latticeJ", s.latticeJ, n * 4}, {"latticeK", s.latticeK, n * 4},
+        {"fixed", s.fixed, n * 4}, {"gluePartner", s.gluePartner, n * 4},
+        {"topWord16", s.topWord16, n * 4}, {"topWord17", s.topWord17, n * 4}, {"topWord18", s.topWord18, n * 4},
+        {"matter", s.matter, n * sizeof(ZMATTER)}, {"matterCoefs", s.matterCoefs, 10 * n * 4},
+        {"mass", s.mass, n * 4}, {"areaWeights", s.areaWeights, 4 * n * 4},
+        {"collMoved", s.collMoved, n * 4},
+        {"collActive", s.collActive, n * 4}, {"collHit", s.collHit, n * 4},
+        {"collHistory", s.collHistory, n * 4}, {"collExclude", s.collExclude, n * 4},
+    };
+    for (int t = 0; t < 8; ++t) arrays.push_back({"cellCorner", s.cellCorner[t], n * 4});
+    for (int w = 0; w < 9; ++w) arrays.push_back({"frameWork", s.frameWork[w], n * 4});
+    const std::pair<const char*, const float*> floats[] = {
+        {"cellMetricDet", s.cellMetricDet}, {"edgeMetricDetI", s.edgeMetricDetI},
+        {"edgeMetricDetJ", s.edgeMetricDetJ}, {"edgeMetricDetK", s.edgeMetricDetK},
+        {"cellLambdaI", s.cellLambdaI}, {"cellLambdaJ", s.cellLambdaJ}, {"cellLambdaK", s.cellLambdaK},
+        {"cellMuI", s.cellMuI}, {"cellMuJ", s.cellMuJ}, {"cellMuK", s.cellMuK},
+        {"edgeAxialI", s.edgeAxialI}, {"edgeAxialJ", s.edgeAxialJ}, {"edgeAxialK", s.edgeAxialK},
+        {"edgeShearI", s.edgeShearI}, {"edgeShearJ", s.edgeShearJ}, {"edgeShearK", s.edgeShearK},
+        {"edgeDampI", s.edgeDampI}, {"edgeDampJ", s.edgeDampJ}, {"edgeDampK", s.edgeDampK},
+        {"collAccumX", s.collAccumX}, {"collAccumY", s.collAccumY}, {"collAccumZ", s.collAccumZ},
+        {"collCorrX", s.collCorrX}, {"collCorrY", s.collCorrY}, {"collCorrZ", s.collCorrZ},
+    };
+    for (const auto& f : floats) arrays.push_back({f.first, f.second, n * 4});
+    const std::pair<const char*, const ZVECTOR*> vectors[] = {
+        {"bodyRel", s.bodyRel}, {"bodyPred", s.bodyPred}, {"bodyDisp", s.bodyDisp},
+        {"oriRef", s.oriRef}, {"rigRef", s.rigRef}, {"lfixRef", s.lfixRef},
+        {"accel", s.accel}, {"rotVec", s.rotVec}, {"frameStartPos", s.frameStartPos},
+    };
+    for (const auto& v : vectors) arrays.push_back({v.first, v.second, n * sizeof(ZVECTOR)});
+    const std::pair<const char*, const ZMATRIX*> matrices[] = {
+        {"cellMetric", s.cellMetric}, {"edgeMetricI", s.edgeMetricI}, {"edgeMetricJ", s.edgeMetricJ},
+        {"edgeMetricK", s.edgeMetricK}, {"cellMetricInv", s.cellMetricInv},
+        {"edgeMetricInvI", s.edgeMetricInvI}, {"edgeMetricInvJ", s.edgeMetricInvJ},
+        {"edgeMetricInvK", s.edgeMetricInvK}, {"nodeFrame", s.nodeFrame}, {"nodeFrameInv", s.nodeFrameInv},
+        {"edgeFrameI", s.edgeFrameI}, {"edgeFrameJ", s.edgeFrameJ}, {"edgeFrameK", s.edgeFrameK},
+        {"cellFrame", s.cellFrame}, {"prevEdgeStrain", s.prevEdgeStrain}, {"edgeStrain", s.edgeStrain},
+        {"cellStrain", s.cellStrain}, {"cellStress", s.cellStress}, {"edgeStress", s.edgeStress},
+        {"cellForce", s.cellForce}, {"edgeForce", s.edgeForce},
+    };
+    for (const auto& m : matrices) arrays.push_back({m.first, m.second, n * sizeof(ZMATRIX)});
+    const size_t perLink = static_cast<size_t>(s.linkEntries) * 4;
+    const std::pair<const char*, const float*> linkArrays[] = {
+        {"prevLinkStrainI", s.prevLinkStrainI}, {"prevLinkStrainJ", s.prevLinkStrainJ},
+        {"prevLinkStrainK", s.prevLinkStrainK}, {"linkStrainI", s.linkStrainI},
+        {"linkStrainJ", s.linkStrainJ}, {"linkStrainK", s.linkStrainK}, {"restOffsetX", s.restOffsetX},
+        {"restOffsetY", s.restOffsetY}, {"restOffsetZ", s.restOffsetZ}, {"linkDevX", s.linkDevX},
+        {"linkDevY", s.linkDevY}, {"linkDevZ", s.linkDevZ},
+    };
+    for (const auto& l : linkArrays) arrays.push_back({l.first, l.second, perLink});
+    arrays.push_back({"links", s.links, perLink});
+    for (const Array& a : arrays) {
+        ASSERT_NE(a.p, nullptr) << a.name;
+        const auto* b = static_cast<const unsigned char*>(a.p);
+        size_t nonZero = 0;
+        for (size_t k = 0; k < a.bytes; ++k) nonZero += b[k] != 0 ? 1 : 0;
+        EXPECT_EQ(nonZero, 0u) << a.name;
+    }
 }
 
 }  // namespace

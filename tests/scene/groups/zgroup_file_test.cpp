@@ -139,6 +139,37 @@ TEST(GelGroupFile, ListOrderAndRecordsSurviveAndLoadedGelsArePhysical) {
     EXPECT_EQ(h.getZObject(3)->clock.getCurrentFrame(), frame + 1);
 }
 
+TEST(GelGroupFile, GelOfNoNodesLoadsBackWithTheOthers) {
+    // A gel built with no nodes writes sets and masks of count 0; the group
+    // must still load every gel it wrote.
+    ZGroup g;
+    g.addToZList(NewBareGel(3, 2, false));
+    auto* none = new ZObject(2, 0, 9, 30, 0, 0);
+    none->setName("no nodes");
+    g.addToZList(none);
+    g.addToZList(NewBareGel(5, 2, false));
+    const Bytes b = WriteGroup(g);
+    ZGroup h;
+    int r = 0;
+    EXPECT_EQ(LoadBytes(h, b, false, &r), "");
+    EXPECT_EQ(r, 1);
+    ASSERT_EQ(Order(h), (std::vector<int>{3, 9, 5}));
+    const ZObject* back = h.getZObject(9);
+    EXPECT_EQ(back->npts, 0);
+    EXPECT_STREQ(back->name, "no nodes");
+    EXPECT_EQ(back->solver, nullptr);
+    EXPECT_NE(h.getZObject(5)->solver, nullptr);
+    // Its bytes are a fixed point (the reader restarts the clocks), and the
+    // loaded group animates.
+    const Bytes once = WriteGroup(h);
+    ZGroup k;
+    LoadBytes(k, once, false);
+    EXPECT_EQ(Order(k), (std::vector<int>{3, 9, 5}));
+    EXPECT_EQ(WriteGroup(k), once);
+    h.animate(-1, nullptr);
+    EXPECT_EQ(h.getZObject(5)->clock.getCurrentFrame(), 1);
+}
+
 TEST(GelGroupFile, HandleLoadReplacesOldGelsAndHandlesByNewOnes) {
     CZLGelGroup group;
     ZGroup* g = ZGelGroupAccess::get(&group);

@@ -305,6 +305,10 @@ void ZCamera::tfWin2DTo2D(const ZGWININFO* win, const ZVECTOR* in, ZVECTOR* out)
     if (win == nullptr || in == nullptr || out == nullptr) return;
     int w, h, cx, cy;
     windowOf(win, &w, &h, &cx, &cy);
+    // A window without area (a minimised one) is taken as one pixel across,
+    // so that the host gets finite view coordinates.
+    if (w == 0) w = 1;
+    if (h == 0) h = 1;
     const float x = (in->x - static_cast<float>(cx)) / (static_cast<float>(w) * 0.5f);
     const float y = -((in->y - static_cast<float>(cy)) / (static_cast<float>(h) * 0.5f));
     *out = ZVECTOR{x, y, in->z};

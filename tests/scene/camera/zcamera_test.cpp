@@ -427,6 +427,24 @@ TEST(Camera, FieldOfViewStaysInsideZeroToPi) {
 
 // A minimised window reports a width or height of 0: the scales of the last
 // real window stay, so no projection turns to inf or NaN.
+TEST(Camera, WindowWithoutAreaConvertsWindowPointsAsOnePixelAcross) {
+    ZCamera cam = DefaultCamera();
+    const ZVECTOR in{321.0f, 239.0f, 0.5f};
+    struct Case {
+        int w, h;
+        float x, y;
+    };
+    const Case cases[] = {{0, 0, 2.0f, 2.0f}, {0, 480, 2.0f, 1.0f / 240.0f}, {640, 0, 1.0f / 320.0f, 2.0f}};
+    for (const Case& c : cases) {
+        const ZGWININFO win = Window(c.w, c.h, 320, 240);
+        ZVECTOR out{};
+        cam.tfWin2DTo2D(&win, &in, &out);
+        EXPECT_FLOAT_EQ(out.x, c.x) << c.w << " x " << c.h;
+        EXPECT_FLOAT_EQ(out.y, c.y) << c.w << " x " << c.h;
+        EXPECT_EQ(out.z, 0.5f);
+    }
+}
+
 TEST(Camera, WindowWithoutAreaKeepsTheProjectionScales) {
     struct Size {
         int w, h;

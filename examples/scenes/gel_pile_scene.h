@@ -2,8 +2,8 @@
 // dropped into a box kept by the group's walls, colliding with each other and
 // with themselves through the group's collision, two of them glued together,
 // coming to rest in a pile. Everything goes through the exported handles.
-#ifndef ZELLOID_EXAMPLES_GEL_PILE_SCENE_H
-#define ZELLOID_EXAMPLES_GEL_PILE_SCENE_H
+#ifndef ZELLOID_SCENES_GEL_PILE_SCENE_H
+#define ZELLOID_SCENES_GEL_PILE_SCENE_H
 
 #include <chrono>
 #include <cmath>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gel_lattice_picture.h"
+#include "host_gels.h"
 #include "scene_camera.h"
 #include "zelloid.h"
 
@@ -46,12 +47,6 @@ struct PileGel {
     std::vector<ZVECTOR> prev, now;
     PileGel(const char* c, int ni, int nj, int nk) : colour(c), lattice(ni, nj, nk) {}
 };
-
-inline std::vector<ZVECTOR> PilePositions(CZLGelObject& gel) {
-    std::vector<ZVECTOR> out(static_cast<size_t>(gel.getNPts()) + 1, ZVECTOR{0.0f, 0.0f, 0.0f});
-    for (int e = 1; e <= gel.getNPts(); ++e) gel.getPosElt(e, -2, 14, &out[e]);
-    return out;
-}
 
 /// A cube of n points a side, or a flat L of n points a side and 3 high (a
 /// row of cells along x and an arm along z from its first end, two cells thick).
@@ -102,13 +97,13 @@ inline bool BuildPileGel(PileGel& g, int geln, float x, float bottom, float z, f
         ZGetRotMat(&axis, &m);
         g.gel->rotate(-2, &centre, &m);
     }
-    std::vector<ZVECTOR> start = PilePositions(*g.gel);
+    std::vector<ZVECTOR> start = Positions(*g.gel);
     float lowest = start[1].y;
     for (size_t e = 1; e < start.size(); ++e) lowest = std::fmin(lowest, start[e].y);
     ZVECTOR lift{x - centre.x, bottom - lowest, z - centre.z};
     g.gel->translate(-2, &lift);
     g.gel->setState(0);
-    g.now = PilePositions(*g.gel);
+    g.now = Positions(*g.gel);
     g.prev = g.now;
     return true;
 }
@@ -402,7 +397,7 @@ inline int GelPile(const char* svgPath, int count, int frames, bool quiet = fals
         kinetic = 0.0;
         for (auto& g : gels) {
             g->prev = g->now;
-            g->now = PilePositions(*g->gel);
+            g->now = Positions(*g->gel);
             double k = 0.0;
             for (size_t e = 1; e < g->now.size(); ++e) {
                 const ZVECTOR& p = g->now[e];
@@ -494,4 +489,4 @@ inline int GelPile(const char* svgPath, int count, int frames, bool quiet = fals
 
 }  // namespace pile
 
-#endif  // ZELLOID_EXAMPLES_GEL_PILE_SCENE_H
+#endif  // ZELLOID_SCENES_GEL_PILE_SCENE_H

@@ -42,9 +42,9 @@ struct DropGel {
     DropGel& operator=(const DropGel&) = delete;
 };
 
-// The floor is the lower y wall (mask bit 8) on motion part 1, every node.
+// The floor is the lower y wall on motion part 1, every node.
 constexpr int kAllNodes = 1;
-constexpr int kLowerYWall = 8;
+constexpr int kLowerYWall = ZWALL_YMIN;
 // Collision part 1 starts as the surface nodes: the surface against itself.
 constexpr int kSurface = 1;
 constexpr int kActiveFromPart = 1;
@@ -102,23 +102,23 @@ inline bool Build(DropGel& g, float x, float tilt, float stiffness) {
     }
     g.gel->setUserData(SceneGelWord(&g));
     g.gel->makePhysical(0);
-    g.gel->initialise(-1);
+    g.gel->initialise(ZSTATE_REST);
     g.gel->setState(0);
     if (tilt != 0.0f) {
         ZVECTOR axis{0.0f, 0.0f, tilt};
         ZMATRIX turn;
         ZGetRotMat(&axis, &turn);
         ZVECTOR centre{0.0f, 0.0f, 0.0f};
-        g.gel->getPos(kAllNodes, -2, 14, &centre, nullptr, nullptr);
-        g.gel->rotate(-2, &centre, &turn);
+        g.gel->getPos(kAllNodes, ZSTATE_CURRENT, ZAXIS_ALL, &centre, nullptr, nullptr);
+        g.gel->rotate(ZSTATE_CURRENT, &centre, &turn);
     }
     std::vector<ZVECTOR> start = Positions(*g.gel);
     ZVECTOR centre{0.0f, 0.0f, 0.0f};
-    g.gel->getPos(kAllNodes, -2, 14, &centre, nullptr, nullptr);
+    g.gel->getPos(kAllNodes, ZSTATE_CURRENT, ZAXIS_ALL, &centre, nullptr, nullptr);
     float lowest = start[1].y;
     for (size_t e = 1; e < start.size(); ++e) lowest = std::fmin(lowest, start[e].y);
     ZVECTOR lift{x - centre.x, kDropHeight - lowest, 0.0f};
-    g.gel->translate(-2, &lift);
+    g.gel->translate(ZSTATE_CURRENT, &lift);
     g.gel->setState(0);
     g.now = Positions(*g.gel);
     return true;
@@ -135,7 +135,7 @@ struct Row {
 inline Row Measure(DropGel& g) {
     Row r{0.0f, g.now[1].y, 0.0, true};
     ZVECTOR c{0.0f, 0.0f, 0.0f};
-    g.gel->getPos(kAllNodes, -2, 14, &c, nullptr, nullptr);
+    g.gel->getPos(kAllNodes, ZSTATE_CURRENT, ZAXIS_ALL, &c, nullptr, nullptr);
     r.centreY = c.y;
     for (size_t e = 1; e < g.now.size(); ++e) {
         const ZVECTOR& p = g.now[e];

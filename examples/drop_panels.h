@@ -30,7 +30,7 @@ inline CZLCamera* SceneCamera(float boxHalf, int focusMask, ZVECTOR focus, float
 }
 
 /// The front camera of the drop: the default view of the scene's box, looking down on the floor.
-inline CZLCamera* FrontCamera() { return SceneCamera(kSceneBox, 4, ZVECTOR{0.0f, kFocusHeight, 0.0f}, kCameraHeight); }
+inline CZLCamera* FrontCamera() { return SceneCamera(kSceneBox, ZAXIS_Y, ZVECTOR{0.0f, kFocusHeight, 0.0f}, kCameraHeight); }
 
 /// The drawing in progress: the panel's window, the stroke the link callback
 /// adds to, and the count of ends that fell outside the window.

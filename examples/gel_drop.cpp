@@ -109,7 +109,7 @@ int PickAndDrag(DropGel& cube, CZLCamera& cam) {
     ZGWININFO win = PanelWindow();
     float top = -1e30f, front = -1e30f;
     ZVECTOR centre{0.0f, 0.0f, 0.0f};
-    cube.gel->getPos(kAllNodes, -2, 14, &centre, nullptr, nullptr);
+    cube.gel->getPos(kAllNodes, ZSTATE_CURRENT, ZAXIS_ALL, &centre, nullptr, nullptr);
     for (size_t e = 1; e < cube.now.size(); ++e) {
         top = std::fmax(top, cube.now[e].y);
         front = std::fmax(front, cube.now[e].z);
@@ -126,7 +126,7 @@ int PickAndDrag(DropGel& cube, CZLCamera& cam) {
         return 1;
     }
     ZVECTOR start{0.0f, 0.0f, 0.0f};
-    cube.gel->getPosElt(picked, -2, 14, &start);
+    cube.gel->getPosElt(picked, ZSTATE_CURRENT, ZAXIS_ALL, &start);
     std::printf("pick under pixel (%d, %d): node %d at pixel (%.1f, %.1f), position (%.3f, %.3f, %.3f)\n", px, py,
                 picked, at.x, at.y, start.x, start.y, start.z);
 
@@ -138,7 +138,7 @@ int PickAndDrag(DropGel& cube, CZLCamera& cam) {
     for (int f = 0; f < kDragFrames; ++f) cube.gel->animate(&CubeSubFrame);
     cube.now = Positions(*cube.gel);
     ZVECTOR dragged{0.0f, 0.0f, 0.0f};
-    cube.gel->getPosElt(picked, -2, 14, &dragged);
+    cube.gel->getPosElt(picked, ZSTATE_CURRENT, ZAXIS_ALL, &dragged);
 
     int again = 0, atTarget = 0;
     ZVECTOR againPx{0.0f, 0.0f, 0.0f}, targetPx = target;

@@ -33,7 +33,7 @@ constexpr int kHangingPoints = 5;
 constexpr float kHangingStiffness = 2.0f;
 constexpr float kHangingTop = 1.4f;
 constexpr int kAllNodes = 1;
-constexpr int kLowerYWall = 8;
+constexpr int kLowerYWall = ZWALL_YMIN;
 constexpr int kTopPart = 4;                            // motion part of the held top layer
 constexpr float kFloorTolerance = -0.02f;
 
@@ -67,15 +67,15 @@ CZLGelObject* Build(int geln, int n, float stiffness, float x, float bottom) {
     CZLGelObject* gel = form.createGel(geln, kFps, 0, 0, &matter);
     if (gel == nullptr) return nullptr;
     gel->makePhysical(0);
-    gel->initialise(-1);
+    gel->initialise(ZSTATE_REST);
     gel->setState(0);
     std::vector<ZVECTOR> start = Positions(*gel);
     ZVECTOR centre{0.0f, 0.0f, 0.0f};
-    gel->getPos(kAllNodes, -2, 14, &centre, nullptr, nullptr);
+    gel->getPos(kAllNodes, ZSTATE_CURRENT, ZAXIS_ALL, &centre, nullptr, nullptr);
     float lowest = start[1].y;
     for (size_t e = 1; e < start.size(); ++e) lowest = std::fmin(lowest, start[e].y);
     ZVECTOR lift{x - centre.x, bottom - lowest, 0.0f};
-    gel->translate(-2, &lift);
+    gel->translate(ZSTATE_CURRENT, &lift);
     gel->setState(0);
     return gel;
 }
@@ -91,7 +91,7 @@ int StackAndHang(CZLGelGroup* g, int, unsigned long) {
         ZWALLS wall{1, -1e6f, 1e6f, floorY, 1e6f, -1e6f, 1e6f};
         g->getZObject(n)->sustainWalls(kAllNodes, kLowerYWall, &wall);
         ZWALLS box{0, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
-        g->getBoundsPart(n, kAllNodes, -3, &box);
+        g->getBoundsPart(n, kAllNodes, ZSTATE_PREDICTED, &box);
         floorY = box.ymax;
     }
     g->getZObject(kHanging)->sustainLFix(kTopPart, nullptr, nullptr);
@@ -165,7 +165,7 @@ int FileAndEdits(CZLGelGroup& group, const char* svgPath) {
     std::printf("group file: %ld bytes; %d gels loaded into a new group\n", bytes, loaded.getNumGels());
     if (loaded.getNumGels() != kHanging) return 1;
     std::unique_ptr<CZLCamera> cam(
-        NewDrawingCamera(1.0f, kEditsWidth, kEditsHeight, 4, ZVECTOR{0.0f, 0.5f, 0.0f}, 1.6f));
+        NewDrawingCamera(1.0f, kEditsWidth, kEditsHeight, ZAXIS_Y, ZVECTOR{0.0f, 0.5f, 0.0f}, 1.6f));
     std::vector<PicturePanel> panels;
     if (cam != nullptr) panels.push_back(GroupPanel(loaded, *cam, "loaded from the group file"));
 
@@ -183,7 +183,7 @@ int FileAndEdits(CZLGelGroup& group, const char* svgPath) {
     CZLGelForm form1(&box1);
     CZLGelObject* bottom = loaded.getZObject(1);
     ZMATTER matter;
-    bottom->getMatterElt(1, 0, -1, &matter);
+    bottom->getMatterElt(1, 0, ZMASK_ALL, &matter);
     const int before1 = bottom->getNPts();
     const bool extruded = form1.extrudeObject(&loaded, bottom, &matter, 1, 1) == bottom;
     if (!extruded) {
@@ -192,7 +192,7 @@ int FileAndEdits(CZLGelGroup& group, const char* svgPath) {
     }
     // The extruded gel belongs to the host until it is made physical and listed again.
     bottom->makePhysical(0);
-    bottom->initialise(-1);
+    bottom->initialise(ZSTATE_REST);
     bottom->setState(0);
     loaded.addToZList(bottom);
     std::printf("cube 1 extruded by one layer along x: %d -> %d nodes\n", before1, bottom->getNPts());
@@ -245,7 +245,7 @@ int GroupScene(const char* editsSvgPath) {
     float low = 0.0f, top = 0.0f;
     Span(start, &low, &top);
     for (int e = 1; e <= hanging->getNPts(); ++e)
-        if (start[e].y == top) hanging->editPart(kTopPart, 2, e, 1);
+        if (start[e].y == top) hanging->editPart(kTopPart, ZKIND_MOTION, e, 1);
     hanging->setLFix(kTopPart, nullptr, nullptr);
     hanging->setState(0);
     group.addToZList(hanging);

@@ -23,7 +23,7 @@ constexpr float kFloorEnd = 1.0f;
 constexpr float kHalfWidth = 0.4f;     // the mesh runs from z = -0.4 to 0.4
 constexpr float kCell = 0.2f;          // quad size along x and z
 constexpr float kFriction = 0.25f;
-constexpr int kFrictionField = 0x100;  // matter mask bit of field 7
+constexpr int kFrictionField = ZMASK_FRICTION;
 constexpr float kStartX = -0.7f;       // the gel's centre over the ramp at the start
 constexpr float kStartGap = 0.05f;     // between the ramp and the gel's lowest node
 constexpr float kPassTolerance = 0.02f;
@@ -157,11 +157,11 @@ int GelOnMesh(const char* svgPath) {
     float gap = 1e30f;
     for (size_t e = 1; e < start.size(); ++e) gap = std::fmin(gap, start[e].y - Surface(start[e].x));
     ZVECTOR lift{0.0f, kStartGap - gap, 0.0f};
-    g.gel->translate(-2, &lift);
+    g.gel->translate(ZSTATE_CURRENT, &lift);
     ZMATTER friction;
     ZSetDefaultMatter(&friction);
     friction.m[7] = kFriction;
-    g.gel->setMatter(1, -2, kFrictionField, &friction);
+    g.gel->setMatter(1, ZSTATE_CURRENT, kFrictionField, &friction);
     g.gel->setState(0);
     Scenes().push_back(&scene);
     g.gel->setUserData(static_cast<unsigned long>(Scenes().size()));
@@ -172,7 +172,7 @@ int GelOnMesh(const char* svgPath) {
                 scene.mesh.getNPts(), static_cast<double>(kSlope));
     std::printf("frame   centre x   centre y   below mesh      kinetic\n");
 
-    CZLCamera* cam = drop::SceneCamera(kViewBox, 2 | 4, ZVECTOR{kViewFocusX, kViewFocusY, 0.0f}, kViewHeight);
+    CZLCamera* cam = drop::SceneCamera(kViewBox, ZAXIS_X | ZAXIS_Y, ZVECTOR{kViewFocusX, kViewFocusY, 0.0f}, kViewHeight);
     if (cam == nullptr) {
         std::printf("no temporary file for the camera record\n");
         return 1;
@@ -197,7 +197,7 @@ int GelOnMesh(const char* svgPath) {
             if (p.x >= kRampStart && p.x <= kFloorEnd && std::fabs(p.z) <= kHalfWidth)
                 deepest = std::fmax(deepest, Surface(p.x) - p.y);
         }
-        g.gel->getPos(1, -2, 14, &centre, nullptr, nullptr);
+        g.gel->getPos(1, ZSTATE_CURRENT, ZAXIS_ALL, &centre, nullptr, nullptr);
         centres.push_back(centre);
         if (f % 20 == 0)
             std::printf("%5d   %8.4f   %8.4f   %10.4f  %11.6f\n", f, centre.x, centre.y, deepest, last.kinetic);

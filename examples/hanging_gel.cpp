@@ -31,7 +31,7 @@ int HoldTopLayer(CZLGelObject* gel, int, unsigned long) {
 /// per unit node mass, with velocities from the frame's displacement.
 void PrintRow(CZLGelObject& gel, const std::vector<ZVECTOR>& prev, const std::vector<ZVECTOR>& now) {
     ZVECTOR c{0.0f, 0.0f, 0.0f};
-    gel.getPos(1, -2, 14, &c, nullptr, nullptr);
+    gel.getPos(1, ZSTATE_CURRENT, ZAXIS_ALL, &c, nullptr, nullptr);
     float lowest = now[1].y;
     double ke = 0.0;
     for (size_t e = 1; e < now.size(); ++e) {
@@ -64,7 +64,7 @@ int HangingGel() {
     // Physical from stored state 0, then started at rest in the form's shape
     // (initialise -1 takes the rest offsets from it), which becomes state 0.
     gel->makePhysical(0);
-    gel->initialise(-1);
+    gel->initialise(ZSTATE_REST);
     gel->setState(0);
     // The top layer: every node at the highest y.
     std::vector<ZVECTOR> start = Positions(*gel);
@@ -74,7 +74,7 @@ int HangingGel() {
     int held = 0;
     for (int e = 1; e <= gel->getNPts(); ++e)
         if (start[e].y == top) {
-            gel->editPart(kTopPart, 2, e, 1);
+            gel->editPart(kTopPart, ZKIND_MOTION, e, 1);
             ++held;
         }
     gel->setLFix(kTopPart, nullptr, nullptr);

@@ -115,7 +115,7 @@ private:
     static int subFrame(CZLGelObject*, int geln, unsigned long data) {
         Scene* self = scenes().at(data - 1);
         if (geln == 0) return self->subFrames_;
-        self->gel_->sustainWalls(1, 8, &self->walls_);
+        self->gel_->sustainWalls(1, ZWALL_YMIN, &self->walls_);
         ++self->subFramesRun_;
         return 0;
     }

@@ -31,7 +31,7 @@ void AnimateFrame(benchmark::State& state) {
     for (int e = 1; e <= gel->npts; ++e)
         if (gel->pos[e].y > top) top = gel->pos[e].y;
     for (int e = 1; e <= gel->npts; ++e)
-        if (gel->pos[e].y == top) gel->editPart(kTopPart, 2, e, 1);
+        if (gel->pos[e].y == top) gel->editPart(kTopPart, ZKIND_MOTION, e, 1);
     gel->setLFix(kTopPart, nullptr, nullptr);
     g_gel = gel;
     int64_t substeps = 0;

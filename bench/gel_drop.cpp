@@ -16,19 +16,9 @@
 
 #include "gel_drop_scene.h"
 
-namespace {
-
-// With the default stiffness the 24-point cube is still bouncing well below
-// its rest height at the last frame; 1.25 is the lowest stiffness, in steps
-// of 0.25, at which every size passes the height check. It needs 7 sub-frames
-// per frame (6.25 advised, rounded up).
-constexpr float kBenchStiffness = 1.25f;
-
-}  // namespace
-
 int main(int argc, char** argv) {
     std::vector<int> sizes;
-    float stiffness = kBenchStiffness;
+    float stiffness = geldrop::kStiffness;
     int subFrames = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--n") == 0 && i + 1 < argc) {

@@ -22,12 +22,8 @@
 #include "gel_drop_scene.h"
 #include "geometry/gobject.h"
 
-#ifdef ZELLOID_BENCH_BULLET
-#include <btBulletDynamicsCommon.h>
-#include <BulletSoftBody/btSoftBody.h>
-#include <BulletSoftBody/btSoftBodyHelpers.h>
-#include <BulletSoftBody/btSoftBodyRigidBodyCollisionConfiguration.h>
-#include <BulletSoftBody/btSoftRigidDynamicsWorld.h>
+#ifdef ZELLOID_HAVE_BULLET
+#include "bullet_peer.h"
 #endif
 
 namespace {
@@ -104,7 +100,7 @@ int MeshSubFrame(CZLGelObject*, int geln, unsigned long) {
 
 EngineRun RunEngine(int n, int m, bool triangles, int mode) {
     EngineRun run;
-    geldrop::Scene scene(n, 1.25f);
+    geldrop::Scene scene(n, geldrop::kStiffness);
     if (!scene.ready()) return run;
     GObject mesh;
     BuildFloor(mesh, m, triangles);
@@ -122,10 +118,7 @@ EngineRun RunEngine(int n, int m, bool triangles, int mode) {
     return run;
 }
 
-#ifdef ZELLOID_BENCH_BULLET
-long g_ticks = 0;
-void CountTick(btDynamicsWorld*, btScalar) { ++g_ticks; }
-
+#ifdef ZELLOID_HAVE_BULLET
 struct PeerRun {
     geldrop::Validity validity;
     double seconds = 0.0;
@@ -136,18 +129,8 @@ struct PeerRun {
 // diagonals and the body diagonal of every cell, as the gel-drop peer) on a
 // floor of 2 M^2 triangles in a btBvhTriangleMeshShape.
 PeerRun RunBullet(int n, int m, int subSteps) {
-    btSoftBodyRigidBodyCollisionConfiguration config;
-    btCollisionDispatcher dispatcher(&config);
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    btSoftRigidDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
-    const btVector3 gravity(0, geldrop::kGravity, 0);
-    world.setGravity(gravity);
-    btSoftBodyWorldInfo& info = world.getWorldInfo();
-    info.m_gravity = gravity;
-    info.m_broadphase = &broadphase;
-    info.m_dispatcher = &dispatcher;
-    info.m_sparsesdf.Initialize();
+    peer::BulletWorld bullet(geldrop::kGravity);
+    btSoftRigidDynamicsWorld& world = bullet.world();
 
     std::vector<btScalar> vertices;
     std::vector<int> indices;
@@ -174,50 +157,19 @@ PeerRun RunBullet(int n, int m, int subSteps) {
     btRigidBody floor(btRigidBody::btRigidBodyConstructionInfo(0, &floorMotion, &floorShape));
     world.addRigidBody(&floor);
 
-    const int count = n * n * n;
-    const btScalar h = geldrop::kMetric;
-    const btScalar c0 = -0.5f * (n - 1) * h;
-    std::vector<btVector3> points(count);
-    std::vector<btScalar> masses(count, 1);
-    auto index = [n](int i, int j, int k) { return i + n * (j + n * k); };
-    for (int k = 0; k < n; ++k)
-        for (int j = 0; j < n; ++j)
-            for (int i = 0; i < n; ++i)
-                points[index(i, j, k)] = btVector3(c0 + i * h, geldrop::kDropHeight + j * h, c0 + k * h);
-    auto* body = new btSoftBody(&info, count, points.data(), masses.data());
-    for (int k = 0; k < n; ++k)
-        for (int j = 0; j < n; ++j)
-            for (int i = 0; i < n; ++i) {
-                const int a = index(i, j, k);
-                if (i + 1 < n) body->appendLink(a, index(i + 1, j, k));
-                if (j + 1 < n) body->appendLink(a, index(i, j + 1, k));
-                if (k + 1 < n) body->appendLink(a, index(i, j, k + 1));
-                if (i + 1 < n && j + 1 < n && k + 1 < n) {
-                    body->appendLink(a, index(i + 1, j + 1, k));
-                    body->appendLink(a, index(i, j + 1, k + 1));
-                    body->appendLink(a, index(i + 1, j, k + 1));
-                    body->appendLink(a, index(i + 1, j + 1, k + 1));
-                }
-            }
-    body->m_cfg.piterations = 4;
-    body->getCollisionShape()->setMargin(0.005f);
+    // The cube centred over the floor's middle, its lowest layer at the drop height.
+    const btScalar c0 = -0.5f * (n - 1) * geldrop::kMetric;
+    btSoftBody* body = peer::NewLatticeCube(bullet.info(), n, c0, geldrop::kDropHeight, c0, 4);
     world.addSoftBody(body);
 
-    g_ticks = 0;
-    world.setInternalTickCallback(CountTick);
     const btScalar frame = btScalar(1) / geldrop::kFps;
     const btScalar step = frame / subSteps;
     const auto t0 = Clock::now();
     for (int f = 0; f < geldrop::kFrames; ++f) world.stepSimulation(frame, subSteps, step);
     PeerRun run;
     run.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-    run.subSteps = g_ticks;
-    run.validity = geldrop::checkFinalState(n, count, [body](int i, float* x, float* y, float* z) {
-        const btVector3& p = body->m_nodes[i].m_x;
-        *x = static_cast<float>(p.x());
-        *y = static_cast<float>(p.y());
-        *z = static_cast<float>(p.z());
-    });
+    run.subSteps = bullet.ticks();
+    run.validity = peer::CheckCube(body, n);
     world.removeSoftBody(body);
     delete body;
     world.removeRigidBody(&floor);
@@ -296,7 +248,7 @@ int main(int argc, char** argv) {
                     subSteps = r.subStepsPerFrame;
                     if (triangles && mode == 3) bestEngine = rate;
                 }
-#ifdef ZELLOID_BENCH_BULLET
+#ifdef ZELLOID_HAVE_BULLET
             // Bullet at the engine's sub-steps; when it cannot hold the cube
             // there, the cheapest setting found that it can hold.
             int s = peerSubSteps > 0 ? peerSubSteps : subSteps;

@@ -23,13 +23,9 @@
 #include "gel_pile_scene.h"
 
 #ifdef ZELLOID_HAVE_BULLET
-#include <BulletSoftBody/btSoftBody.h>
-#include <BulletSoftBody/btSoftBodyHelpers.h>
-#include <BulletSoftBody/btSoftBodyRigidBodyCollisionConfiguration.h>
-#include <BulletSoftBody/btSoftRigidDynamicsWorld.h>
-#include <btBulletDynamicsCommon.h>
-
 #include <memory>
+
+#include "bullet_peer.h"
 
 namespace {
 
@@ -51,18 +47,9 @@ struct PeerResult {
 
 /// The pile of r in Bullet, for the same frames at the same sub-steps.
 PeerResult RunBullet(const pile::PileResult& r) {
-    btSoftBodyRigidBodyCollisionConfiguration config;
-    btCollisionDispatcher dispatcher(&config);
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    btSoftRigidDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
-    const btVector3 gravity(0, pile::kGravity, 0);
-    world.setGravity(gravity);
-    btSoftBodyWorldInfo& info = world.getWorldInfo();
-    info.m_gravity = gravity;
-    info.m_broadphase = &broadphase;
-    info.m_dispatcher = &dispatcher;
-    info.m_sparsesdf.Initialize();
+    peer::BulletWorld bullet(pile::kGravity);
+    btSoftRigidDynamicsWorld& world = bullet.world();
+    btSoftBodyWorldInfo& info = bullet.info();
 
     // The floor and the four walls: static boxes whose inner faces bound the box.
     const float H = r.halfBox;
@@ -158,7 +145,7 @@ PeerResult RunBullet(const pile::PileResult& r) {
         } else {
             body->m_cfg.collisions = btSoftBody::fCollision::SDF_RS | btSoftBody::fCollision::VF_SS;
         }
-        body->getCollisionShape()->setMargin(0.005f);
+        body->getCollisionShape()->setMargin(peer::kThinMargin);
         world.addSoftBody(body);
         bodies.push_back(body);
     }

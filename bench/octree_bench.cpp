@@ -69,7 +69,7 @@ int subFrame(CZLGelObject*, int geln, unsigned long) {
     const auto t2 = Clock::now();
     s.collision(1, 1, 1, 0.0f, 0);
     const auto t3 = Clock::now();
-    gGel->sustainWalls(1, 8, &gWalls);
+    gGel->sustainWalls(1, ZWALL_YMIN, &gWalls);
     gTotals.rebuild += seconds(t0, t1);
     gTotals.query += seconds(t1, t2);
     gTotals.collision += seconds(t2, t3);

@@ -8,25 +8,16 @@
 //   --iterations I  position iterations per sub-step (default 4)
 // The links keep Bullet's default (and largest) linear stiffness, 1.
 // Exit status 1 when any run fails its validity checks.
-#include <btBulletDynamicsCommon.h>
-#include <BulletSoftBody/btSoftBody.h>
-#include <BulletSoftBody/btSoftBodyHelpers.h>
-#include <BulletSoftBody/btSoftBodyRigidBodyCollisionConfiguration.h>
-#include <BulletSoftBody/btSoftRigidDynamicsWorld.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "gel_drop_check.h"
+#include "bullet_peer.h"
+#include "gel_drop_settings.h"
 
 namespace {
-
-long g_ticks = 0;
-
-void countTick(btDynamicsWorld*, btScalar) { ++g_ticks; }
 
 struct PeerRun {
     geldrop::Validity validity;
@@ -35,18 +26,8 @@ struct PeerRun {
 };
 
 PeerRun runScene(int n, int subSteps, int iterations) {
-    btSoftBodyRigidBodyCollisionConfiguration config;
-    btCollisionDispatcher dispatcher(&config);
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    btSoftRigidDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
-    const btVector3 gravity(0, geldrop::kGravity, 0);
-    world.setGravity(gravity);
-    btSoftBodyWorldInfo& info = world.getWorldInfo();
-    info.m_gravity = gravity;
-    info.m_broadphase = &broadphase;
-    info.m_dispatcher = &dispatcher;
-    info.m_sparsesdf.Initialize();
+    peer::BulletWorld bullet(geldrop::kGravity);
+    btSoftRigidDynamicsWorld& world = bullet.world();
 
     // The floor: a static box whose top face lies at y = 0.
     btBoxShape floorShape(btVector3(100, 1, 100));
@@ -57,39 +38,10 @@ PeerRun runScene(int n, int subSteps, int iterations) {
     btRigidBody floor(btRigidBody::btRigidBodyConstructionInfo(0, &floorMotion, &floorShape));
     world.addRigidBody(&floor);
 
-    // Nodes: i fastest, then j, then k; y is up, the lowest layer at the drop height.
-    const int count = n * n * n;
-    const btScalar h = geldrop::kMetric;
-    std::vector<btVector3> points(count);
-    std::vector<btScalar> masses(count, 1);
-    auto index = [n](int i, int j, int k) { return i + n * (j + n * k); };
-    for (int k = 0; k < n; ++k)
-        for (int j = 0; j < n; ++j)
-            for (int i = 0; i < n; ++i)
-                points[index(i, j, k)] = btVector3(i * h, geldrop::kDropHeight + j * h, k * h);
-    auto* body = new btSoftBody(&info, count, points.data(), masses.data());
-    for (int k = 0; k < n; ++k)
-        for (int j = 0; j < n; ++j)
-            for (int i = 0; i < n; ++i) {
-                const int a = index(i, j, k);
-                if (i + 1 < n) body->appendLink(a, index(i + 1, j, k));
-                if (j + 1 < n) body->appendLink(a, index(i, j + 1, k));
-                if (k + 1 < n) body->appendLink(a, index(i, j, k + 1));
-                if (i + 1 < n && j + 1 < n && k + 1 < n) {
-                    body->appendLink(a, index(i + 1, j + 1, k));
-                    body->appendLink(a, index(i, j + 1, k + 1));
-                    body->appendLink(a, index(i + 1, j, k + 1));
-                    body->appendLink(a, index(i + 1, j + 1, k + 1));
-                }
-            }
-    body->m_cfg.piterations = iterations;
-    // A thin contact margin, so that the resting cube stands on the floor
-    // rather than on a cushion of the default margin.
-    body->getCollisionShape()->setMargin(0.005f);
+    // The cube's lowest layer at the drop height.
+    btSoftBody* body = peer::NewLatticeCube(bullet.info(), n, 0, geldrop::kDropHeight, 0, iterations);
     world.addSoftBody(body);
 
-    g_ticks = 0;
-    world.setInternalTickCallback(countTick);
     const btScalar frame = btScalar(1) / geldrop::kFps;
     const btScalar step = frame / subSteps;
     const auto t0 = std::chrono::steady_clock::now();
@@ -98,13 +50,8 @@ PeerRun runScene(int n, int subSteps, int iterations) {
 
     PeerRun run;
     run.seconds = std::chrono::duration<double>(t1 - t0).count();
-    run.subSteps = g_ticks;
-    run.validity = geldrop::checkFinalState(n, count, [body](int i, float* x, float* y, float* z) {
-        const btVector3& p = body->m_nodes[i].m_x;
-        *x = static_cast<float>(p.x());
-        *y = static_cast<float>(p.y());
-        *z = static_cast<float>(p.z());
-    });
+    run.subSteps = bullet.ticks();
+    run.validity = peer::CheckCube(body, n);
     world.removeSoftBody(body);
     delete body;
     world.removeRigidBody(&floor);

@@ -19,7 +19,7 @@ void SubFrame(benchmark::State& state) {
     gel->solver = solver;
     solver->buildLinks();
     solver->initRestGeometry();
-    solver->initialise(-1);
+    solver->initialise(ZSTATE_REST);
     // A deformed start, so that every pass does real work.
     for (int e = 1; e <= gel->npts; ++e) solver->pos[e].x *= 1.1f;
     gel->clock.subFrameCount = 4;

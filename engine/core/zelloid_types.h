@@ -91,6 +91,64 @@ struct ZGWININFO {
     int32_t word[8];
 };
 
+// ---- Named argument values ----
+// The calls take these as plain ints, as the records store them: a host may
+// write the name or the number.
+
+/// State argument values below 0 (n >= 0 names stored state n).
+enum ZBodyState : int {
+    ZSTATE_REST = -1,       ///< reference shape and matter of stored state 0
+    ZSTATE_CURRENT = -2,    ///< the current positions and velocities
+    ZSTATE_PREDICTED = -3,  ///< positions predicted by the sub-frame in progress (solver)
+    ZSTATE_STEP = -4,       ///< displacement of that sub-frame (solver)
+};
+
+/// Axis mask bits: the components an operation reads or writes (also the
+/// camera's focus mask).
+enum ZAxis : int {
+    ZAXIS_X = 2,     ///< the x component
+    ZAXIS_Y = 4,     ///< the y component
+    ZAXIS_Z = 8,     ///< the z component
+    ZAXIS_ALL = 14,  ///< all three components
+};
+
+/// Part kinds: the per-node part masks a part number names.
+enum ZPartKind : int {
+    ZKIND_MOTION = 2,     ///< the motion part mask
+    ZKIND_COLLISION = 8,  ///< the collision part mask
+    ZKIND_ACTIVE = 16,    ///< the solver's active collision mask
+};
+
+/// Wall mask bits of sustainWalls, and of its result: the walls hit.
+enum ZWallMask : int {
+    ZWALL_XMIN = 2,    ///< the lower x wall
+    ZWALL_XMAX = 4,    ///< the upper x wall
+    ZWALL_YMIN = 8,    ///< the lower y wall (a floor)
+    ZWALL_YMAX = 16,   ///< the upper y wall
+    ZWALL_ZMIN = 32,   ///< the lower z wall
+    ZWALL_ZMAX = 64,   ///< the upper z wall
+    ZWALL_ALL = 126,   ///< all six walls
+};
+
+/// Matter field mask bits: the ZMATTER fields an operation reads or writes
+/// (damping and density take their bits out of field order).
+enum ZMatterMask : int {
+    ZMASK_SCALE0 = 0x2,              ///< field 0, the first scale factor
+    ZMASK_SCALE1 = 0x4,              ///< field 1, the second scale factor
+    ZMASK_SUBFRAMES = 0x8,           ///< field 2, sub-frames per frame
+    ZMASK_STIFFNESS = 0x10,          ///< field 3, stiffness
+    ZMASK_INCOMPRESSIBILITY = 0x20,  ///< field 4, incompressibility
+    ZMASK_DENSITY = 0x40,            ///< field 6, density
+    ZMASK_DAMPING = 0x80,            ///< field 5, damping
+    ZMASK_FRICTION = 0x100,          ///< field 7, friction
+    ZMASK_GRAVITY_X = 0x200,         ///< field 8, gravity x
+    ZMASK_GRAVITY_Y = 0x400,         ///< field 9, gravity y
+    ZMASK_GRAVITY_Z = 0x800,         ///< field 10, gravity z
+    ZMASK_GRAVITY = 0xE00,           ///< fields 8 to 10, the gravity vector
+    ZMASK_THIRD_WEIGHT = 0x1000,     ///< field 11, weight of the third lattice direction
+    ZMASK_ALL = -1,                  ///< every field
+};
+
 static_assert(sizeof(ZVECTOR) == 12, "ZVECTOR is 12 bytes");
 static_assert(sizeof(ZVECTOR2) == 8, "ZVECTOR2 is 8 bytes");
 static_assert(sizeof(ZMATRIX) == 36, "ZMATRIX is 36 bytes");

@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # Checks the include rules of the engine's folders (engine/README.md):
 #   check_include_rules.sh <engine dir>            exit 1 on any crossing
-#   check_include_rules.sh --self-test <engine dir> exit 0 when a planted
+#   check_include_rules.sh --self-test <engine dir> exit 0 when every planted
 #                                                   crossing is caught
-# Every quoted include is written from a library root and must name a file
-# there: a core file may include the root's zelloid_types.h and headers of the
-# folders its own folder may use; a scene file may include headers of the core
-# and of the scene.
+# Every include is read, quoted or in angle brackets. An engine include is
+# written from a library root and must name a file there: a core file may
+# include the root's zelloid_types.h and headers of the folders its own
+# folder may use; a scene file may include every core header, the scene
+# root's headers and headers of the scene folders its own folder may use.
+# No engine include climbs with "..", and none is written relative to the
+# including file's folder. An angle-bracket include that names no engine file
+# is a system header and is not checked further.
 set -euo pipefail
 
 # Folders of the core each folder may include, itself first.
-declare -A ALLOWED=(
+declare -A CORE_ALLOWED=(
     [base]="base"
     [states]="states base"
     [body]="body states base"
@@ -21,30 +25,69 @@ declare -A ALLOWED=(
     [form]="form gel solver body states base"
 )
 
-check() {  # check <engine dir>
-    local engine=$1 bad=0 file dir name first
-    while IFS= read -r file; do
-        dir=${file#"$engine"/core/}
-        dir=${dir%%/*}
-        [ "$dir" = "${file##*/}" ] && dir=""   # a file at the core's root
-        while IFS= read -r name; do
-            first=${name%%/*}
-            if [ "$name" = "zelloid_types.h" ]; then
-                continue
-            elif [ ! -f "$engine/core/$name" ]; then
-                echo "$file: includes \"$name\", which is not a core header" >&2; bad=1
-            elif [ -z "$dir" ] || [[ " ${ALLOWED[$dir]:-} " != *" $first "* ]]; then
-                echo "$file: ${dir:-the root} may not include \"$name\"" >&2; bad=1
-            fi
-        done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
-    done < <(find "$engine/core" -name '*.h' -o -name '*.cpp' | sort)
+# Folders of the scene each folder may include, itself first: the handles on
+# top, then groups, geometry, screen, camera and platform, each above the
+# folders after it.
+declare -A SCENE_ALLOWED=(
+    [handles]="handles groups geometry screen camera platform"
+    [groups]="groups geometry screen camera platform"
+    [geometry]="geometry screen camera platform"
+    [screen]="screen camera platform"
+    [camera]="camera platform"
+    [platform]="platform"
+)
 
-    while IFS= read -r file; do
-        while IFS= read -r name; do
-            [ -f "$engine/core/$name" ] || [ -f "$engine/scene/$name" ] || {
-                echo "$file: includes \"$name\", which is no engine header" >&2; bad=1; }
-        done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
-    done < <(find "$engine/scene" -name '*.h' -o -name '*.cpp' | sort)
+# Known exceptions, file:include. groups/zgroup_list.cpp deletes the handle
+# that owns a gel it destroys, and only while that handle still points at the
+# gel (a handle given another gel would delete that one): it reads the
+# handle's gel pointer through handles/gel_object_access.h. The arrow goes
+# once the handle layer hands groups the deletion (a watcher on the gel).
+KNOWN_EXCEPTIONS=" groups/zgroup_list.cpp:handles/gel_object_access.h "
+
+# includes <engine dir> <library>: one line per include of the library's
+# files, "file kind name": kind q (quoted) or a (angle brackets).
+includes() {
+    find "$1/$2" \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z |
+        xargs -0 grep -H -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]' |
+        sed -n -e 's/^\([^:]*\):[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1 q \2/p' \
+               -e 's/^\([^:]*\):[[:space:]]*#[[:space:]]*include[[:space:]]*<\([^>]*\)>.*/\1 a \2/p'
+}
+
+check() {  # check <engine dir>
+    local engine=$1 bad=0 lib file rel dir kind name first shown
+    for lib in core scene; do
+        while read -r file kind name; do
+            rel=${file#"$engine/$lib/"}
+            dir=${rel%%/*}
+            [ "$dir" = "$rel" ] && dir=""   # a file at the library's root
+            if [ "$kind" = q ]; then shown="\"$name\""; else shown="<$name>"; fi
+            first=${name%%/*}
+            [ "$first" = "$name" ] && first=""  # a root header
+            if [[ "/$name/" == */../* ]]; then
+                echo "$file: includes $shown, which climbs with \"..\"" >&2; bad=1
+            elif [ -f "$engine/core/$name" ]; then
+                if [ "$lib" = scene ] || [ "$name" = "zelloid_types.h" ]; then
+                    continue
+                elif [ -z "$dir" ] || [[ " ${CORE_ALLOWED[$dir]:-} " != *" $first "* ]]; then
+                    echo "$file: ${dir:-the root} may not include $shown" >&2; bad=1
+                fi
+            elif [ -f "$engine/scene/$name" ]; then
+                if [ "$lib" = core ]; then
+                    echo "$file: includes $shown, a scene header: the core never includes the scene" >&2; bad=1
+                elif [ -z "$first" ] || [[ "$KNOWN_EXCEPTIONS" == *" $rel:$name "* ]]; then
+                    continue
+                elif [ -z "$dir" ] || [[ " ${SCENE_ALLOWED[$dir]:-} " != *" $first "* ]]; then
+                    echo "$file: ${dir:-the root} may not include $shown" >&2; bad=1
+                fi
+            elif [ "$kind" = a ]; then
+                continue  # a system header
+            elif [ -f "${file%/*}/$name" ]; then
+                echo "$file: includes $shown relative to its folder, not from a library root" >&2; bad=1
+            else
+                echo "$file: includes $shown, which is no engine header" >&2; bad=1
+            fi
+        done < <(includes "$engine" "$lib")
+    done
     return $bad
 }
 
@@ -54,12 +97,31 @@ if [ "${1:-}" = "--self-test" ]; then
     trap 'rm -rf "$tmp"' EXIT
     cp -r "$engine/core" "$engine/scene" "$tmp/"
     check "$tmp" || { echo "the tree itself breaks a rule" >&2; exit 1; }
-    for plant in 'base/crc.h:zelloid.h' 'solver/astate.h:gel/zobject.h' \
-                 'collision/contact_list.h:constraints/../base/crc.h' 'states/state_sets.h:crc.h'; do
-        cp -r "$engine/core" "$tmp/"
-        echo "#include \"${plant#*:}\"" >> "$tmp/core/${plant%%:*}"
+    # library/file|include line: each a crossing the build alone lets through
+    # or a rule of the tables above.
+    for plant in 'core/base/crc.h|#include "zelloid.h"' \
+                 'core/solver/astate.h|#include "gel/zobject.h"' \
+                 'core/collision/contact_list.h|#include "constraints/../base/crc.h"' \
+                 'core/states/state_sets.h|#include "crc.h"' \
+                 'core/states/state_sets.h|#include "../base/crc.h"' \
+                 'core/solver/astate.h|#include "astate_simd.h"' \
+                 'core/solver/astate.h|#include <../scene/zelloid.h>' \
+                 'core/base/crc.h|#include <zelloid.h>' \
+                 'core/solver/astate.h|#include <gel/zobject.h>' \
+                 'core/base/crc.h|#include <states/state_sets.h>' \
+                 'scene/groups/zgroup.h|#include "handles/camera_access.h"' \
+                 'scene/groups/zgroup_list.cpp|#include "handles/camera_access.h"' \
+                 'scene/camera/zcamera.h|#include "screen/gel_screen.h"' \
+                 'scene/screen/gel_screen.h|#include <groups/zgroup.h>' \
+                 'scene/platform/module_resource.h|#include "camera/zcamera.h"' \
+                 'scene/geometry/gobject.h|#include "../core/gel/zobject.h"'; do
+        target=${plant%%|*}
+        [ -f "$tmp/$target" ] || { echo "no file $target to plant in" >&2; exit 1; }
+        rm -rf "$tmp/core" "$tmp/scene"
+        cp -r "$engine/core" "$engine/scene" "$tmp/"
+        echo "${plant#*|}" >> "$tmp/$target"
         if check "$tmp" 2>/dev/null; then
-            echo "not caught: ${plant%%:*} including ${plant#*:}" >&2; exit 1
+            echo "not caught: $target with ${plant#*|}" >&2; exit 1
         fi
     done
     echo "include rules: every planted crossing caught"

@@ -13,16 +13,8 @@
 #include "states/state_sets.h"
 #include "zelloid_types.h"
 
-/// State argument values below 0 (n >= 0 names stored state n).
-enum ZBodyState : int {
-    ZSTATE_REST = -1,       ///< reference shape and matter of stored state 0
-    ZSTATE_CURRENT = -2,    ///< the current positions and velocities
-    ZSTATE_PREDICTED = -3,  ///< positions predicted by the sub-frame in progress (solver)
-    ZSTATE_STEP = -4,       ///< displacement of that sub-frame (solver)
-};
-
-/// Axis mask bits.
-enum ZAxis : int { ZAXIS_X = 2, ZAXIS_Y = 4, ZAXIS_Z = 8, ZAXIS_ALL = 14 };
+// The state argument values (ZSTATE_*) and axis mask bits (ZAXIS_*) are the
+// public ones of zelloid_types.h.
 
 class ZBody {
 public:

@@ -22,12 +22,8 @@ typedef void (*ZLLinkView2Callback)(CZLGelObject* owner, ZVECTOR2* a, ZVECTOR2* 
 typedef void (*ZLFaceView4Callback)(CZLGelObject* owner, ZVECTOR* a, ZVECTOR* b, ZVECTOR* c, ZVECTOR* d,
                                     unsigned long userData);
 
-/// Part kinds of the node selection and the draw masks.
-enum ZPartKind : int {
-    ZKIND_MOTION = 2,     ///< the motion part mask
-    ZKIND_COLLISION = 8,  ///< the collision part mask
-    ZKIND_ACTIVE = 16,    ///< the solver's active collision mask
-};
+// The part kinds of the node selection and the draw masks (ZKIND_*) are the
+// public ones of zelloid_types.h.
 
 namespace zlscreen {
 

@@ -11,10 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "camera_fixture.h"
 #include "handles/camera_access.h"
 #include "zelloid.h"
 
 namespace {
+
+using zltest::DefaultCamera;
+using zltest::Window;
 
 constexpr float kDeg = 0.017453292f;
 constexpr float kHalfPi = 1.57079633f;
@@ -23,15 +27,6 @@ ZWALLS UnitBox() {
     ZWALLS w{};
     ZSetWalls(&w, 1.0f);
     return w;
-}
-
-/// A camera with the default view of a unit box for 640 x 480 and the default modes.
-ZCamera DefaultCamera() {
-    ZCamera c;
-    const ZWALLS box = UnitBox();
-    c.setDefault(&box, 640, 480);
-    c.setDefaultMode();
-    return c;
 }
 
 /// The distance of the default view of a unit box for 640 x 480.
@@ -55,15 +50,6 @@ void ExpectVector(const ZVECTOR& v, float x, float y, float z, float tol = 1e-5f
     EXPECT_NEAR(v.x, x, tol);
     EXPECT_NEAR(v.y, y, tol);
     EXPECT_NEAR(v.z, z, tol);
-}
-
-ZGWININFO Window(int w, int h, int cx, int cy) {
-    ZGWININFO win{};
-    win.word[2] = w;
-    win.word[3] = h;
-    win.word[4] = cx;
-    win.word[5] = cy;
-    return win;
 }
 
 }  // namespace

@@ -121,14 +121,14 @@ TEST(GObjectCollision, AGelComesToRestOnAFloorMesh) {
         gel->animate(&FloorSubFrame);
         for (int e = 1; e <= gel->getNPts(); ++e) {
             ZVECTOR p;
-            gel->getPosElt(e, -2, 14, &p);
+            gel->getPosElt(e, ZSTATE_CURRENT, ZAXIS_ALL, &p);
             lowest = std::fmin(lowest, p.y);
         }
     }
     EXPECT_GT(scene.hits, 0);
     EXPECT_GT(lowest, -0.005f);
     ZVECTOR c;
-    gel->getPos(1, -2, 14, &c, nullptr, nullptr);
+    gel->getPos(1, ZSTATE_CURRENT, ZAXIS_ALL, &c, nullptr, nullptr);
     EXPECT_NEAR(c.y, 0.15f, 0.02f);  // half the gel's height over the floor
     delete gel;
 }

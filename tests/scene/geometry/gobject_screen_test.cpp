@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "camera/zcamera.h"
+#include "camera_fixture.h"
 #include "geo_mesh_fixture.h"
 #include "geometry/gobject.h"
 #include "handles/camera_access.h"
@@ -19,25 +20,8 @@
 
 namespace {
 
-/// A camera at pos looking along -z with unit scales: camera point (x - pos.x, y - pos.y, pos.z - z).
-ZCamera PlainCamera(ZVECTOR pos) {
-    ZCamera c;
-    c.setDefaultMode();
-    c.lens = 1.0f;
-    c.sx = c.sy = c.sz = 1.0f;
-    c.position = pos;
-    ZInitialiseMatrix(&c.view);
-    return c;
-}
-
-ZGWININFO Window640() {
-    ZGWININFO win{};
-    win.word[2] = 640;
-    win.word[3] = 480;
-    win.word[4] = 320;
-    win.word[5] = 240;
-    return win;
-}
+using zltest::PlainCamera;
+using zltest::Window640;
 
 /// Corners of the unit cube at (+-0.5, +-0.5, +-0.5), point 1 + i + 2j + 4k.
 std::vector<ZVECTOR> CubePoints() {

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "camera_fixture.h"
 #include "gel_group_fixture.h"
 #include "groups/zgroup.h"
 #include "handles/camera_access.h"
@@ -17,15 +18,7 @@ namespace {
 
 using zltest::Gel;
 using zltest::NewGroupGel;
-
-ZGWININFO Window640() {
-    ZGWININFO win{};
-    win.word[2] = 640;
-    win.word[3] = 480;
-    win.word[4] = 320;
-    win.word[5] = 240;
-    return win;
-}
+using zltest::Window640;
 
 /// Window pixel and depth of a world point.
 ZVECTOR PixelOf(const ZCamera* cam, const ZVECTOR& p) {

@@ -129,7 +129,7 @@ TEST(GelGroupHandle, MotionCollisionAndGlueForwarders) {
     ZVECTOR up{0.0f, 1.1f, 0.0f};
     group.translate(2, -2, &up);
     ZVECTOR c{9.0f, 9.0f, 9.0f};
-    group.getPos(-1, 1, -2, 14, &c, nullptr, nullptr);
+    group.getPos(-1, 1, ZSTATE_CURRENT, ZAXIS_ALL, &c, nullptr, nullptr);
     EXPECT_FLOAT_EQ(c.y, 0.55f);
     ZMATTER m{};
     group.getMatter(-1, 1, 0, 0x40, &m);
@@ -142,8 +142,8 @@ TEST(GelGroupHandle, MotionCollisionAndGlueForwarders) {
     EXPECT_EQ(g_pair.walls, 8);
     // The upper gel rests on the lower one instead of passing into it.
     ZVECTOR lo{}, hi{};
-    group.getPos(1, 1, -2, 14, &lo, nullptr, nullptr);
-    group.getPos(2, 1, -2, 14, &hi, nullptr, nullptr);
+    group.getPos(1, 1, ZSTATE_CURRENT, ZAXIS_ALL, &lo, nullptr, nullptr);
+    group.getPos(2, 1, ZSTATE_CURRENT, ZAXIS_ALL, &hi, nullptr, nullptr);
     EXPECT_GT(hi.y - lo.y, 0.75f);
     EXPECT_LT(hi.y - lo.y, 1.05f);
 }

@@ -29,8 +29,8 @@ int HostCallback(CZLGelObject* owner, int geln, unsigned long user) {
     if (owner != g_host.expected || geln != owner->getGeln() || user != 5u) ++g_host.wrongOwner;
     for (int e : g_host.pinned) {
         ZVECTOR p{0.0f, 0.0f, 0.0f};
-        owner->getPosElt(e, -2, 14, &p);
-        owner->setPosElt(e, -3, 14, &p);
+        owner->getPosElt(e, ZSTATE_CURRENT, ZAXIS_ALL, &p);
+        owner->setPosElt(e, ZSTATE_PREDICTED, ZAXIS_ALL, &p);
     }
     return 0;
 }
@@ -44,7 +44,7 @@ CZLGelObject* MakeGel(CZLGelForm& form) {
 
 std::vector<ZVECTOR> Positions(CZLGelObject& g) {
     std::vector<ZVECTOR> out(g.getNPts());
-    for (int e = 1; e <= g.getNPts(); ++e) g.getPosElt(e, -2, 14, &out[e - 1]);
+    for (int e = 1; e <= g.getNPts(); ++e) g.getPosElt(e, ZSTATE_CURRENT, ZAXIS_ALL, &out[e - 1]);
     return out;
 }
 
@@ -126,13 +126,13 @@ TEST(GelSteppingHandle, RigidEditsForward) {
     ASSERT_NE(gel, nullptr);
     gel->putOnFloor(2.0f);
     ZVECTOR low{0.0f, 0.0f, 0.0f};
-    gel->getPosElt(1, -2, 14, &low);
+    gel->getPosElt(1, ZSTATE_CURRENT, ZAXIS_ALL, &low);
     EXPECT_EQ(low.y, 2.0f);
     ZVECTOR v{1.0f, 0.0f, 0.0f};
     gel->translate(-2, &v);
     gel->translate(-2, nullptr);
     ZVECTOR moved{0.0f, 0.0f, 0.0f};
-    gel->getPosElt(1, -2, 14, &moved);
+    gel->getPosElt(1, ZSTATE_CURRENT, ZAXIS_ALL, &moved);
     EXPECT_EQ(moved.x, low.x + 1.0f);
     gel->setMetric(2.0f);
     EXPECT_EQ(gel->getMetric(), 2.0f);
@@ -143,7 +143,7 @@ TEST(GelSteppingHandle, RigidEditsForward) {
     gel->rotateRDS(0, &c, &I);
     ZVECTOR s0{0.0f, 0.0f, 0.0f};
     gel->getPosElt(1, 0, 14, &s0);
-    gel->getPosElt(1, -2, 14, &moved);
+    gel->getPosElt(1, ZSTATE_CURRENT, ZAXIS_ALL, &moved);
     EXPECT_EQ(moved.x, s0.x);
     gel->initialise(0);
     gel->setState(0);

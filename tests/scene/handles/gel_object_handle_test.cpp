@@ -44,7 +44,7 @@ TEST(GelObjectHandle, WithoutGelEveryMethodDoesNothing) {
     ZVECTOR v{5, 5, 5};
     h.getPos(1, 0, 14, &v, nullptr, nullptr);
     h.setAngVel(1, 0, 14, &v);
-    h.getPosElt(1, -2, 14, &v);
+    h.getPosElt(1, ZSTATE_CURRENT, ZAXIS_ALL, &v);
     EXPECT_EQ(v.x, 5.0f);
     char name[20] = "keep";
     h.getName(name);

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "camera_fixture.h"
 #include "gel_drive_fixture.h"
 #include "handles/camera_access.h"
 #include "handles/gel_object_access.h"
@@ -22,35 +23,9 @@
 
 namespace {
 
-/// A camera with the default view of a unit box for 640 x 480 and the default modes.
-ZCamera DefaultCamera() {
-    ZCamera c;
-    ZWALLS box{};
-    ZSetWalls(&box, 1.0f);
-    c.setDefault(&box, 640, 480);
-    c.setDefaultMode();
-    return c;
-}
-
-/// A camera at pos looking along -z with unit scales: camera point (x - pos.x, y - pos.y, pos.z - z).
-ZCamera PlainCamera(ZVECTOR pos) {
-    ZCamera c;
-    c.setDefaultMode();
-    c.lens = 1.0f;
-    c.sx = c.sy = c.sz = 1.0f;
-    c.position = pos;
-    ZInitialiseMatrix(&c.view);
-    return c;
-}
-
-ZGWININFO Window640() {
-    ZGWININFO win{};
-    win.word[2] = 640;
-    win.word[3] = 480;
-    win.word[4] = 320;
-    win.word[5] = 240;
-    return win;
-}
+using zltest::DefaultCamera;
+using zltest::PlainCamera;
+using zltest::Window640;
 
 /// A 2 x 2 x 2 gel from the form: nodes 1..8 at (+-0.5, +-0.5, +-0.5), i fastest;
 /// faces 1 z-, 2 z+, 3 y-, 4 y+, 5 x-, 6 x+ with outward normals.

@@ -1,12 +1,13 @@
-// gel_drop_check.h - the gel-drop scene's fixed settings and its validity
+// gel_drop_settings.h - the gel-drop scene's fixed settings and its validity
 // check, free of engine types so that a peer engine's program can share them.
+// The example host's drop of a cube and an L falls under the same settings.
 //
 // The scene: an N x N x N lattice cube, spacing 0.1, every node of mass 1
 // (on average, see gel_drop_scene.h), gravity (0, -9.81, 0), the lowest layer
 // 0.2 above a floor at y = 0, 60 frames per second, at least 4 sub-steps per
 // frame, 120 frames.
-#ifndef ZELLOID_TESTS_GEL_DROP_CHECK_H
-#define ZELLOID_TESTS_GEL_DROP_CHECK_H
+#ifndef ZELLOID_SCENES_GEL_DROP_SETTINGS_H
+#define ZELLOID_SCENES_GEL_DROP_SETTINGS_H
 
 #include <cmath>
 #include <cstdio>
@@ -19,6 +20,12 @@ constexpr float kDropHeight = 0.2f;
 constexpr int kFps = 60;
 constexpr int kMinSubFrames = 4;
 constexpr int kFrames = 120;
+/// The scenes' stiffness (matter field 3). With the default stiffness the
+/// 24-point cube is still bouncing well below its rest height at the last
+/// frame; 1.25 is the lowest stiffness, in steps of 0.25, at which every size
+/// passes the height check. It needs 7 sub-frames per frame (6.25 advised,
+/// rounded up).
+constexpr float kStiffness = 1.25f;
 /// Lowest node allowed at the end (a node may press slightly into the floor).
 constexpr float kFloorTolerance = -0.02f;
 /// Largest relative difference of the final mean height from the rest height:
@@ -75,4 +82,4 @@ inline void printResult(const char* engine, int n, long totalSubSteps, double se
 
 }  // namespace geldrop
 
-#endif  // ZELLOID_TESTS_GEL_DROP_CHECK_H
+#endif  // ZELLOID_SCENES_GEL_DROP_SETTINGS_H

@@ -2,8 +2,8 @@
 // host laid out with a form (its filled cells, the nodes the form numbers and
 // the links between them), and an SVG file of panels in rows, each panel the
 // lines the engine's camera drew for it in window pixels.
-#ifndef ZELLOID_EXAMPLES_GEL_LATTICE_PICTURE_H
-#define ZELLOID_EXAMPLES_GEL_LATTICE_PICTURE_H
+#ifndef ZELLOID_SCENES_GEL_LATTICE_PICTURE_H
+#define ZELLOID_SCENES_GEL_LATTICE_PICTURE_H
 
 #include <cmath>
 #include <cstdio>
@@ -164,4 +164,4 @@ inline bool WritePanelsSvg(const char* path, const std::vector<std::vector<Pictu
     return std::fclose(f) == 0 && ok;
 }
 
-#endif  // ZELLOID_EXAMPLES_GEL_LATTICE_PICTURE_H
+#endif  // ZELLOID_SCENES_GEL_LATTICE_PICTURE_H

@@ -2,8 +2,8 @@
 // dropped into a box kept by the group's walls, colliding with each other and
 // with themselves through the group's collision, two of them glued together,
 // coming to rest in a pile. Everything goes through the exported handles.
-#ifndef ZELLOID_EXAMPLES_GEL_PILE_SCENE_H
-#define ZELLOID_EXAMPLES_GEL_PILE_SCENE_H
+#ifndef ZELLOID_SCENES_GEL_PILE_SCENE_H
+#define ZELLOID_SCENES_GEL_PILE_SCENE_H
 
 #include <chrono>
 #include <cmath>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gel_lattice_picture.h"
+#include "host_gels.h"
 #include "scene_camera.h"
 #include "zelloid.h"
 
@@ -27,7 +28,7 @@ constexpr int kMinSubFrames = 4;
 constexpr float kSpacing = 0.58f;           // between the centres of a layer's gels
 constexpr float kGlueGap = 0.06f;           // between the glued gels 1 and 2 at the start
 constexpr float kTurn = 0.15f;              // radians about y of every second layer
-constexpr int kBoxWalls = 2 | 4 | 8 | 32 | 64;  // every wall but the upper y wall
+constexpr int kBoxWalls = ZWALL_ALL & ~ZWALL_YMAX;  // every wall but the upper y wall
 constexpr int kAllNodes = 1;
 constexpr int kSurface = 1;                 // collision part 1: the surface nodes
 constexpr int kActiveFromPart = 1;          // mask mode: the part's nodes take part
@@ -46,12 +47,6 @@ struct PileGel {
     std::vector<ZVECTOR> prev, now;
     PileGel(const char* c, int ni, int nj, int nk) : colour(c), lattice(ni, nj, nk) {}
 };
-
-inline std::vector<ZVECTOR> PilePositions(CZLGelObject& gel) {
-    std::vector<ZVECTOR> out(static_cast<size_t>(gel.getNPts()) + 1, ZVECTOR{0.0f, 0.0f, 0.0f});
-    for (int e = 1; e <= gel.getNPts(); ++e) gel.getPosElt(e, -2, 14, &out[e]);
-    return out;
-}
 
 /// A cube of n points a side, or a flat L of n points a side and 3 high (a
 /// row of cells along x and an arm along z from its first end, two cells thick).
@@ -92,23 +87,23 @@ inline bool BuildPileGel(PileGel& g, int geln, float x, float bottom, float z, f
     g.gel = form.createGel(geln, kFps, 0, 0, &matter);
     if (g.gel == nullptr || g.gel->getNPts() != g.lattice.nodeCount()) return false;
     g.gel->makePhysical(0);
-    g.gel->initialise(-1);
+    g.gel->initialise(ZSTATE_REST);
     g.gel->setState(0);
     ZVECTOR centre{0.0f, 0.0f, 0.0f};
-    g.gel->getPos(kAllNodes, -2, 14, &centre, nullptr, nullptr);
+    g.gel->getPos(kAllNodes, ZSTATE_CURRENT, ZAXIS_ALL, &centre, nullptr, nullptr);
     if (turn != 0.0f) {
         ZVECTOR axis{0.0f, turn, 0.0f};
         ZMATRIX m;
         ZGetRotMat(&axis, &m);
-        g.gel->rotate(-2, &centre, &m);
+        g.gel->rotate(ZSTATE_CURRENT, &centre, &m);
     }
-    std::vector<ZVECTOR> start = PilePositions(*g.gel);
+    std::vector<ZVECTOR> start = Positions(*g.gel);
     float lowest = start[1].y;
     for (size_t e = 1; e < start.size(); ++e) lowest = std::fmin(lowest, start[e].y);
     ZVECTOR lift{x - centre.x, bottom - lowest, z - centre.z};
-    g.gel->translate(-2, &lift);
+    g.gel->translate(ZSTATE_CURRENT, &lift);
     g.gel->setState(0);
-    g.now = PilePositions(*g.gel);
+    g.now = Positions(*g.gel);
     g.prev = g.now;
     return true;
 }
@@ -153,7 +148,7 @@ inline int PileSubFrame(CZLGelGroup* g, int, unsigned long) {
     const Clock::time_point t2 = Clock::now();
     const int count = static_cast<int>(cost.folds.size());
     cost.boxes.resize(cost.folds.size());
-    for (int n = 1; n <= count; ++n) g->getBoundsPart(n, kAllNodes, -2, &cost.boxes[n - 1]);
+    for (int n = 1; n <= count; ++n) g->getBoundsPart(n, kAllNodes, ZSTATE_CURRENT, &cost.boxes[n - 1]);
     for (int a = 1; a <= count; ++a)
         for (int b = a + 1; b <= count; ++b) {
             const ZWALLS& p = cost.boxes[a - 1];
@@ -328,10 +323,10 @@ inline int GelPile(const char* svgPath, int count, int frames, bool quiet = fals
         CZLGelObject* b = group.getZObject(2);
         for (int i = 1; i <= a->getNPts(); ++i) {
             ZVECTOR p{0, 0, 0};
-            a->getPosElt(i, -2, 14, &p);
+            a->getPosElt(i, ZSTATE_CURRENT, ZAXIS_ALL, &p);
             for (int j = 1; j <= b->getNPts(); ++j) {
                 ZVECTOR q{0, 0, 0};
-                b->getPosElt(j, -2, 14, &q);
+                b->getPosElt(j, ZSTATE_CURRENT, ZAXIS_ALL, &q);
                 const float dx = p.x - q.x, dy = p.y - q.y, dz = p.z - q.z;
                 if (dx * dx + dy * dy + dz * dz <= kGlueReach * kGlueReach) glued.push_back({i, j});
             }
@@ -340,8 +335,8 @@ inline int GelPile(const char* svgPath, int count, int frames, bool quiet = fals
     // The glued faces lie on each other: they leave the collision part, so
     // that contacts do not push apart what the glue holds together.
     for (const auto& pr : glued) {
-        group.editPart(1, kSurface, 8, pr.first, -1);
-        group.editPart(2, kSurface, 8, pr.second, -1);
+        group.editPart(1, kSurface, ZKIND_COLLISION, pr.first, -1);
+        group.editPart(2, kSurface, ZKIND_COLLISION, pr.second, -1);
     }
     int faces = 0, nodes = 0;
     for (auto& g : gels) {
@@ -366,7 +361,7 @@ inline int GelPile(const char* svgPath, int count, int frames, bool quiet = fals
     // The pictures go through one camera on the box and the group's link drawing.
     std::unique_ptr<CZLCamera> camera;
     if (svgPath != nullptr)
-        camera.reset(NewDrawingCamera(kFraming * Cost().halfBox, kPanelWidth, kPanelHeight, 4,
+        camera.reset(NewDrawingCamera(kFraming * Cost().halfBox, kPanelWidth, kPanelHeight, ZAXIS_Y,
                                       ZVECTOR{0.0f, Cost().halfBox, 0.0f}, kEyeAbove + Cost().halfBox));
     std::vector<PicturePanel> panels;
     auto panel = [&](int f) {
@@ -392,7 +387,7 @@ inline int GelPile(const char* svgPath, int count, int frames, bool quiet = fals
     std::vector<ZVECTOR> settleFrom(gels.size(), ZVECTOR{0.0f, 0.0f, 0.0f});
     auto centres = [&]() {
         std::vector<ZVECTOR> c(gels.size(), ZVECTOR{0.0f, 0.0f, 0.0f});
-        for (size_t n = 0; n < gels.size(); ++n) gels[n]->gel->getPos(kAllNodes, -2, 14, &c[n], nullptr, nullptr);
+        for (size_t n = 0; n < gels.size(); ++n) gels[n]->gel->getPos(kAllNodes, ZSTATE_CURRENT, ZAXIS_ALL, &c[n], nullptr, nullptr);
         return c;
     };
     double kinetic = 0.0;
@@ -402,7 +397,7 @@ inline int GelPile(const char* svgPath, int count, int frames, bool quiet = fals
         kinetic = 0.0;
         for (auto& g : gels) {
             g->prev = g->now;
-            g->now = PilePositions(*g->gel);
+            g->now = Positions(*g->gel);
             double k = 0.0;
             for (size_t e = 1; e < g->now.size(); ++e) {
                 const ZVECTOR& p = g->now[e];
@@ -440,8 +435,8 @@ inline int GelPile(const char* svgPath, int count, int frames, bool quiet = fals
         CZLGelObject* b = group.getZObject(2);
         for (const auto& pr : glued) {
             ZVECTOR p{0, 0, 0}, q{0, 0, 0};
-            a->getPosElt(pr.first, -2, 14, &p);
-            b->getPosElt(pr.second, -2, 14, &q);
+            a->getPosElt(pr.first, ZSTATE_CURRENT, ZAXIS_ALL, &p);
+            b->getPosElt(pr.second, ZSTATE_CURRENT, ZAXIS_ALL, &q);
             drift = std::fmax(drift, std::sqrt((p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) +
                                                (p.z - q.z) * (p.z - q.z)));
         }
@@ -494,4 +489,4 @@ inline int GelPile(const char* svgPath, int count, int frames, bool quiet = fals
 
 }  // namespace pile
 
-#endif  // ZELLOID_EXAMPLES_GEL_PILE_SCENE_H
+#endif  // ZELLOID_SCENES_GEL_PILE_SCENE_H

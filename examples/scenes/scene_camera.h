@@ -1,8 +1,8 @@
 // scene_camera.h - the example hosts' drawing camera: the default view of a
 // box for a window, its focus moved and its eye raised to look down on the
 // scene, with the gel link mode that draws the links of the faces in view.
-#ifndef ZELLOID_EXAMPLES_SCENE_CAMERA_H
-#define ZELLOID_EXAMPLES_SCENE_CAMERA_H
+#ifndef ZELLOID_SCENES_SCENE_CAMERA_H
+#define ZELLOID_SCENES_SCENE_CAMERA_H
 
 #include <cstdint>
 #include <cstdio>
@@ -50,4 +50,4 @@ inline ZGWININFO DrawingWindow(int width, int height) {
     return win;
 }
 
-#endif  // ZELLOID_EXAMPLES_SCENE_CAMERA_H
+#endif  // ZELLOID_SCENES_SCENE_CAMERA_H

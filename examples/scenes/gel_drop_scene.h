@@ -1,6 +1,7 @@
 // gel_drop_scene.h - the gel-drop scene on the engine: a lattice cube falls
-// onto a floor kept by the lower y wall and comes to rest. Shared by the
-// gel_drop benchmark and its short test.
+// onto a floor kept by the lower y wall and comes to rest, on the engine's
+// core types. Shared by the gel_drop, gel_on_mesh and octree benchmarks and
+// the core's gel-drop test.
 //
 // Node masses: the engine's node mass is density x volume share, and the
 // shares of surface nodes are smaller than those of interior nodes. The scene
@@ -9,8 +10,8 @@
 // the mean node mass is 1: the total mass is N^3, as in the peer's lattice of
 // unit masses. The density is written into the matter records directly, as it
 // lies above the range that the clamping setters accept.
-#ifndef ZELLOID_TESTS_GEL_DROP_SCENE_H
-#define ZELLOID_TESTS_GEL_DROP_SCENE_H
+#ifndef ZELLOID_SCENES_GEL_DROP_SCENE_H
+#define ZELLOID_SCENES_GEL_DROP_SCENE_H
 
 #include <cmath>
 #include <vector>
@@ -18,7 +19,7 @@
 #include "base/zl_math.h"
 #include "form/form.h"
 #include "gel/zobject.h"
-#include "gel_drop_check.h"
+#include "gel_drop_settings.h"
 #include "solver/astate.h"
 #include "states/state_sets.h"
 
@@ -114,7 +115,7 @@ private:
     static int subFrame(CZLGelObject*, int geln, unsigned long data) {
         Scene* self = scenes().at(data - 1);
         if (geln == 0) return self->subFrames_;
-        self->gel_->sustainWalls(1, 8, &self->walls_);
+        self->gel_->sustainWalls(1, ZWALL_YMIN, &self->walls_);
         ++self->subFramesRun_;
         return 0;
     }
@@ -130,4 +131,4 @@ private:
 
 }  // namespace geldrop
 
-#endif  // ZELLOID_TESTS_GEL_DROP_SCENE_H
+#endif  // ZELLOID_SCENES_GEL_DROP_SCENE_H

@@ -1,0 +1,108 @@
+// bullet_peer.h - the benchmarks' peer in Bullet's soft bodies, set up as
+// Bullet's users set it up: one soft-rigid world with the soft-body world
+// info filled in and its internal ticks counted, and the gel-drop scene's
+// lattice cube with its validity check. Used by peer_bullet (the gel drop),
+// gel_on_mesh and gel_pile; built where Bullet is found (ZELLOID_HAVE_BULLET).
+#ifndef ZELLOID_BENCH_BULLET_PEER_H
+#define ZELLOID_BENCH_BULLET_PEER_H
+
+#include <btBulletDynamicsCommon.h>
+#include <BulletSoftBody/btSoftBody.h>
+#include <BulletSoftBody/btSoftBodyHelpers.h>
+#include <BulletSoftBody/btSoftBodyRigidBodyCollisionConfiguration.h>
+#include <BulletSoftBody/btSoftRigidDynamicsWorld.h>
+
+#include <vector>
+
+#include "gel_drop_settings.h"
+
+namespace peer {
+
+/// A thin contact margin, so that a resting body stands on the floor rather
+/// than on a cushion of the default margin.
+constexpr btScalar kThinMargin = 0.005f;
+
+/// A soft-rigid world under gravity (0, gravityY, 0) whose soft-body world
+/// info is filled in; counts the internal ticks (sub-steps) it runs.
+class BulletWorld {
+public:
+    explicit BulletWorld(btScalar gravityY)
+        : dispatcher_(&config_), world_(&dispatcher_, &broadphase_, &solver_, &config_) {
+        const btVector3 gravity(0, gravityY, 0);
+        world_.setGravity(gravity);
+        btSoftBodyWorldInfo& info = world_.getWorldInfo();
+        info.m_gravity = gravity;
+        info.m_broadphase = &broadphase_;
+        info.m_dispatcher = &dispatcher_;
+        info.m_sparsesdf.Initialize();
+        world_.setInternalTickCallback(&BulletWorld::countTick, this);
+    }
+    BulletWorld(const BulletWorld&) = delete;
+    BulletWorld& operator=(const BulletWorld&) = delete;
+
+    btSoftRigidDynamicsWorld& world() { return world_; }
+    btSoftBodyWorldInfo& info() { return world_.getWorldInfo(); }
+    /// Internal ticks run so far.
+    long ticks() const { return ticks_; }
+
+private:
+    static void countTick(btDynamicsWorld* world, btScalar) {
+        ++static_cast<BulletWorld*>(world->getWorldUserInfo())->ticks_;
+    }
+
+    btSoftBodyRigidBodyCollisionConfiguration config_;
+    btCollisionDispatcher dispatcher_;
+    btDbvtBroadphase broadphase_;
+    btSequentialImpulseConstraintSolver solver_;
+    btSoftRigidDynamicsWorld world_;
+    long ticks_ = 0;
+};
+
+/// The gel-drop scene's cube in Bullet: n x n x n unit-mass nodes spaced by
+/// the scene's metric from the lowest corner (x0, y0, z0), i fastest, then j,
+/// then k, with links along the three axes, three face diagonals and the body
+/// diagonal of every cell, `iterations` position iterations and the thin
+/// margin. The caller adds it to the world and deletes it.
+inline btSoftBody* NewLatticeCube(btSoftBodyWorldInfo& info, int n, btScalar x0, btScalar y0, btScalar z0,
+                                  int iterations) {
+    const int count = n * n * n;
+    const btScalar h = geldrop::kMetric;
+    std::vector<btVector3> points(count);
+    std::vector<btScalar> masses(count, 1);
+    auto index = [n](int i, int j, int k) { return i + n * (j + n * k); };
+    for (int k = 0; k < n; ++k)
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) points[index(i, j, k)] = btVector3(x0 + i * h, y0 + j * h, z0 + k * h);
+    auto* body = new btSoftBody(&info, count, points.data(), masses.data());
+    for (int k = 0; k < n; ++k)
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) {
+                const int a = index(i, j, k);
+                if (i + 1 < n) body->appendLink(a, index(i + 1, j, k));
+                if (j + 1 < n) body->appendLink(a, index(i, j + 1, k));
+                if (k + 1 < n) body->appendLink(a, index(i, j, k + 1));
+                if (i + 1 < n && j + 1 < n && k + 1 < n) {
+                    body->appendLink(a, index(i + 1, j + 1, k));
+                    body->appendLink(a, index(i, j + 1, k + 1));
+                    body->appendLink(a, index(i + 1, j, k + 1));
+                    body->appendLink(a, index(i + 1, j + 1, k + 1));
+                }
+            }
+    body->m_cfg.piterations = iterations;
+    body->getCollisionShape()->setMargin(kThinMargin);
+    return body;
+}
+
+/// The gel-drop scene's validity check of the cube's nodes now.
+inline geldrop::Validity CheckCube(const btSoftBody* body, int n) {
+    return geldrop::checkFinalState(n, n * n * n, [body](int i, float* x, float* y, float* z) {
+        const btVector3& p = body->m_nodes[i].m_x;
+        *x = static_cast<float>(p.x());
+        *y = static_cast<float>(p.y());
+        *z = static_cast<float>(p.z());
+    });
+}
+
+}  // namespace peer
+
+#endif  // ZELLOID_BENCH_BULLET_PEER_H

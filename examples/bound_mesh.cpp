@@ -1,0 +1,180 @@
+// bound_mesh.cpp - the example host's mesh bound to its gel: a ball mesh
+// builds its gel, which falls onto the floor and squashes; the mesh follows
+// its lattice every frame and is unbound when the gel is destroyed.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "drop_gel.h"
+#include "drop_panels.h"
+#include "example_scenes.h"
+#include "gel_lattice_picture.h"
+#include "zelloid.h"
+
+namespace bound {
+
+namespace {
+
+constexpr int kFrames = 120;
+constexpr int kRings = 7;                // latitude bands of the ball
+constexpr int kSectors = 12;             // longitude sectors
+constexpr float kRadius = 0.25f;
+constexpr float kStartY = 0.45f;         // the ball's centre at the start
+constexpr float kSoft = 1.0f;            // stiffness: soft enough to squash on landing
+constexpr int kPictureFrames[] = {0, 15, 25, 40, kFrames};
+
+struct Ball {
+    ZWALLS floor{1, -1e6f, 1e6f, 0.0f, 1e6f, -1e6f, 1e6f};
+    int subFrames = drop::kMinSubFrames;
+};
+
+// The ball of the running scene (a gel's user-data word cannot hold a
+// pointer on every platform).
+Ball* g_ball = nullptr;
+
+int BallSubFrame(CZLGelObject* gel, int, unsigned long) {
+    Ball* b = g_ball;
+    if (gel == nullptr) return b->subFrames;
+    gel->sustainWalls(drop::kAllNodes, drop::kLowerYWall, &b->floor);
+    return 0;
+}
+
+/// A low-polygon sphere generated here: poles and rings of points, triangles between them.
+bool MakeBall(CZLGeoObject& geo) {
+    zlgeoinfo_tag info = {};
+    std::strcpy(info.name, "ball");
+    info.nPts = 2 + (kRings - 1) * kSectors;
+    info.nF3 = 2 * kSectors * (kRings - 1);
+    if (geo.create(&info, 1, 0) != 1) return false;
+    const float pi = 3.14159265f;
+    geo.setEltP3(1, 0.0f, kStartY + kRadius, 0.0f);
+    for (int r = 1; r < kRings; ++r)
+        for (int s = 0; s < kSectors; ++s) {
+            const float th = pi * r / kRings, ph = 2.0f * pi * s / kSectors;
+            geo.setEltP3(2 + (r - 1) * kSectors + s, kRadius * std::sin(th) * std::cos(ph),
+                         kStartY + kRadius * std::cos(th), kRadius * std::sin(th) * std::sin(ph));
+        }
+    const int south = info.nPts;
+    geo.setEltP3(south, 0.0f, kStartY - kRadius, 0.0f);
+    auto at = [](int r, int s) { return 2 + (r - 1) * kSectors + (s % kSectors); };
+    int t = 1;
+    for (int s = 0; s < kSectors; ++s) {
+        geo.setEltF3(t++, 1, at(1, s + 1), at(1, s));
+        geo.setEltF3(t++, south, at(kRings - 1, s), at(kRings - 1, s + 1));
+    }
+    for (int r = 1; r + 1 < kRings; ++r)
+        for (int s = 0; s < kSectors; ++s) {
+            geo.setEltF3(t++, at(r, s), at(r, s + 1), at(r + 1, s));
+            geo.setEltF3(t++, at(r, s + 1), at(r + 1, s + 1), at(r + 1, s));
+        }
+    geo.closeSetElts();
+    return true;
+}
+
+/// The mesh's triangle edges and the gel's links through the camera.
+PicturePanel Panel(int frame, CZLCamera& cam, CZLGeoObject& geo, zlgeoinfo_tag& info, CZLGelObject* gel,
+                   int* edges) {
+    PicturePanel p;
+    char caption[64];
+    std::snprintf(caption, sizeof caption, "bound mesh, frame %d (%.2f s)", frame,
+                  static_cast<double>(frame) / drop::kFps);
+    p.caption = caption;
+    drop::Drawing d{drop::PanelWindow(), nullptr, 0};
+    p.floor = drop::Floor(cam, d.win);
+    p.strokes.push_back(PictureStroke{"#b0b0b0", {}});
+    d.stroke = &p.strokes.back();
+    drop::g_drawing = &d;
+    gel->iterateL2(&cam, &drop::DrawLink);
+    drop::g_drawing = nullptr;
+    p.strokes.push_back(PictureStroke{"#1f7f3f", {}});
+    ZVECTOR* pts = geo.getVList();
+    for (int t = 1; t <= info.nF3; ++t)
+        for (int c = 0; c < 3; ++c) {
+            ZVECTOR a = pts[info.triangles[t].node[c]], b = pts[info.triangles[t].node[(c + 1) % 3]];
+            cam.tf3DTo2D(&a, &a);
+            cam.tf3DTo2D(&b, &b);
+            if (a.z <= 0.0f || b.z <= 0.0f) continue;
+            CZLCamera::tf2DToWin2D(&d.win, &a, &a);
+            CZLCamera::tf2DToWin2D(&d.win, &b, &b);
+            p.strokes.back().lines.push_back(PictureLine{a.x, a.y, b.x, b.y});
+            ++*edges;
+        }
+    return p;
+}
+
+}  // namespace
+
+/// A ball mesh builds its gel with createGGel; the gel falls onto the floor
+/// and squashes, and the mesh follows its lattice by update every frame.
+int BoundMesh(const char* svgPath) {
+    CZLGeoObject geo;
+    if (!MakeBall(geo)) {
+        std::printf("the ball mesh could not be made\n");
+        return 1;
+    }
+    zlgeoinfo_tag info = {};
+    geo.getInfo(&info);
+    Ball ball;
+    ZCUBE cube{};
+    ZMATTER matter;
+    ZSetDefaultMatter(&matter);
+    matter.m[3] = kSoft;
+    matter.m[8] = 0.0f;
+    matter.m[9] = drop::kGravity;
+    matter.m[10] = 0.0f;
+    char name[] = "ball gel";
+    g_ball = &ball;
+    CZLGelObject* gel = geo.createGGel(1, drop::kFps, 0, 0, -1, name, 12, 3, 4, 6, &cube, &matter, 0);
+    if (gel == nullptr) {
+        std::printf("createGGel made no gel around the ball\n");
+        return 1;
+    }
+    const int advised = static_cast<int>(std::ceil(ZGetOptimumFr(drop::kFps, cube.metric, &matter)));
+    ball.subFrames = advised > drop::kMinSubFrames ? advised : drop::kMinSubFrames;
+    int tied = 0;
+    for (int i = 1; i <= info.nPts; ++i) tied += geo.getMGelElt(i) != 0 ? 1 : 0;
+    std::printf("bound mesh: a ball of %d points and %d triangles built a gel of %d nodes "
+                "(box %d x %d x %d, metric %.3f); %d points tied to its cells\n",
+                info.nPts, info.nF3, gel->getNPts(), cube.ni, cube.nj, cube.nk,
+                static_cast<double>(cube.metric), tied);
+    CZLCamera* cam = drop::FrontCamera();
+    if (cam == nullptr) {
+        std::printf("no temporary file for the camera record\n");
+        delete gel;
+        return 1;
+    }
+    int edges = 0;
+    std::vector<std::vector<PicturePanel>> rows(1);
+    rows[0].push_back(Panel(0, *cam, geo, info, gel, &edges));
+    float lowest = 1e30f, minHeight = 1e30f;
+    bool finite = true;
+    for (int f = 1; f <= kFrames; ++f) {
+        gel->animate(&BallSubFrame);
+        geo.update();
+        ZWALLS box;
+        geo.getBounds(&box);
+        finite = finite && std::isfinite(box.ymin) && std::isfinite(box.ymax);
+        lowest = std::fmin(lowest, box.ymin);
+        minHeight = std::fmin(minHeight, box.ymax - box.ymin);
+        if (f % 20 == 0)
+            std::printf("  frame %3d: mesh from y %.4f to %.4f\n", f, static_cast<double>(box.ymin),
+                        static_cast<double>(box.ymax));
+        for (int pf : kPictureFrames)
+            if (pf == f) rows[0].push_back(Panel(f, *cam, geo, info, gel, &edges));
+    }
+    delete cam;
+    const bool written = WritePanelsSvg(svgPath, rows, drop::kPanelWidth, drop::kPanelHeight);
+    std::printf("picture of the bound mesh (%d edges drawn): %s\n", edges, written ? svgPath : "not written");
+    const bool squashed = minHeight < 2.0f * kRadius * 0.97f && minHeight > 0.02f;  // squashed, never flattened or turned over
+    const bool onFloor = lowest > drop::kFloorTolerance - 0.03f;
+    std::printf("bound mesh valid: finite %s, lowest point %.4f %s, squashed to %.4f of %.4f %s\n",
+                finite ? "yes" : "no", static_cast<double>(lowest), onFloor ? "yes" : "no",
+                static_cast<double>(minHeight), static_cast<double>(2.0f * kRadius), squashed ? "yes" : "no");
+    delete gel;  // the mesh is unbound by the gel's destruction
+    const bool unbound = geo.getMGel() == nullptr && geo.getMGeln() == 0;
+    std::printf("after the gel is destroyed the mesh is unbound: %s\n", unbound ? "yes" : "no");
+    return finite && onFloor && squashed && written && tied == info.nPts && unbound ? 0 : 1;
+}
+
+}  // namespace bound

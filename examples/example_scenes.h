@@ -1,0 +1,33 @@
+// example_scenes.h - the example host's scenes, one file each; every scene
+// prints what it did and returns non-zero when it went wrong.
+#ifndef ZELLOID_EXAMPLES_EXAMPLE_SCENES_H
+#define ZELLOID_EXAMPLES_EXAMPLE_SCENES_H
+
+/// gel_round_trip.cpp: the default gel written to a file and read back.
+int GelRoundTrip();
+/// hanging_gel.cpp: a gel hanging from its top layer, rewound and replayed.
+int HangingGel();
+
+namespace group {
+/// gel_group.cpp: a stack of cubes and a hanging gel driven as a group,
+/// rewound and replayed, saved, loaded and edited (picture to editsSvgPath).
+int GroupScene(const char* editsSvgPath);
+}  // namespace group
+
+namespace drop {
+/// gel_drop.cpp: a cube and an L dropped onto a floor, drawn from the front
+/// and the side into svgPath, and a node picked and dragged.
+int GelDrop(const char* svgPath);
+}  // namespace drop
+
+namespace ramp {
+/// gel_on_mesh.cpp: a gel sliding down a ramp mesh to rest on its floor.
+int GelOnMesh(const char* svgPath);
+}  // namespace ramp
+
+namespace bound {
+/// bound_mesh.cpp: a ball mesh that builds its gel and follows it.
+int BoundMesh(const char* svgPath);
+}  // namespace bound
+
+#endif  // ZELLOID_EXAMPLES_EXAMPLE_SCENES_H

@@ -1,0 +1,292 @@
+// gel_group.cpp - the example host's group of gels: a stack of three cubes of
+// different stiffness and a hanging gel driven together, rewound to a group
+// snapshot and replayed bit for bit, then saved to a group file, loaded into
+// a new group and re-shaped by the form there.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "example_scenes.h"
+#include "gel_lattice_picture.h"
+#include "gel_pile_scene.h"
+#include "host_gels.h"
+#include "scene_camera.h"
+#include "zelloid.h"
+
+namespace group {
+
+namespace {
+
+constexpr int kFps = 60;
+constexpr int kFrames = 120;
+constexpr int kSnapshotFrame = 60;
+constexpr float kMetric = 0.1f;
+constexpr float kGravity = -9.81f;
+constexpr int kCubes = 3;                              // gels 1..3, bottom to top
+constexpr float kCubeStiffness[kCubes] = {2.0f, 1.0f, 0.5f};
+constexpr int kCubePoints = 4;                         // lattice points per axis
+constexpr float kCubeGap = 0.05f;                      // fall before each cube lands
+constexpr int kHanging = 4;                            // gel number of the hanging gel
+constexpr int kHangingPoints = 5;
+constexpr float kHangingStiffness = 2.0f;
+constexpr float kHangingTop = 1.4f;
+constexpr int kAllNodes = 1;
+constexpr int kLowerYWall = ZWALL_YMIN;
+constexpr int kTopPart = 4;                            // motion part of the held top layer
+constexpr float kFloorTolerance = -0.02f;
+
+/// Every gel's positions, gels 1..kHanging.
+std::vector<std::vector<ZVECTOR>> Scene(CZLGelGroup& g) {
+    std::vector<std::vector<ZVECTOR>> out;
+    for (int n = 1; n <= kHanging; ++n) out.push_back(Positions(*g.getZObject(n)));
+    return out;
+}
+
+bool Same(const std::vector<std::vector<ZVECTOR>>& a, const std::vector<std::vector<ZVECTOR>>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].size() != b[i].size() || std::memcmp(a[i].data(), b[i].data(), a[i].size() * sizeof(ZVECTOR)) != 0)
+            return false;
+    return true;
+}
+
+/// A filled cube of n points per axis at rest in the form's shape, its
+/// lowest node lifted to bottom and its centre moved to x; that start
+/// becomes stored state 0.
+CZLGelObject* Build(int geln, int n, float stiffness, float x, float bottom) {
+    ZCUBE cube = {n, n, n, kMetric, 1.0f, 1.0f, 1.0f};
+    ZMATTER matter;
+    ZSetDefaultMatter(&matter);
+    matter.m[3] = stiffness;
+    matter.m[9] = kGravity;
+    matter.m[2] = std::ceil(ZGetOptimumFr(kFps, kMetric, &matter));
+    CZLGelForm form(&cube);
+    form.fill();
+    CZLGelObject* gel = form.createGel(geln, kFps, 0, 0, &matter);
+    if (gel == nullptr) return nullptr;
+    gel->makePhysical(0);
+    gel->initialise(ZSTATE_REST);
+    gel->setState(0);
+    std::vector<ZVECTOR> start = Positions(*gel);
+    ZVECTOR centre{0.0f, 0.0f, 0.0f};
+    gel->getPos(kAllNodes, ZSTATE_CURRENT, ZAXIS_ALL, &centre, nullptr, nullptr);
+    float lowest = start[1].y;
+    for (size_t e = 1; e < start.size(); ++e) lowest = std::fmin(lowest, start[e].y);
+    ZVECTOR lift{x - centre.x, bottom - lowest, 0.0f};
+    gel->translate(ZSTATE_CURRENT, &lift);
+    gel->setState(0);
+    return gel;
+}
+
+/// The group's one sub-frame callback: each cube stands on the predicted top
+/// of the cube below it (the lowest on the floor y = 0), a lower y wall per
+/// gel taken bottom to top; the hanging gel's top layer is held where it was
+/// recorded. The sub-frame count is the gels' own need.
+int StackAndHang(CZLGelGroup* g, int, unsigned long) {
+    if (g == nullptr) return 0;
+    float floorY = 0.0f;
+    for (int n = 1; n <= kCubes; ++n) {
+        ZWALLS wall{1, -1e6f, 1e6f, floorY, 1e6f, -1e6f, 1e6f};
+        g->getZObject(n)->sustainWalls(kAllNodes, kLowerYWall, &wall);
+        ZWALLS box{0, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+        g->getBoundsPart(n, kAllNodes, ZSTATE_PREDICTED, &box);
+        floorY = box.ymax;
+    }
+    g->getZObject(kHanging)->sustainLFix(kTopPart, nullptr, nullptr);
+    return 0;
+}
+
+/// Lowest and highest y of a gel's positions.
+void Span(const std::vector<ZVECTOR>& p, float* lo, float* hi) {
+    *lo = 1e30f;
+    *hi = -1e30f;
+    for (size_t e = 1; e < p.size(); ++e) {
+        *lo = std::fmin(*lo, p[e].y);
+        *hi = std::fmax(*hi, p[e].y);
+    }
+}
+
+/// A surface face of the gel whose four nodes lie at its highest y now; 0 when none.
+int TopFace(CZLGelObject& gel) {
+    const std::vector<ZVECTOR> p = Positions(gel);
+    float lo = 0.0f, hi = 0.0f;
+    Span(p, &lo, &hi);
+    for (int f = 1; f <= gel.getNumFaces(); ++f) {
+        ZFACE4 face{};
+        gel.getFace(f, &face);
+        bool top = true;
+        for (int q = 0; q < 4; ++q) top = top && p[face.node[q]].y >= hi - 1e-6f;
+        if (top) return f;
+    }
+    return 0;
+}
+
+constexpr int kEditsWidth = 320, kEditsHeight = 240;
+constexpr const char* kGelColours[kHanging] = {"#1f5fbf", "#d0601a", "#2a9d3a", "#9b2fae"};
+
+/// One picture panel of gels 1..kHanging of a group through the camera, each
+/// gel's links in its colour, over the floor.
+PicturePanel GroupPanel(CZLGelGroup& g, CZLCamera& cam, const char* caption) {
+    PicturePanel p;
+    p.caption = caption;
+    const ZGWININFO win = DrawingWindow(kEditsWidth, kEditsHeight);
+    p.floor = pile::PileFloor(cam, win, 1.0f);
+    pile::PileDrawing d{{}, &p, win};
+    for (int n = 1; n <= kHanging; ++n) {
+        d.gels.push_back(g.getZObject(n));
+        p.strokes.push_back(PictureStroke{kGelColours[n - 1], {}});
+    }
+    pile::CurrentDrawing() = &d;
+    g.iterateL2(-1, &cam, &pile::DrawPileLink);
+    pile::CurrentDrawing() = nullptr;
+    return p;
+}
+
+/// Saves the group to a group file and loads it into a new group; there one
+/// cube gets a cell on its top face, another grows a layer along x, and the
+/// loaded group animates on from its stored states. The loaded group before
+/// and after the edits is drawn into svgPath. A rebuilt gel stands where its
+/// rest shape lay (the cubes' rest shapes were built at the origin; the scene
+/// moved only their positions).
+int FileAndEdits(CZLGelGroup& group, const char* svgPath) {
+    FILE* f = std::tmpfile();
+    if (f == nullptr) {
+        std::printf("no temporary file for the group file\n");
+        return 1;
+    }
+    group.write(f);
+    const long bytes = std::ftell(f);
+    std::rewind(f);
+    CZLGelGroup loaded;
+    loaded.load(f);
+    std::fclose(f);
+    std::printf("group file: %ld bytes; %d gels loaded into a new group\n", bytes, loaded.getNumGels());
+    if (loaded.getNumGels() != kHanging) return 1;
+    std::unique_ptr<CZLCamera> cam(
+        NewDrawingCamera(1.0f, kEditsWidth, kEditsHeight, ZAXIS_Y, ZVECTOR{0.0f, 0.5f, 0.0f}, 1.6f));
+    std::vector<PicturePanel> panels;
+    if (cam != nullptr) panels.push_back(GroupPanel(loaded, *cam, "loaded from the group file"));
+
+    // The forms are given the cubes' boxes.
+    ZCUBE box = {kCubePoints, kCubePoints, kCubePoints, kMetric, 1.0f, 1.0f, 1.0f};
+    CZLGelForm form(&box);
+    CZLGelObject* top = loaded.getZObject(kCubes);
+    const int before = top->getNPts();
+    const int face = TopFace(*top);
+    const bool filled = face != 0 && form.editTopology(&loaded, top, nullptr, 1, face) == top;
+    std::printf("cube %d re-shaped: a cell filled on its top face, %d -> %d nodes\n", kCubes, before,
+                top->getNPts());
+
+    ZCUBE box1 = {kCubePoints, kCubePoints, kCubePoints, kMetric, 1.0f, 1.0f, 1.0f};
+    CZLGelForm form1(&box1);
+    CZLGelObject* bottom = loaded.getZObject(1);
+    ZMATTER matter;
+    bottom->getMatterElt(1, 0, ZMASK_ALL, &matter);
+    const int before1 = bottom->getNPts();
+    const bool extruded = form1.extrudeObject(&loaded, bottom, &matter, 1, 1) == bottom;
+    if (!extruded) {
+        std::printf("cube 1 was not extruded\n");
+        return 1;
+    }
+    // The extruded gel belongs to the host until it is made physical and listed again.
+    bottom->makePhysical(0);
+    bottom->initialise(ZSTATE_REST);
+    bottom->setState(0);
+    loaded.addToZList(bottom);
+    std::printf("cube 1 extruded by one layer along x: %d -> %d nodes\n", before1, bottom->getNPts());
+
+    if (cam != nullptr) panels.push_back(GroupPanel(loaded, *cam, "cube 3 re-shaped, cube 1 extruded"));
+
+    loaded.checkSync(-1);
+    bool finite = true;
+    constexpr int kLoadedFrames = 20;
+    for (int fr = 1; fr <= kLoadedFrames; ++fr) {
+        loaded.animate(-1, &StackAndHang);
+        for (const std::vector<ZVECTOR>& p : Scene(loaded)) {
+            float lo = 0.0f, hi = 0.0f;
+            Span(p, &lo, &hi);
+            finite = finite && std::isfinite(lo) && std::isfinite(hi);
+        }
+    }
+    const int cubeNodes = kCubePoints * kCubePoints * kCubePoints;
+    const bool ok = filled && extruded && top->getNPts() == cubeNodes + 4 &&
+                    bottom->getNPts() == cubeNodes + kCubePoints * kCubePoints && finite &&
+                    loaded.getCurrentFrame(-1) == kLoadedFrames;
+    std::printf("loaded and re-shaped group animated to frame %d: finite %s\n", loaded.getCurrentFrame(-1),
+                finite ? "yes" : "no");
+    const bool written = cam != nullptr && WritePanelsSvg(svgPath, {panels}, kEditsWidth, kEditsHeight);
+    std::printf("picture of the group before and after its edits: %s\n", written ? svgPath : "not written");
+    return ok && written ? 0 : 1;
+}
+
+}  // namespace
+
+int GroupScene(const char* editsSvgPath) {
+    CZLGelGroup group;
+    const float cubeSize = (kCubePoints - 1) * kMetric;
+    for (int n = 1; n <= kCubes; ++n) {
+        CZLGelObject* cube =
+            Build(n, kCubePoints, kCubeStiffness[n - 1], -0.3f, kCubeGap + (n - 1) * (cubeSize + kCubeGap));
+        if (cube == nullptr) {
+            std::printf("the form built no cube\n");
+            return 1;
+        }
+        group.addToZList(cube);  // the group owns it from here
+    }
+    const float hangingSize = (kHangingPoints - 1) * kMetric;
+    CZLGelObject* hanging = Build(kHanging, kHangingPoints, kHangingStiffness, 0.5f, kHangingTop - hangingSize);
+    if (hanging == nullptr) {
+        std::printf("the form built no hanging gel\n");
+        return 1;
+    }
+    std::vector<ZVECTOR> start = Positions(*hanging);
+    float low = 0.0f, top = 0.0f;
+    Span(start, &low, &top);
+    for (int e = 1; e <= hanging->getNPts(); ++e)
+        if (start[e].y == top) hanging->editPart(kTopPart, ZKIND_MOTION, e, 1);
+    hanging->setLFix(kTopPart, nullptr, nullptr);
+    hanging->setState(0);
+    group.addToZList(hanging);
+    // The group takes its frame range and rate from its gels.
+    group.checkSync(-1);
+    std::printf("gel group: %d gels (cubes of stiffness %.1f, %.1f, %.1f and a hanging gel), %d sub-frames per frame\n",
+                group.getNumGels(), kCubeStiffness[0], kCubeStiffness[1], kCubeStiffness[2], group.getCurMatFR(-1));
+    std::printf("frame  cube 1 bottom  top     cube 2 bottom  top     cube 3 bottom  top     hanging lowest\n");
+
+    std::vector<std::vector<std::vector<ZVECTOR>>> run(kFrames + 1);
+    run[0] = Scene(group);
+    bool finite = true, ordered = true;
+    for (int f = 1; f <= kFrames; ++f) {
+        group.animate(-1, &StackAndHang);
+        run[f] = Scene(group);
+        if (f == kSnapshotFrame) group.setDState(-1, f);
+        float lo[kHanging], hi[kHanging];
+        for (int n = 0; n < kHanging; ++n) {
+            Span(run[f][n], &lo[n], &hi[n]);
+            finite = finite && std::isfinite(lo[n]) && std::isfinite(hi[n]);
+        }
+        ordered = ordered && lo[0] > kFloorTolerance;
+        for (int n = 1; n < kCubes; ++n) ordered = ordered && lo[n] > hi[n - 1] + kFloorTolerance;
+        if (f % 20 == 0)
+            std::printf("%5d  %8.4f  %8.4f    %8.4f  %8.4f    %8.4f  %8.4f    %8.4f\n", f, lo[0], hi[0], lo[1], hi[1],
+                        lo[2], hi[2], lo[3]);
+    }
+
+    // Back to the group snapshot, then the same frames again.
+    group.evaluate(-1, kSnapshotFrame, &StackAndHang, nullptr);
+    bool same = group.getCurrentFrame(-1) == kSnapshotFrame && Same(Scene(group), run[kSnapshotFrame]);
+    for (int f = kSnapshotFrame + 1; f <= kFrames && same; ++f) {
+        group.animate(-1, &StackAndHang);
+        same = group.getCurrentFrame(-1) == f && Same(Scene(group), run[f]);
+    }
+    std::printf("group rewound to its snapshot at frame %d and replayed to frame %d\n", kSnapshotFrame, kFrames);
+    std::printf("group replay bit-identical: %s\n", same ? "yes" : "no");
+    std::printf("group valid: finite %s, stack on the floor and in order %s\n", finite ? "yes" : "no",
+                ordered ? "yes" : "no");
+    if (!(same && finite && ordered)) return 1;
+    return FileAndEdits(group, editsSvgPath);
+}
+
+}  // namespace group

@@ -363,16 +363,3 @@ void ZBody::faceCentre(ZFACE4* face, ZVECTOR* out) {
     }
     ZScaleVector(0.25f, &sum, out);
 }
-
-void ZBody::collPointOffset(int a, int b, ZVECTOR* point, ZVECTOR* out) {
-    if (point == nullptr || out == nullptr || pos == nullptr) return;
-    if (a < 0 || a > npts || b < 0 || b > npts) return;
-    if (b == 0) {
-        ZSubVector(&pos[a], point, out);
-        return;
-    }
-    ZVECTOR mid;
-    ZAddVector(&pos[a], &pos[b], &mid);
-    ZScaleVector(0.5f, &mid, &mid);
-    ZSubVector(&mid, point, out);
-}

@@ -104,7 +104,6 @@ ZAState::ZAState(ZFrameClock* clk, int gel, uint32_t grp, int n, float h, int nf
     edgeDampJ = alloc<float>(nodes);
     edgeDampK = alloc<float>(nodes);
     areaWeights = alloc<float>(4 * nodes);
-    for (int w = 0; w < 9; ++w) frameWork[w] = alloc<float>(nodes);
     bodyRel = alloc<ZVECTOR>(nodes);
     bodyPred = alloc<ZVECTOR>(nodes);
     bodyDisp = alloc<ZVECTOR>(nodes);
@@ -158,7 +157,6 @@ ZAState::ZAState(ZFrameClock* clk, int gel, uint32_t grp, int n, float h, int nf
 ZAState::~ZAState() {
     zl::removePoolUser();
     for (int t = 0; t < 8; ++t) delete[] cellCorner[t];
-    for (int w = 0; w < 9; ++w) delete[] frameWork[w];
     freeRows(links);
     for (float* a : {prevLinkStrainI, prevLinkStrainJ, prevLinkStrainK, linkStrainI, linkStrainJ,
                      linkStrainK, restOffsetX, restOffsetY, restOffsetZ, linkDevX, linkDevY, linkDevZ,

@@ -142,14 +142,14 @@ public:
     /// rounded up, from 1 to kMaxMatterSubFrames (a NaN asks for nothing).
     int getCurMatFR();
     /// First phase: frame-start positions (first sub-frame), computeForces,
-    /// step displacement from the accelerations, rotationPass, then gravity
-    /// and the velocity term. The per-node passes run over the node blocks
+    /// step displacement from the accelerations, measureBodyTurn and
+    /// removeBodyTurn, then gravity and the velocity term. The per-node passes run over the node blocks
     /// of the worker pool (base/worker_pool.h) with the same results for
     /// every thread count; the sums run in node order.
     void stepForces();
     /// Second phase: commitStep; then per block of nodes link deviations,
-    /// rotation vectors, rotateFrames, node frames and new link strains; then
-    /// the edge and cell frames.
+    /// rotation vectors, turned rest offsets, node frames and new link
+    /// strains (turnAndMeasureBlock); then the edge and cell frames.
     void stepIntegrate();
 
     // The named passes of the phases, in the order they run; a pass with
@@ -162,13 +162,9 @@ public:
     /// and stepFromAccelerations.
     void computeForces(const ZNodeBlocks& blocks, float invDt, bool frameStart, float dt2);
     /// Edge strains (current and previous) of nodes first..last from the
-    /// link strains, a node per lane, four at a time
-    /// (one in the scalar build); with `wide` and the AVX2 kernel path eight
-    /// at a time (computeEdgeStrainsAvx2), with the same bits.
-    void computeEdgeStrains(int first, int last, bool wide);
-    /// computeEdgeStrains with eight nodes in one AVX2 register; only called
-    /// on a processor with AVX2.
-    void computeEdgeStrainsAvx2(int first, int last);
+    /// link strains, a node per lane: four at a time (one in the scalar
+    /// build), eight on the AVX2 kernel path (kernel_path.h), with the same bits.
+    void computeEdgeStrains(int first, int last);
     /// Cell strains of nodes first..last from the edge strains.
     void computeCellStrains(int first, int last);
     /// Cell and edge stresses and forces of nodes first..last (1/dt for the damping term).
@@ -177,9 +173,6 @@ public:
     void computeAccelerations(int first, int last);
     /// Step displacement = acceleration x dt2.
     void stepFromAccelerations(int first, int last, float dt2);
-    /// Removes the net translation and rotation of the internal step:
-    /// measureBodyTurn, then removeBodyTurn of every node.
-    void rotationPass();
     /// The mean step and the whole-body turn of the internal step (sums in
     /// node order; nothing when the gel has no mass).
     ZBodyTurn measureBodyTurn(const ZNodeBlocks& blocks);
@@ -198,16 +191,10 @@ public:
     void commitStep(int first, int last, float invDt);
     /// The per-node passes of the second phase over nodes first..last:
     /// deviations, rotation vectors, turned offsets, node frames, strains;
-    /// a node per lane, four nodes at a time (one in the scalar build).
-    /// With `wide` and the AVX2 kernel path (kernel_path.h) eight nodes run
-    /// at a time (turnAndMeasureBlockAvx2), with the same bits. Reads the
-    /// position copies that commitStep leaves.
-    void turnAndMeasureBlock(int first, int last, float invH, bool wide = true);
-    /// turnAndMeasureBlock with eight nodes in one AVX2 register; only
-    /// called on a processor with AVX2.
-    void turnAndMeasureBlockAvx2(int first, int last, float invH);
-    /// Turns the rest offsets of nodes first..last by their rotation vectors.
-    void rotateFrames(const ZVECTOR* rot, int first, int last);
+    /// a node per lane, four nodes at a time (one in the scalar build),
+    /// eight on the AVX2 kernel path (kernel_path.h), with the same bits.
+    /// Reads the position copies that commitStep leaves.
+    void turnAndMeasureBlock(int first, int last, float invH);
 
     /// The sub-frame's time step and 1/h from the clock and the metric.
     ZStepContext stepContext() const { return ZMakeStepContext(clock, metric); }
@@ -413,7 +400,6 @@ public:
     float* edgeDampJ = nullptr;
     float* edgeDampK = nullptr;
     float* areaWeights = nullptr;       ///< 4 per node: cell, edges i, j, k
-    float* frameWork[9] = {};           ///< work space of the rest-frame update
     ZVECTOR* bodyRel = nullptr;         ///< work vectors of the whole-body rotation pass
     ZVECTOR* bodyPred = nullptr;
     ZVECTOR* bodyDisp = nullptr;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "base/matter_fields.h"
 #include "base/part_mask.h"
 #include "base/worker_pool.h"
 #include "solver/astate.h"
@@ -54,7 +55,7 @@ bool ZAState::frameInRange() const {
 int ZAState::getCurMatFR() {
     float fr = 1.0f;
     for (int e = 1; e <= npts; ++e)
-        if (matter[e].m[2] > fr) fr = matter[e].m[2];
+        if (matter[e].m[kMatterSubFrames] > fr) fr = matter[e].m[kMatterSubFrames];
     // Capped before the conversion, which is then defined (no NaN gets here).
     if (fr > static_cast<float>(kMaxMatterSubFrames)) fr = static_cast<float>(kMaxMatterSubFrames);
     int whole = static_cast<int>(fr);
@@ -220,10 +221,10 @@ void ZAState::fitRotation(int p, const ZVECTOR* A, const ZVECTOR* B, const ZVECT
 void ZAState::addGravityAndVelocity(int first, int last, float dt, float dt2) {
     for (int e = first; e <= last; ++e) {
         const float* m = matter[e].m;
-        const float s2 = m[1] * m[1];
-        dispX[e] += m[8] * dt2 * s2;
-        dispY[e] += m[9] * dt2 * s2;
-        dispZ[e] += m[10] * dt2 * s2;
+        const float s2 = m[kMatterSecondScale] * m[kMatterSecondScale];
+        dispX[e] += m[kMatterGravityX] * dt2 * s2;
+        dispY[e] += m[kMatterGravityY] * dt2 * s2;
+        dispZ[e] += m[kMatterGravityZ] * dt2 * s2;
         dispX[e] += vel[e].x * dt;
         dispY[e] += vel[e].y * dt;
         dispZ[e] += vel[e].z * dt;

@@ -1,6 +1,7 @@
 // Matrix functions, exported and internal.
 #include <cmath>
 
+#include "base/invert3.h"
 #include "base/zl_math.h"
 #include "base/zl_trig.h"
 
@@ -11,21 +12,12 @@ void ZInitialiseMatrix(ZMATRIX* M) { *M = ZMATRIX{{1, 0, 0, 0, 1, 0, 0, 0, 1}}; 
 void ZCopyMatrix(ZMATRIX* src, ZMATRIX* dst) { *dst = *src; }
 
 float ZInvertMatrix(ZMATRIX* M, ZMATRIX* out) {
-    const float* m = M->m;
-    // Signed cofactors C(r, c).
-    const float c00 = m[4] * m[8] - m[5] * m[7];
-    const float c01 = m[5] * m[6] - m[3] * m[8];
-    const float c02 = m[3] * m[7] - m[4] * m[6];
-    const float c10 = m[2] * m[7] - m[1] * m[8];
-    const float c11 = m[0] * m[8] - m[2] * m[6];
-    const float c12 = m[1] * m[6] - m[0] * m[7];
-    const float c20 = m[1] * m[5] - m[2] * m[4];
-    const float c21 = m[2] * m[3] - m[0] * m[5];
-    const float c22 = m[0] * m[4] - m[1] * m[3];
-    const float det = m[0] * c00 + m[1] * c01 + m[2] * c02;
+    float c[9];
+    const float det = zl::cofactors3<false>(M->m, c);
     const float f = det != 0.0f ? 1.0f / det : 0.0f;
-    // The adjugate (transposed cofactors) scaled by 1/det.
-    *out = ZMATRIX{{f * c00, f * c10, f * c20, f * c01, f * c11, f * c21, f * c02, f * c12, f * c22}};
+    ZMATRIX r;
+    zl::scaledAdjugate3(c, f, r.m);
+    *out = r;
     return std::fabs(det);
 }
 
@@ -118,5 +110,8 @@ void ZGetRotMat(ZVECTOR* v, ZMATRIX* M) {
 }
 
 void ZInvertMatrices(int count, const ZMATRIX* M, ZMATRIX* inv, float* det) {
-    for (int e = 1; e <= count; ++e) det[e] = ZInvertByMagnitude(M[e].m, inv[e].m);
+    for (int e = 1; e <= count; ++e) {
+        const float d = zl::invertByMagnitude<zl::ZScalarLane>(M[e].m, inv[e].m);
+        if (det != nullptr) det[e] = d;
+    }
 }

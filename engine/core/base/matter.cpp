@@ -1,6 +1,7 @@
 // Matter records: defaults, masked copies, clamping and material advice.
 #include <cmath>
 
+#include "base/matter_fields.h"
 #include "base/zl_math.h"
 
 const int kMatterFieldBit[12] = {0x2,  0x4,   0x8,   0x10,  0x20,  0x80,
@@ -28,9 +29,10 @@ struct ClampRange {
 };
 
 constexpr ClampRange kClampRanges[] = {
-    {0x8, 2, 1.0f, 100.0f},    {0x10, 3, 0.0f, 100.0f}, {0x20, 4, 0.0f, 2.0f},
-    {0x80, 5, 0.0f, 100.0f},   {0x40, 6, 0.01f, 1000.0f}, {0x100, 7, 0.0f, 1.0f},
-    {0x1000, 11, 0.0f, 1.0f},
+    {0x8, kMatterSubFrames, 1.0f, 100.0f},       {0x10, kMatterStiffness, 0.0f, 100.0f},
+    {0x20, kMatterIncompressibility, 0.0f, 2.0f}, {0x80, kMatterDamping, 0.0f, 100.0f},
+    {0x40, kMatterDensity, 0.01f, 1000.0f},      {0x100, kMatterFriction, 0.0f, 1.0f},
+    {0x1000, kMatterThirdAxisWeight, 0.0f, 1.0f},
 };
 
 bool stabilityGuardHolds(int FR, float metric, float scale0, float scale1) {
@@ -67,22 +69,22 @@ void ZAbsScaleMatter(int mode, float metric, ZMATTER* matter) {
     if (mode != 0) {
         float f;
         if (mode == 2)
-            f = m[0] * k;
+            f = m[kMatterFirstScale] * k;
         else if (mode == 4)
-            f = m[1];
+            f = m[kMatterSecondScale];
         else
-            f = m[1] * m[0] * k;
-        m[3] = m[3] * f;
-        m[5] = m[5] * f;
+            f = m[kMatterSecondScale] * m[kMatterFirstScale] * k;
+        m[kMatterStiffness] = m[kMatterStiffness] * f;
+        m[kMatterDamping] = m[kMatterDamping] * f;
     }
     if (mode & 4) {
-        const float g = m[1] * m[1];
-        m[8] = m[8] * g;
-        m[9] = m[9] * g;
-        m[10] = m[10] * g;
+        const float g = m[kMatterSecondScale] * m[kMatterSecondScale];
+        m[kMatterGravityX] = m[kMatterGravityX] * g;
+        m[kMatterGravityY] = m[kMatterGravityY] * g;
+        m[kMatterGravityZ] = m[kMatterGravityZ] * g;
     }
-    if (mode & 2) m[0] = metric;
-    if (mode & 4) m[1] = 1.0f;
+    if (mode & 2) m[kMatterFirstScale] = metric;
+    if (mode & 4) m[kMatterSecondScale] = 1.0f;
 }
 
 void ZCopyMatterFields(int mask, ZMATTER* src, ZMATTER* dst) {
@@ -102,11 +104,11 @@ void ZClampMatter(int mask, ZMATTER* m) {
 }
 
 float ZMatterSubFrames(int fps, float metric, const ZMATTER* m) {
-    const float r = static_cast<float>(30.0 * m->m[0] * m->m[1] / (static_cast<double>(fps) * metric));
-    float a = m->m[3] * r;
-    if (m->m[4] > 1.0f) a *= 1.4142137f;
+    const float r = static_cast<float>(30.0 * m->m[kMatterFirstScale] * m->m[kMatterSecondScale] / (static_cast<double>(fps) * metric));
+    float a = m->m[kMatterStiffness] * r;
+    if (m->m[kMatterIncompressibility] > 1.0f) a *= 1.4142137f;
     if (a <= 1.0f) a = 1.0f;
-    const float b = m->m[5] * r;
+    const float b = m->m[kMatterDamping] * r;
     if (b > a) a = b;
     return a >= 1.0f ? a : 1.0f;
 }
@@ -128,33 +130,33 @@ void ZGetStabilityLimits(int fps, int FR, float metric, float incompressibility,
 void ZGetMatRange(int fps, int FR, float metric, ZMATTER* lo, ZMATTER* cur, ZMATTER* hi) {
     const ZMATTER c = *cur;
     float stiffMax = 0.0f, dampMax = 0.0f;
-    ZGetStabilityLimits(fps, FR, metric, c.m[4], c.m[0], c.m[1], &stiffMax, &dampMax);
-    const bool guard = stabilityGuardHolds(FR, metric, c.m[0], c.m[1]);
+    ZGetStabilityLimits(fps, FR, metric, c.m[kMatterIncompressibility], c.m[kMatterFirstScale], c.m[kMatterSecondScale], &stiffMax, &dampMax);
+    const bool guard = stabilityGuardHolds(FR, metric, c.m[kMatterFirstScale], c.m[kMatterSecondScale]);
 
-    lo->m[3] = 0.0f;
-    lo->m[5] = 0.0f;
+    lo->m[kMatterStiffness] = 0.0f;
+    lo->m[kMatterDamping] = 0.0f;
     if (!guard) return;
-    hi->m[3] = stiffMax;
-    hi->m[5] = dampMax;
+    hi->m[kMatterStiffness] = stiffMax;
+    hi->m[kMatterDamping] = dampMax;
 
-    lo->m[0] = 0.01f;
-    hi->m[0] = followingLimit(c.m[0], 10.0f, 100.0f);
-    lo->m[1] = 0.01f;
-    hi->m[1] = followingLimit(c.m[1], 10.0f, 100.0f);
-    lo->m[2] = 1.0f;
-    hi->m[2] = followingLimit(static_cast<float>(FR), 10.0f, 100.0f);
-    lo->m[4] = 0.0f;
-    hi->m[4] = 2.0f;
-    lo->m[6] = 0.01f;
-    hi->m[6] = followingLimit(c.m[6], 10.0f, 1000.0f);
-    lo->m[7] = 0.0f;
-    hi->m[7] = c.m[7] > 2.0f ? 2.0f * c.m[7] : 2.0f;
-    for (int k = 8; k <= 10; ++k) {
+    lo->m[kMatterFirstScale] = 0.01f;
+    hi->m[kMatterFirstScale] = followingLimit(c.m[kMatterFirstScale], 10.0f, 100.0f);
+    lo->m[kMatterSecondScale] = 0.01f;
+    hi->m[kMatterSecondScale] = followingLimit(c.m[kMatterSecondScale], 10.0f, 100.0f);
+    lo->m[kMatterSubFrames] = 1.0f;
+    hi->m[kMatterSubFrames] = followingLimit(static_cast<float>(FR), 10.0f, 100.0f);
+    lo->m[kMatterIncompressibility] = 0.0f;
+    hi->m[kMatterIncompressibility] = 2.0f;
+    lo->m[kMatterDensity] = 0.01f;
+    hi->m[kMatterDensity] = followingLimit(c.m[kMatterDensity], 10.0f, 1000.0f);
+    lo->m[kMatterFriction] = 0.0f;
+    hi->m[kMatterFriction] = c.m[kMatterFriction] > 2.0f ? 2.0f * c.m[kMatterFriction] : 2.0f;
+    for (int k = kMatterGravityX; k <= kMatterGravityZ; ++k) {
         lo->m[k] = c.m[k] - 10.0f;
         hi->m[k] = c.m[k] + 10.0f;
     }
-    lo->m[11] = 0.0f;
-    hi->m[11] = 1.0f;
+    lo->m[kMatterThirdAxisWeight] = 0.0f;
+    hi->m[kMatterThirdAxisWeight] = 1.0f;
 }
 
 // Incompressibility is clamped to 0..2 first: beyond that Poisson's ratio
@@ -165,13 +167,13 @@ float ZPoissonRatio(float incompressibility) {
     if (m4 > 2.0f) m4 = 2.0f;
     ZMATTER ref;
     ZSetReferenceMatter(&ref);
-    const float r4 = ref.m[4];
+    const float r4 = ref.m[kMatterIncompressibility];
     if (m4 > 1.0f) return (0.45f - r4) * m4 - (0.45f - 2.0f * r4);
     return r4 * m4;
 }
 
 void ZTruncateSubFrames(ZMATTER* m) {
     // std::trunc, not a conversion to int: that is undefined beyond the int range.
-    const float t = std::trunc(m->m[2]);
-    if (m->m[2] > t) m->m[2] = t;
+    const float t = std::trunc(m->m[kMatterSubFrames]);
+    if (m->m[kMatterSubFrames] > t) m->m[kMatterSubFrames] = t;
 }

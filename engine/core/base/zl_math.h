@@ -59,37 +59,9 @@ void ZResetButtonInfo(ZBUTTONINFO* b);
 void ZGetStabilityLimits(int fps, int FR, float metric, float incompressibility,
                          float scale0, float scale1, float* stiffMax, float* dampMax);
 
-/// Inverse of one 3 x 3 matrix m into o by transposed cofactors over the
-/// magnitude of the determinant (a negative determinant gives the negated
-/// inverse, a singular matrix the zero matrix); returns that magnitude.
-/// o must not alias m.
-inline float ZInvertByMagnitude(const float* m, float* o) {
-    const float c00 = m[4] * m[8] - m[5] * m[7];
-    const float c01 = -(m[3] * m[8] - m[5] * m[6]);
-    const float c02 = m[3] * m[7] - m[4] * m[6];
-    const float c10 = -(m[1] * m[8] - m[2] * m[7]);
-    const float c11 = m[0] * m[8] - m[2] * m[6];
-    const float c12 = -(m[0] * m[7] - m[1] * m[6]);
-    const float c20 = m[1] * m[5] - m[2] * m[4];
-    const float c21 = -(m[0] * m[5] - m[2] * m[3]);
-    const float c22 = m[0] * m[4] - m[1] * m[3];
-    const float d = std::fabs(m[0] * c00 + m[1] * c01 + m[2] * c02);
-    const float f = d != 0.0f ? 1.0f / d : 0.0f;
-    o[0] = f * c00;
-    o[1] = f * c10;
-    o[2] = f * c20;
-    o[3] = f * c01;
-    o[4] = f * c11;
-    o[5] = f * c21;
-    o[6] = f * c02;
-    o[7] = f * c12;
-    o[8] = f * c22;
-    return d;
-}
-
-/// Batched inversion of M[1..count] into inv[1..count] (transposed cofactors
-/// over the magnitude of the determinant: a negative determinant gives the
-/// negated inverse, a singular matrix the zero matrix); det[e] = |det M[e]|.
+/// Batched inversion of M[1..count] into inv[1..count] (zl::invertByMagnitude
+/// of base/invert3.h: a negative determinant gives the negated inverse, a
+/// singular matrix the zero matrix); det[e] = |det M[e]|, unless det is null.
 void ZInvertMatrices(int count, const ZMATRIX* M, ZMATRIX* inv, float* det);
 
 /// Poisson's ratio of an incompressibility value (clamped to 0..2 first).

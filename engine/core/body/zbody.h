@@ -104,8 +104,6 @@ public:
     void getBoundsPart(int p, int state, ZWALLS* box);
     /// Mean of the current positions of the face's four nodes.
     void faceCentre(ZFACE4* face, ZVECTOR* out);
-    /// Node a (b = 0) or the midpoint of a and b, minus point.
-    void collPointOffset(int a, int b, ZVECTOR* point, ZVECTOR* out);
 
     // --- Header values ---
     int geln = 0;          ///< the number by which selectors name the gel

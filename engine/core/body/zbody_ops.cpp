@@ -6,6 +6,7 @@
 // that it does not answer, leaves everything untouched.
 #include <cmath>
 
+#include "base/matter_fields.h"
 #include "base/zl_math.h"
 #include "body/zbody.h"
 
@@ -52,7 +53,7 @@ void ZBody::sumMass(int p, int s, float* mass) {
     const uint32_t bit = motionBitModulo32(p);
     if (dyn == nullptr || mat == nullptr || volumeShare == nullptr || bit == 0) return;
     for (int i = 1; i <= npts; ++i)
-        if (inMotionPart(bit, i)) *mass += mat[i].m[6] * volumeShare[i];
+        if (inMotionPart(bit, i)) *mass += mat[i].m[kMatterDensity] * volumeShare[i];
 }
 
 void ZBody::sumMomentRef(int p, int s, int axes, ZVECTOR* sum) {
@@ -63,7 +64,7 @@ void ZBody::sumMomentRef(int p, int s, int axes, ZVECTOR* sum) {
     const uint32_t bit = motionBitModulo32(p);
     if (dyn == nullptr || mat == nullptr || volumeShare == nullptr || bit == 0) return;
     for (int i = 1; i <= npts; ++i)
-        if (inMotionPart(bit, i)) addScaled(sum, mat[i].m[6] * volumeShare[i], dyn[i].refPos, axes);
+        if (inMotionPart(bit, i)) addScaled(sum, mat[i].m[kMatterDensity] * volumeShare[i], dyn[i].refPos, axes);
 }
 
 void ZBody::sumMomentPos(int p, int s, int axes, ZVECTOR* sum) {
@@ -76,7 +77,7 @@ void ZBody::sumMomentPos(int p, int s, int axes, ZVECTOR* sum) {
     if (s == ZSTATE_CURRENT && pos == nullptr) return;
     for (int i = 1; i <= npts; ++i) {
         if (!inMotionPart(bit, i)) continue;
-        const float m = mat[i].m[6] * volumeShare[i];
+        const float m = mat[i].m[kMatterDensity] * volumeShare[i];
         addScaled(sum, m, s == ZSTATE_CURRENT ? pos[i] : dyn[i].pos, axes);
     }
 }
@@ -88,7 +89,7 @@ void ZBody::sumMomentum(int p, int s, int axes, ZVECTOR* sum) {
     const uint32_t bit = motionBitModulo32(p);
     if (dyn == nullptr || mat == nullptr || volumeShare == nullptr || bit == 0) return;
     for (int i = 1; i <= npts; ++i)
-        if (inMotionPart(bit, i)) addScaled(sum, mat[i].m[6] * volumeShare[i], dyn[i].vel, axes);
+        if (inMotionPart(bit, i)) addScaled(sum, mat[i].m[kMatterDensity] * volumeShare[i], dyn[i].vel, axes);
 }
 
 void ZBody::addRefPos(int p, int s, int axes, ZVECTOR* delta) {
@@ -146,7 +147,7 @@ void ZBody::sumAngular(int p, int s, int, ZVECTOR* centre, ZVECTOR* momentum, ZM
     if (bit != 0) {
         for (int i = 1; i <= npts; ++i) {
             if (!inMotionPart(bit, i)) continue;
-            const float m = mat[i].m[6] * volumeShare[i];
+            const float m = mat[i].m[kMatterDensity] * volumeShare[i];
             const float rx = dyn[i].pos.x - centre->x;
             const float ry = dyn[i].pos.y - centre->y;
             const float rz = dyn[i].pos.z - centre->z;
@@ -362,17 +363,4 @@ void ZBody::faceCentre(ZFACE4* face, ZVECTOR* out) {
         ZAddVector(&sum, &pos[n], &sum);
     }
     ZScaleVector(0.25f, &sum, out);
-}
-
-void ZBody::collPointOffset(int a, int b, ZVECTOR* point, ZVECTOR* out) {
-    if (point == nullptr || out == nullptr || pos == nullptr) return;
-    if (a < 0 || a > npts || b < 0 || b > npts) return;
-    if (b == 0) {
-        ZSubVector(&pos[a], point, out);
-        return;
-    }
-    ZVECTOR mid;
-    ZAddVector(&pos[a], &pos[b], &mid);
-    ZScaleVector(0.5f, &mid, &mid);
-    ZSubVector(&mid, point, out);
 }

@@ -11,6 +11,7 @@
 #include <initializer_list>
 
 #include "base/part_mask.h"
+#include "base/matter_fields.h"
 #include "base/zl_math.h"
 #include "collision/collision_vector.h"
 #include "collision/contact_list.h"
@@ -284,7 +285,7 @@ int ZAState::applyContactStep(const ZContact* contact) {
     if (!(gap > 0.0f)) return 0;
 
     ZVECTOR T = sub(gapVec, scale(gap, n));
-    const float mu = B.matter[a].m[7] + A.matter[a1].m[7];
+    const float mu = B.matter[a].m[kMatterFriction] + A.matter[a1].m[kMatterFriction];
     const float lenT = length(T);
     const float limit = mu * gap / 2.0f;
     if (lenT != 0.0f && limit <= lenT) T = scale(limit / lenT, T);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "collision/collision_vector.h"
+#include "collision/projection_flags.h"
 #include "solver/astate.h"
 
 using zcoll::add;
@@ -14,11 +15,6 @@ using zcoll::scale;
 using zcoll::sub;
 
 namespace {
-
-constexpr int kPointOffset = 1;  // the target is P + fa K
-constexpr int kPointSide = 2;    // one-layer gel: thicken the point towards the face
-constexpr int kFaceShift = 4;    // shift the corners by fb times their thickness direction
-constexpr int kFaceSide = 8;     // one-layer gel: shift the face towards the point
 
 struct Patch {
     ZVECTOR a, b, c, d;
@@ -43,11 +39,11 @@ void project(const ZAState& st, const ZVECTOR& P, const ZVECTOR& K, int count, i
     ZVECTOR x[4];
     for (int i = 0; i < 4; ++i) {
         x[i] = st.pos[corner[i]];
-        if ((flags & kFaceShift) != 0) x[i] = add(x[i], scale(fb, cornerThickness(st, corner[i])));
+        if ((flags & kProjectFaceShift) != 0) x[i] = add(x[i], scale(fb, cornerThickness(st, corner[i])));
     }
     const Patch patch{x[0], x[1], x[2], x[3]};
     const ZVECTOR offset =
-        (flags & kPointOffset) != 0 ? scale(fa, K) : ZVECTOR{0.0f, 0.0f, 0.0f};
+        (flags & kProjectPointOffset) != 0 ? scale(fa, K) : ZVECTOR{0.0f, 0.0f, 0.0f};
     const ZVECTOR target = add(P, offset);
     float s = 0.0f;
     float t = 0.0f;
@@ -69,7 +65,7 @@ void project(const ZAState& st, const ZVECTOR& P, const ZVECTOR& K, int count, i
     }
     const ZVECTOR facePoint = patch.at(s, t);
     const ZVECTOR normal = normalised(cross(patch.ds(t), patch.dt(s)));
-    const float dist = (flags & kPointOffset) != 0 ? dot(normal, sub(add(P, offset), facePoint))
+    const float dist = (flags & kProjectPointOffset) != 0 ? dot(normal, sub(add(P, offset), facePoint))
                                                     : dot(normal, sub(P, facePoint));
     *hit = ZVECTOR{s, t, dist};
     *F = facePoint;
@@ -91,8 +87,8 @@ int ZAState::intersectFace(const ZVECTOR* P, const ZVECTOR* K, int count, int fl
 
     project(*this, *P, *K, count, flags, fa, fb, corner, hit, facePoint, normal, offset);
     const bool flat = ZBody::isFlat() != 0;
-    if ((flags & (kPointSide | kFaceSide)) == 0) {
-        if ((flags & kFaceShift) != 0 && flat && fb > 0.0f) *normal = scale(-1.0f, *normal);
+    if ((flags & (kProjectPointSide | kProjectFaceSide)) == 0) {
+        if ((flags & kProjectFaceShift) != 0 && flat && fb > 0.0f) *normal = scale(-1.0f, *normal);
         return 1;
     }
 
@@ -102,12 +98,12 @@ int ZAState::intersectFace(const ZVECTOR* P, const ZVECTOR* K, int count, int fl
     int again = 0;
     float fa2 = fa;
     float fb2 = fb;
-    if ((flags & kPointSide) != 0) {
-        again |= kPointOffset;
+    if ((flags & kProjectPointSide) != 0) {
+        again |= kProjectPointOffset;
         fa2 = dot(sub(*facePoint, *P), *K) >= 0.0f ? std::fabs(fa) : -std::fabs(fa);
     }
-    if ((flags & kFaceSide) != 0) {
-        again |= kFaceShift;
+    if ((flags & kProjectFaceSide) != 0) {
+        again |= kProjectFaceShift;
         fb2 = firstDist < 0.0f ? std::fabs(fb) : -std::fabs(fb);
     }
     project(*this, *P, *K, count, again, fa2, fb2, corner, hit, facePoint, normal, offset);
@@ -116,6 +112,6 @@ int ZAState::intersectFace(const ZVECTOR* P, const ZVECTOR* K, int count, int fl
     // shift is 0 on both sides, and a point on the negative side would
     // otherwise keep a normal pointing away from it and be pulled through the
     // sheet.
-    if ((again & kFaceShift) != 0 && flat && firstDist < 0.0f) *normal = scale(-1.0f, *normal);
+    if ((again & kProjectFaceShift) != 0 && flat && firstDist < 0.0f) *normal = scale(-1.0f, *normal);
     return 1;
 }

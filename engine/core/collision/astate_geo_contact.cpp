@@ -3,10 +3,12 @@
 // through the surface corrections, without relaxation, reactions or hit marks.
 #include <cmath>
 
+#include "base/matter_fields.h"
 #include "base/octree.h"
 #include "base/part_mask.h"
 #include "collision/collision_vector.h"
 #include "collision/geo_contact.h"
+#include "collision/projection_flags.h"
 #include "solver/astate.h"
 
 using zcoll::add;
@@ -18,9 +20,6 @@ using zcoll::sub;
 namespace {
 
 constexpr int kFaceSearchIterations = 4;
-constexpr int kFrictionField = 7;
-// Flag of intersectFace: a one-layer gel's face is shifted towards the point.
-constexpr int kFaceSide = 8;
 
 // The searches' time step, 1 / (fps x sub-frame count) as in self collision
 // (0 without a sub-frame rate).
@@ -52,7 +51,7 @@ int ZAState::collideGeoFaces(int b, const ZVECTOR* points, const ZVECTOR* veloci
     if (npts < 1 || pos == nullptr || dispX == nullptr || collCorrX == nullptr) return 0;
     clearSurfaceCorrections();
     int result = 0;
-    const int flags = ZBody::isFlat() != 0 ? kGeoPointSide : 0;
+    const int flags = ZBody::isFlat() != 0 ? kProjectPointSide : 0;
     const uint32_t bit = ZPartBitInRange(b);
     const float dt = searchTimeStep(*this);
     const bool haveTriangles = triangles != nullptr && nF3 >= 1;
@@ -124,7 +123,7 @@ int ZAState::collideGeoFaces(int b, const ZVECTOR* points, const ZVECTOR* veloci
             if (!(gap > 0.0f)) continue;
             result = 1;
             const ZVECTOR V =
-                contactCorrection(add(F, Dg), Pc, n, gap, matter[q1].m[kFrictionField]);
+                contactCorrection(add(F, Dg), Pc, n, gap, matter[q1].m[kMatterFriction]);
             collCorrX[q1] += V.x;
             collCorrY[q1] += V.y;
             collCorrZ[q1] += V.z;
@@ -200,7 +199,7 @@ int ZAState::collideGeoVertices(int b, const ZVECTOR* points, const ZVECTOR* vel
     if (npts < 1 || pos == nullptr || dispX == nullptr || collCorrX == nullptr) return 0;
     clearSurfaceCorrections();
     int result = 0;
-    const int flags = ZBody::isFlat() != 0 ? kFaceSide : 0;
+    const int flags = ZBody::isFlat() != 0 ? kProjectFaceSide : 0;
     const float dt = searchTimeStep(*this);
     if (points == nullptr || nPts < 1) {
         addSurfaceCorrections();
@@ -227,7 +226,7 @@ int ZAState::collideGeoVertices(int b, const ZVECTOR* points, const ZVECTOR* vel
         if (!(gap > 0.0f)) continue;
         result = 1;
         const int* corner = faceList[face].node;
-        const ZVECTOR V = contactCorrection(Pf, Pp, n, gap, matter[corner[0]].m[kFrictionField]);
+        const ZVECTOR V = contactCorrection(Pf, Pp, n, gap, matter[corner[0]].m[kMatterFriction]);
         const float w[4] = {(1.0f - s) * (1.0f - t), (1.0f - s) * t, s * t, s * (1.0f - t)};
         for (int m = 0; m < 4; ++m) {
             collCorrX[corner[m]] -= w[m] * V.x;

@@ -8,6 +8,7 @@
 #include "base/part_mask.h"
 #include "collision/collision_vector.h"
 #include "collision/contact_list.h"
+#include "collision/projection_flags.h"
 #include "solver/astate.h"
 
 using zcoll::add;
@@ -51,7 +52,7 @@ void ZAState::findPairContacts(ZCList* list, ZAState* faceBody, int pp, int fp, 
     const float dt = S != 0.0f ? 1.0f / S : 0.0f;
     const float h = B.metric;
     const bool flat = ZBody::isFlat() != 0;
-    const int flags = (flat ? 2 : 0) + (B.ZBody::isFlat() != 0 ? 8 : 0);
+    const int flags = (flat ? kProjectPointSide : 0) | (B.ZBody::isFlat() != 0 ? kProjectFaceSide : 0);
     const int points = npts + (edgeList != nullptr ? edges : 0);
     // Start outside the face, so that the widened test can accept a point that
     // projects just beyond the edges of its faces before the first contact.

@@ -24,7 +24,7 @@ void projectOnce(const ZVECTOR& P, const ZVECTOR& K, const ZVECTOR& A, const ZVE
     const ZVECTOR E1 = sub(B, A);
     const ZVECTOR E2 = sub(D, A);
     const ZVECTOR Q = sub(sub(add(A, C), B), D);
-    const bool offset = (flags & kGeoPointOffset) != 0;
+    const bool offset = (flags & kProjectPointOffset) != 0;
     const ZVECTOR off = offset ? scale(fa, K) : ZVECTOR{0.0f, 0.0f, 0.0f};
     float s = 0.0f;
     float t = 0.0f;
@@ -126,9 +126,9 @@ int ZProjectPointQuad(const ZVECTOR* P, const ZVECTOR* K, const ZVECTOR* A, cons
         offset == nullptr)
         return 0;
     projectOnce(*P, *K, *A, *B, *C, *D, count, flags, fa, hit, facePoint, normal, offset);
-    if ((flags & kGeoPointSide) != 0) {
+    if ((flags & kProjectPointSide) != 0) {
         const float fa2 = dot(sub(*facePoint, *P), *K) >= 0.0f ? std::fabs(fa) : -std::fabs(fa);
-        projectOnce(*P, *K, *A, *B, *C, *D, count, kGeoPointOffset, fa2, hit, facePoint, normal,
+        projectOnce(*P, *K, *A, *B, *C, *D, count, kProjectPointOffset, fa2, hit, facePoint, normal,
                     offset);
     }
     return 1;

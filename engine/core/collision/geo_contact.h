@@ -5,19 +5,17 @@
 #ifndef ZELLOID_GEO_CONTACT_H
 #define ZELLOID_GEO_CONTACT_H
 
+#include "collision/projection_flags.h"
 #include "zelloid_types.h"
 
-/// Flag of the projections: the target is P + fa K.
-constexpr int kGeoPointOffset = 1;
-/// Flag of the projections: one-layer gel, thicken the point towards the face.
-constexpr int kGeoPointSide = 2;
 
-/// Projects P (moved by fa K with flag 1) onto X(s, t) = A + s E2 + t E1 + s t Q
+/// Projects P (moved by fa K with kProjectPointOffset) onto X(s, t) = A + s E2 + t E1 + s t Q
 /// (E1 = B - A, E2 = D - A, Q = A + C - B - D) by count Gauss-Newton steps from
 /// (0, 0). Outputs the hit (s, t, signed distance along the normal), the face
 /// point, the unit normal (D - A + t Q) x (B - A + s Q) and the point offset
-/// fa K (zero without flag 1). With flag 2 a second run thickens the point
-/// towards the face side. Returns 0 (nothing written) for a null argument.
+/// fa K (zero without kProjectPointOffset). With kProjectPointSide a second
+/// run thickens the point towards the face side; the face flags do not apply
+/// to mesh faces. Returns 0 (nothing written) for a null argument.
 int ZProjectPointQuad(const ZVECTOR* P, const ZVECTOR* K, const ZVECTOR* A, const ZVECTOR* B,
                       const ZVECTOR* C, const ZVECTOR* D, int count, int flags, float fa,
                       ZVECTOR* hit, ZVECTOR* facePoint, ZVECTOR* normal, ZVECTOR* offset);

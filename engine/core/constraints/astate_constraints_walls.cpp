@@ -4,6 +4,7 @@
 // displacement of the sub-frame in progress.
 #include <cmath>
 
+#include "base/matter_fields.h"
 #include "solver/astate.h"
 
 namespace {
@@ -41,7 +42,7 @@ int ZAState::sustainWalls(int p, int mask, ZWALLS* walls) {
         if (!(motionMask[e] & bit)) continue;
         float* d[3] = {&dispX[e], &dispY[e], &dispZ[e]};
         const float x[3] = {pos[e].x, pos[e].y, pos[e].z};
-        const float friction = matter[e].m[7];
+        const float friction = matter[e].m[kMatterFriction];
         for (int a = 0; a < 3; ++a) {
             float lim = lower[a] - x[a];
             bool hit = false;
@@ -91,7 +92,7 @@ int ZAState::sustainPlane(int p, ZVECTOR* P, ZVECTOR* N, int (*test)(int, ZVECTO
         // A node behind the plane counts even when the host's test then
         // leaves it alone.
         result = 1;
-        frictionLimit(std::fabs(matter[e].m[7]) * s, t, 3);
+        frictionLimit(std::fabs(matter[e].m[kMatterFriction]) * s, t, 3);
         if (test != nullptr) {
             // The host sees a copy: what it writes there is ignored.
             ZVECTOR foot = Q;

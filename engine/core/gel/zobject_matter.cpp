@@ -1,6 +1,7 @@
 // zobject_matter.cpp - the gel object's own answers to the body operations:
 // one node's position, the matter summaries and edits on stored states, and
 // the hand-off of the solver's states to the solver.
+#include "base/matter_fields.h"
 #include "base/zl_math.h"
 #include "gel/zobject.h"
 #include "solver/astate.h"
@@ -99,7 +100,7 @@ void ZObject::optimizeFR(int p, int s) {
     if (mat == nullptr || bit == 0) return;
     for (int i = 1; i <= npts; ++i) {
         if (!inMotionPart(bit, i)) continue;
-        mat[i].m[2] = ZMatterSubFrames(fps, metric, &mat[i]);
+        mat[i].m[kMatterSubFrames] = ZMatterSubFrames(fps, metric, &mat[i]);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/diagnostics.h"
+#include "base/matter_fields.h"
 #include "base/zl_math.h"
 #include "gel/zobject.h"
 #include "solver/astate.h"
@@ -71,7 +72,7 @@ void ZObject::setMetric(float m) {
     ZMATTER* mat = matState(0);
     const ZTOPREC* top = topState(0);
     for (int e = 1; e <= npts; ++e) {
-        if (mat != nullptr) mat[e].m[0] *= ratio;
+        if (mat != nullptr) mat[e].m[kMatterFirstScale] *= ratio;
         ZDYNREC& d = dyn[e];
         d.refPos = scaleAbout(d.refPos, cr, ratio);
         d.pos = scaleAbout(d.pos, c0, ratio);

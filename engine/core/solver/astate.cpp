@@ -2,38 +2,13 @@
 // link tables.
 #include "solver/astate.h"
 
-#include <cstring>
 #include <initializer_list>
-#include <new>
 
 #include "base/diagnostics.h"
 #include "base/octree.h"
 #include "base/worker_pool.h"
 
 namespace {
-
-// Every owned array starts zeroed: a state that loads only in part (a
-// refused topology record, a missing kind) leaves the rest as the
-// constructor made it, and the sub-frame must not step indeterminate bits.
-template <typename T>
-T* alloc(int count) {
-    return new T[count]();
-}
-
-// The tiles of the per-link arrays and the position copies start on 32-byte
-// boundaries, so that link k of a tile fills one aligned AVX2 register.
-constexpr std::align_val_t kRowAlign{32};
-
-template <typename T>
-T* allocRows(int count) {
-    T* p = static_cast<T*>(::operator new[](sizeof(T) * static_cast<size_t>(count), kRowAlign));
-    std::memset(p, 0, sizeof(T) * static_cast<size_t>(count));
-    return p;
-}
-template <typename T>
-void freeRows(T* p) {
-    ::operator delete[](p, kRowAlign);
-}
 
 // Corner of a face reached along two paths; they must agree.
 int pairCorner(int e, int a, int b, const char* format) {
@@ -56,132 +31,35 @@ ZAState::ZAState(ZFrameClock* clk, int gel, uint32_t grp, int n, float h, int nf
     linkEntries = ((nodes - 1 + kLinkTile - 1) / kLinkTile + 1) * 7 * kLinkTile;
     const int perLink = linkEntries;
 
-    for (int t = 0; t < 8; ++t) cellCorner[t] = alloc<int>(nodes);
-    links = allocRows<int>(perLink);
-    invCellCount = alloc<ZVECTOR>(nodes);
-    cellMetric = alloc<ZMATRIX>(nodes);
-    edgeMetricI = alloc<ZMATRIX>(nodes);
-    edgeMetricJ = alloc<ZMATRIX>(nodes);
-    edgeMetricK = alloc<ZMATRIX>(nodes);
-    cellMetricInv = alloc<ZMATRIX>(nodes);
-    edgeMetricInvI = alloc<ZMATRIX>(nodes);
-    edgeMetricInvJ = alloc<ZMATRIX>(nodes);
-    edgeMetricInvK = alloc<ZMATRIX>(nodes);
-    cellMetricDet = alloc<float>(nodes);
-    edgeMetricDetI = alloc<float>(nodes);
-    edgeMetricDetJ = alloc<float>(nodes);
-    edgeMetricDetK = alloc<float>(nodes);
-    latticeI = alloc<int>(nodes);
-    latticeJ = alloc<int>(nodes);
-    latticeK = alloc<int>(nodes);
-    fixed = alloc<int>(nodes);
-    gluePartner = alloc<int>(nodes);
-    topWord16 = alloc<int>(nodes);
-    topWord17 = alloc<int>(nodes);
-    topWord18 = alloc<int>(nodes);
-    prevLinkStrainI = allocRows<float>(perLink);
-    prevLinkStrainJ = allocRows<float>(perLink);
-    prevLinkStrainK = allocRows<float>(perLink);
-    linkStrainI = allocRows<float>(perLink);
-    linkStrainJ = allocRows<float>(perLink);
-    linkStrainK = allocRows<float>(perLink);
-    restOffsetX = allocRows<float>(perLink);
-    restOffsetY = allocRows<float>(perLink);
-    restOffsetZ = allocRows<float>(perLink);
-    matter = alloc<ZMATTER>(nodes);
-    matterCoefs = alloc<float>(10 * nodes);
-    mass = alloc<float>(nodes);
-    cellLambdaI = alloc<float>(nodes);
-    cellLambdaJ = alloc<float>(nodes);
-    cellLambdaK = alloc<float>(nodes);
-    cellMuI = alloc<float>(nodes);
-    cellMuJ = alloc<float>(nodes);
-    cellMuK = alloc<float>(nodes);
-    edgeAxialI = alloc<float>(nodes);
-    edgeAxialJ = alloc<float>(nodes);
-    edgeAxialK = alloc<float>(nodes);
-    edgeShearI = alloc<float>(nodes);
-    edgeShearJ = alloc<float>(nodes);
-    edgeShearK = alloc<float>(nodes);
-    edgeDampI = alloc<float>(nodes);
-    edgeDampJ = alloc<float>(nodes);
-    edgeDampK = alloc<float>(nodes);
-    areaWeights = alloc<float>(4 * nodes);
-    for (int w = 0; w < 9; ++w) frameWork[w] = alloc<float>(nodes);
-    bodyRel = alloc<ZVECTOR>(nodes);
-    bodyPred = alloc<ZVECTOR>(nodes);
-    bodyDisp = alloc<ZVECTOR>(nodes);
-    collAccumX = alloc<float>(nodes);
-    collAccumY = alloc<float>(nodes);
-    collAccumZ = alloc<float>(nodes);
-    collCorrX = alloc<float>(nodes);
-    collCorrY = alloc<float>(nodes);
-    collCorrZ = alloc<float>(nodes);
-    collMoved = alloc<int>(nodes);
-    nodeFrame = alloc<ZMATRIX>(nodes);
-    nodeFrameInv = alloc<ZMATRIX>(nodes);
-    edgeFrameI = alloc<ZMATRIX>(nodes);
-    edgeFrameJ = alloc<ZMATRIX>(nodes);
-    edgeFrameK = alloc<ZMATRIX>(nodes);
-    cellFrame = alloc<ZMATRIX>(nodes);
-    oriRef = alloc<ZVECTOR>(nodes);
-    rigRef = alloc<ZVECTOR>(nodes);
-    lfixRef = alloc<ZVECTOR>(nodes);
-    collActive = alloc<uint32_t>(nodes);
-    collHit = alloc<uint32_t>(nodes);
-    collHistory = alloc<uint32_t>(nodes);
-    collExclude = alloc<uint32_t>(nodes);
+    ZLatticeLinkArrays::allocate(nodes, perLink);
+    ZRestGeometryArrays::allocate(nodes, perLink);
+    ZMaterialArrays::allocate(nodes, perLink);
+    ZStrainFrameArrays::allocate(nodes, perLink);
+    ZSolverWorkArrays::allocate(nodes, perLink);
+    // The collision and constraint arrays, zeroed.
+    for (float** a : {&collAccumX, &collAccumY, &collAccumZ, &collCorrX, &collCorrY, &collCorrZ})
+        *a = new float[nodes]();
+    collMoved = new int[nodes]();
+    for (ZVECTOR** a : {&oriRef, &rigRef, &lfixRef}) *a = new ZVECTOR[nodes]();
+    for (uint32_t** a : {&collActive, &collHit, &collHistory, &collExclude}) *a = new uint32_t[nodes]();
     otree = new ZOTree();
-    prevEdgeStrain = alloc<ZMATRIX>(nodes);
-    edgeStrain = alloc<ZMATRIX>(nodes);
-    cellStrain = alloc<ZMATRIX>(nodes);
-    cellStress = alloc<ZMATRIX>(nodes);
-    edgeStress = alloc<ZMATRIX>(nodes);
-    cellForce = alloc<ZMATRIX>(nodes);
-    edgeForce = alloc<ZMATRIX>(nodes);
-    accel = alloc<ZVECTOR>(nodes);
-    rotVec = alloc<ZVECTOR>(nodes);
-    linkDevX = allocRows<float>(perLink);
-    linkDevY = allocRows<float>(perLink);
-    linkDevZ = allocRows<float>(perLink);
-    frameStartPos = alloc<ZVECTOR>(nodes);
-    linkPosX = allocRows<float>(nodes);
-    linkPosY = allocRows<float>(nodes);
-    linkPosZ = allocRows<float>(nodes);
 
-    // The zero sentinel of node 0 in the shared positions; the owned arrays
-    // (node 0 and the per-link entries of no node included) start zeroed.
+    // The zero sentinel of node 0 of the shared positions; the solver's own
+    // arrays start zeroed (node 0 and the entries of no node).
     if (pos != nullptr) pos[0] = ZVECTOR{0.0f, 0.0f, 0.0f};
 }
 
 ZAState::~ZAState() {
     zl::removePoolUser();
-    for (int t = 0; t < 8; ++t) delete[] cellCorner[t];
-    for (int w = 0; w < 9; ++w) delete[] frameWork[w];
-    freeRows(links);
-    for (float* a : {prevLinkStrainI, prevLinkStrainJ, prevLinkStrainK, linkStrainI, linkStrainJ,
-                     linkStrainK, restOffsetX, restOffsetY, restOffsetZ, linkDevX, linkDevY, linkDevZ,
-                     linkPosX, linkPosY, linkPosZ})
-        freeRows(a);
-    for (int* a : {latticeI, latticeJ, latticeK, fixed, gluePartner, topWord16, topWord17,
-                   topWord18, collMoved})
-        delete[] a;
-    for (ZVECTOR* a : {invCellCount, bodyRel, bodyPred, bodyDisp, oriRef, rigRef, lfixRef, accel,
-                       rotVec, frameStartPos})
-        delete[] a;
-    for (ZMATRIX* a : {cellMetric, edgeMetricI, edgeMetricJ, edgeMetricK, cellMetricInv,
-                       edgeMetricInvI, edgeMetricInvJ, edgeMetricInvK, nodeFrame, nodeFrameInv,
-                       edgeFrameI, edgeFrameJ, edgeFrameK, cellFrame, prevEdgeStrain, edgeStrain,
-                       cellStrain, cellStress, edgeStress, cellForce, edgeForce})
-        delete[] a;
-    for (float* a : {cellMetricDet, edgeMetricDetI, edgeMetricDetJ, edgeMetricDetK, matterCoefs, mass,
-                     cellLambdaI, cellLambdaJ, cellLambdaK, cellMuI, cellMuJ, cellMuK, edgeAxialI,
-                     edgeAxialJ, edgeAxialK, edgeShearI, edgeShearJ, edgeShearK, edgeDampI,
-                     edgeDampJ, edgeDampK, areaWeights, collAccumX, collAccumY, collAccumZ,
-                     collCorrX, collCorrY, collCorrZ})
-        delete[] a;
+    ZLatticeLinkArrays::release();
+    ZRestGeometryArrays::release();
+    ZMaterialArrays::release();
+    ZStrainFrameArrays::release();
+    ZSolverWorkArrays::release();
+    for (float* a : {collAccumX, collAccumY, collAccumZ, collCorrX, collCorrY, collCorrZ}) delete[] a;
+    delete[] collMoved;
+    for (ZVECTOR* a : {oriRef, rigRef, lfixRef}) delete[] a;
     for (uint32_t* a : {collActive, collHit, collHistory, collExclude}) delete[] a;
-    delete[] matter;
     delete otree;
 }
 

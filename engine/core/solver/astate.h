@@ -23,6 +23,7 @@
 #include "base/frame_clock.h"
 #include "body/zbody.h"
 #include "solver/node_blocks.h"
+#include "solver/solver_arrays.h"
 #include "solver/step_context.h"
 
 class ZOTree;
@@ -41,7 +42,12 @@ struct ZBodyTurn {
 /// frame. The host's own answer to the sub-frame query is not capped.
 constexpr int kMaxMatterSubFrames = 1000;
 
-class ZAState : public ZBody {
+class ZAState : public ZBody,
+                public ZLatticeLinkArrays,
+                public ZRestGeometryArrays,
+                public ZMaterialArrays,
+                public ZStrainFrameArrays,
+                public ZSolverWorkArrays {
 public:
     /// Builds the solver of the gel `shared` (the 37 shared pointers are taken
     /// from it); geln, groups, npts, metric, faces and edges are copied values.
@@ -142,14 +148,14 @@ public:
     /// rounded up, from 1 to kMaxMatterSubFrames (a NaN asks for nothing).
     int getCurMatFR();
     /// First phase: frame-start positions (first sub-frame), computeForces,
-    /// step displacement from the accelerations, rotationPass, then gravity
-    /// and the velocity term. The per-node passes run over the node blocks
+    /// step displacement from the accelerations, measureBodyTurn and
+    /// removeBodyTurn, then gravity and the velocity term. The per-node passes run over the node blocks
     /// of the worker pool (base/worker_pool.h) with the same results for
     /// every thread count; the sums run in node order.
     void stepForces();
     /// Second phase: commitStep; then per block of nodes link deviations,
-    /// rotation vectors, rotateFrames, node frames and new link strains; then
-    /// the edge and cell frames.
+    /// rotation vectors, turned rest offsets, node frames and new link
+    /// strains (turnAndMeasureBlock); then the edge and cell frames.
     void stepIntegrate();
 
     // The named passes of the phases, in the order they run; a pass with
@@ -162,13 +168,9 @@ public:
     /// and stepFromAccelerations.
     void computeForces(const ZNodeBlocks& blocks, float invDt, bool frameStart, float dt2);
     /// Edge strains (current and previous) of nodes first..last from the
-    /// link strains, a node per lane, four at a time
-    /// (one in the scalar build); with `wide` and the AVX2 kernel path eight
-    /// at a time (computeEdgeStrainsAvx2), with the same bits.
-    void computeEdgeStrains(int first, int last, bool wide);
-    /// computeEdgeStrains with eight nodes in one AVX2 register; only called
-    /// on a processor with AVX2.
-    void computeEdgeStrainsAvx2(int first, int last);
+    /// link strains, a node per lane: four at a time (one in the scalar
+    /// build), eight on the AVX2 kernel path (kernel_path.h), with the same bits.
+    void computeEdgeStrains(int first, int last);
     /// Cell strains of nodes first..last from the edge strains.
     void computeCellStrains(int first, int last);
     /// Cell and edge stresses and forces of nodes first..last (1/dt for the damping term).
@@ -177,9 +179,6 @@ public:
     void computeAccelerations(int first, int last);
     /// Step displacement = acceleration x dt2.
     void stepFromAccelerations(int first, int last, float dt2);
-    /// Removes the net translation and rotation of the internal step:
-    /// measureBodyTurn, then removeBodyTurn of every node.
-    void rotationPass();
     /// The mean step and the whole-body turn of the internal step (sums in
     /// node order; nothing when the gel has no mass).
     ZBodyTurn measureBodyTurn(const ZNodeBlocks& blocks);
@@ -198,16 +197,10 @@ public:
     void commitStep(int first, int last, float invDt);
     /// The per-node passes of the second phase over nodes first..last:
     /// deviations, rotation vectors, turned offsets, node frames, strains;
-    /// a node per lane, four nodes at a time (one in the scalar build).
-    /// With `wide` and the AVX2 kernel path (kernel_path.h) eight nodes run
-    /// at a time (turnAndMeasureBlockAvx2), with the same bits. Reads the
-    /// position copies that commitStep leaves.
-    void turnAndMeasureBlock(int first, int last, float invH, bool wide = true);
-    /// turnAndMeasureBlock with eight nodes in one AVX2 register; only
-    /// called on a processor with AVX2.
-    void turnAndMeasureBlockAvx2(int first, int last, float invH);
-    /// Turns the rest offsets of nodes first..last by their rotation vectors.
-    void rotateFrames(const ZVECTOR* rot, int first, int last);
+    /// a node per lane, four nodes at a time (one in the scalar build),
+    /// eight on the AVX2 kernel path (kernel_path.h), with the same bits.
+    /// Reads the position copies that commitStep leaves.
+    void turnAndMeasureBlock(int first, int last, float invH);
 
     /// The sub-frame's time step and 1/h from the clock and the metric.
     ZStepContext stepContext() const { return ZMakeStepContext(clock, metric); }
@@ -361,62 +354,8 @@ public:
     /// entries of no node are zero).
     int linkEntries = 0;
 
-    // --- Owned arrays ---
-    int* cellCorner[8] = {};          ///< corner t = 4di + 2dj + dk of the cell below the node
-    int* links = nullptr;             ///< per link: the link node (self, i-1, i+1, j-1, j+1, k-1, k+1; 0 none)
-    ZVECTOR* invCellCount = nullptr;  ///< 1 / filled cells on the + side along i, j, k (0: none)
-    ZMATRIX* cellMetric = nullptr;    ///< rest metric of the cell whose lowest corner is the node
-    ZMATRIX* edgeMetricI = nullptr;   ///< rest metrics of the node's i, j, k edges
-    ZMATRIX* edgeMetricJ = nullptr;
-    ZMATRIX* edgeMetricK = nullptr;
-    ZMATRIX* cellMetricInv = nullptr;   ///< inverses of the rest metrics
-    ZMATRIX* edgeMetricInvI = nullptr;
-    ZMATRIX* edgeMetricInvJ = nullptr;
-    ZMATRIX* edgeMetricInvK = nullptr;
-    float* cellMetricDet = nullptr;     ///< determinant magnitudes of the rest metrics
-    float* edgeMetricDetI = nullptr;
-    float* edgeMetricDetJ = nullptr;
-    float* edgeMetricDetK = nullptr;
-    int* latticeI = nullptr;            ///< lattice coordinates, carried between stored states
-    int* latticeJ = nullptr;
-    int* latticeK = nullptr;
-    int* fixed = nullptr;               ///< 1: contact corrections and glue leave the node alone
-    int* gluePartner = nullptr;         ///< glue partner (0 none)
-    int* topWord16 = nullptr;           ///< topology words 16..18, carried between stored states
-    int* topWord17 = nullptr;
-    int* topWord18 = nullptr;
-    float* prevLinkStrainI = nullptr;   ///< per link: link strains of the previous sub-frame
-    float* prevLinkStrainJ = nullptr;
-    float* prevLinkStrainK = nullptr;
-    float* linkStrainI = nullptr;       ///< per link: deviation from the rest offset, node's frame
-    float* linkStrainJ = nullptr;
-    float* linkStrainK = nullptr;
-    float* restOffsetX = nullptr;       ///< per link: rest offset, turned with the node
-    float* restOffsetY = nullptr;
-    float* restOffsetZ = nullptr;
-    ZMATTER* matter = nullptr;          ///< the node's material
-    float* matterCoefs = nullptr;       ///< 10 per node: intermediate coefficients c0..c9
-    float* mass = nullptr;              ///< node mass
-    float* cellLambdaI = nullptr;       ///< cell lambda coefficients
-    float* cellLambdaJ = nullptr;
-    float* cellLambdaK = nullptr;
-    float* cellMuI = nullptr;           ///< cell shear coefficients
-    float* cellMuJ = nullptr;
-    float* cellMuK = nullptr;
-    float* edgeAxialI = nullptr;        ///< axial coefficients of the i, j, k edges
-    float* edgeAxialJ = nullptr;
-    float* edgeAxialK = nullptr;
-    float* edgeShearI = nullptr;        ///< shear coefficients of the edges
-    float* edgeShearJ = nullptr;
-    float* edgeShearK = nullptr;
-    float* edgeDampI = nullptr;         ///< damping coefficients of the edges
-    float* edgeDampJ = nullptr;
-    float* edgeDampK = nullptr;
-    float* areaWeights = nullptr;       ///< 4 per node: cell, edges i, j, k
-    float* frameWork[9] = {};           ///< work space of the rest-frame update
-    ZVECTOR* bodyRel = nullptr;         ///< work vectors of the whole-body rotation pass
-    ZVECTOR* bodyPred = nullptr;
-    ZVECTOR* bodyDisp = nullptr;
+    // --- Owned arrays of collision and constraints ---
+    // (the solver's own arrays are the records of solver/solver_arrays.h)
     float* collAccumX = nullptr;        ///< collision accumulators
     float* collAccumY = nullptr;
     float* collAccumZ = nullptr;
@@ -424,12 +363,6 @@ public:
     float* collCorrY = nullptr;
     float* collCorrZ = nullptr;
     int* collMoved = nullptr;           ///< moved flags of the collision response
-    ZMATRIX* nodeFrame = nullptr;       ///< rest frame at the node
-    ZMATRIX* nodeFrameInv = nullptr;    ///< its inverse
-    ZMATRIX* edgeFrameI = nullptr;      ///< rest frames of the node's i, j, k edges
-    ZMATRIX* edgeFrameJ = nullptr;
-    ZMATRIX* edgeFrameK = nullptr;
-    ZMATRIX* cellFrame = nullptr;       ///< rest frame of the cell whose lowest corner is the node
     ZVECTOR* oriRef = nullptr;          ///< reference shapes of setOri, setRig, setLFix
     ZVECTOR* rigRef = nullptr;
     ZVECTOR* lfixRef = nullptr;
@@ -437,22 +370,6 @@ public:
     uint32_t* collHit = nullptr;
     uint32_t* collHistory = nullptr;
     uint32_t* collExclude = nullptr;
-    ZMATRIX* prevEdgeStrain = nullptr;  ///< edge strains of the previous link strains
-    ZMATRIX* edgeStrain = nullptr;      ///< edge strains of the current link strains
-    ZMATRIX* cellStrain = nullptr;      ///< cell average of the current edge strains
-    ZMATRIX* cellStress = nullptr;      ///< stresses and their products with the rest frames
-    ZMATRIX* edgeStress = nullptr;
-    ZMATRIX* cellForce = nullptr;
-    ZMATRIX* edgeForce = nullptr;
-    ZVECTOR* accel = nullptr;           ///< acceleration of the sub-frame
-    ZVECTOR* rotVec = nullptr;          ///< rotation vector of the sub-frame
-    float* linkDevX = nullptr;          ///< per link: link deviations of the second phase
-    float* linkDevY = nullptr;
-    float* linkDevZ = nullptr;
-    ZVECTOR* frameStartPos = nullptr;   ///< positions at the start of the frame
-    float* linkPosX = nullptr;          ///< x, y, z of the positions, copied by commitStep for the
-    float* linkPosY = nullptr;          ///< link rows of the second phase (entry 0 zero)
-    float* linkPosZ = nullptr;
 
     ZOTree* otree = nullptr;            ///< octree over the surface faces (built on request)
 

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "base/part_mask.h"
+#include "base/matter_fields.h"
 #include "base/zl_math.h"
 #include "solver/astate.h"
 
@@ -303,7 +304,7 @@ void ZAState::optimizeFR(int p, int s) {
     const uint32_t bit = motionBitModulo32(p);
     for (int i = 1; i <= npts; ++i) {
         if (!(motionMask[i] & bit)) continue;
-        matter[i].m[2] = ZMatterSubFrames(clock->fps, metric, &matter[i]);
+        matter[i].m[kMatterSubFrames] = ZMatterSubFrames(clock->fps, metric, &matter[i]);
     }
 }
 

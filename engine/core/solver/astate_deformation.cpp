@@ -10,6 +10,6 @@ void ZAState::updateDeformation() {
     const float s = stepContext().invH;
     for (int e = 1; e <= n; ++e) zl::kernels::nodeFrameAt(*this, e, s);
     // The determinants are not needed.
-    ZInvertMatrices(n, nodeFrame, nodeFrameInv, frameWork[0]);
+    ZInvertMatrices(n, nodeFrame, nodeFrameInv, nullptr);
     zl::kernels::edgeAndCellFrames(*this);
 }

@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "base/matter_fields.h"
 #include "solver/astate.h"
 #include "solver/astate_node_kernels.h"
 #include "solver/astate_simd.h"
@@ -44,7 +45,7 @@ inline void cellStrainAt(const ZAState& s, int e, float* __restrict A) {
 inline void stressesAt(ZAState& s, int e, const float* __restrict A, float invDt) {
     const float* G = s.edgeStrain[e].m;
     const float* Gp = s.prevEdgeStrain[e].m;
-    const float wk = s.matter[e].m[11];
+    const float wk = s.matter[e].m[kMatterThirdAxisWeight];
     const bool flat = flatNode(s, e);
     const float mu[3] = {s.cellMuI[e], s.cellMuJ[e], s.cellMuK[e]};
     const float ax[3] = {s.edgeAxialI[e], s.edgeAxialJ[e], s.edgeAxialK[e]};
@@ -104,7 +105,8 @@ inline void stressesAt4(ZAState& s, int e, float invDt) {
     loadMatrices(s.cellStrain + e, A);
     loadMatrices(s.edgeStrain + e, G);
     loadMatrices(s.prevEdgeStrain + e, Gp);
-    const v4sf wk = {s.matter[e].m[11], s.matter[e + 1].m[11], s.matter[e + 2].m[11], s.matter[e + 3].m[11]};
+    const v4sf wk = {s.matter[e].m[kMatterThirdAxisWeight], s.matter[e + 1].m[kMatterThirdAxisWeight],
+                     s.matter[e + 2].m[kMatterThirdAxisWeight], s.matter[e + 3].m[kMatterThirdAxisWeight]};
     const v4si none = {0, 0, 0, 0};
     const v4si flat = (load4i(s.nbKm + e) == none) & (load4i(s.nbKp + e) == none);
     const v4sf zero = {0.0f, 0.0f, 0.0f, 0.0f};

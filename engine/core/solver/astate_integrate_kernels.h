@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/invert3.h"
 #include "base/zl_trig.h"
 
 #include "solver/astate.h"
@@ -209,22 +210,10 @@ ZL_LANES_FN void turnOffsets(ZAState& s, int e, typename L::V vx, typename L::V 
     }
 }
 
-/// rotateFrames of the W nodes from e (a group start): their rest offsets
-/// turned by rot[e..].
-template <class L>
-ZL_LANES_FN void turnGroup(ZAState& s, int e, const ZVECTOR* rot) {
-    typename L::V vx, vy, vz, ox[7], oy[7], oz[7];
-    typename L::M present[7];
-    for (int k = 0; k < 7; ++k) present[k] = L::nonzero(L::loadi(s.links + s.linkSlot(k, e)));
-    L::loadVec(rot + e, &vx, &vy, &vz);
-    turnOffsets<L>(s, e, vx, vy, vz, present, ox, oy, oz);
-}
-
 /// The link-row pass of the W nodes from e (a group start): link deviations (into linkDev),
 /// rotation vectors (half the curl of the deviations in the old node frame,
 /// into rotVec), the turned rest offsets, with `frames` the node frames of
-/// the turned offsets and their inverses (determinant magnitudes into
-/// frameWork[0]), and the new link strains in the inverse frame, the old
+/// the turned offsets and their inverses, and the new link strains in the inverse frame, the old
 /// ones becoming the previous strains (both 0 at a missing link).
 template <class L>
 ZL_LANES_FN void turnAndMeasureGroup(ZAState& s, int e, float invH, bool frames) {
@@ -293,29 +282,7 @@ ZL_LANES_FN void turnAndMeasureGroup(ZAState& s, int e, float invH, bool frames)
         }
         L::storeMat(s.nodeFrame + e, F);
         // The inverse: transposed cofactors over the determinant's magnitude.
-        const V c00 = F[4] * F[8] - F[5] * F[7];
-        const V c01 = -(F[3] * F[8] - F[5] * F[6]);
-        const V c02 = F[3] * F[7] - F[4] * F[6];
-        const V c10 = -(F[1] * F[8] - F[2] * F[7]);
-        const V c11 = F[0] * F[8] - F[2] * F[6];
-        const V c12 = -(F[0] * F[7] - F[1] * F[6]);
-        const V c20 = F[1] * F[5] - F[2] * F[4];
-        const V c21 = -(F[0] * F[5] - F[2] * F[3]);
-        const V c22 = F[0] * F[4] - F[1] * F[3];
-        const V d = L::abs(F[0] * c00 + F[1] * c01 + F[2] * c02);
-        // The determinant is not needed.
-        L::store(s.frameWork[0] + e, d);
-        const M invertible = L::notZero(d);
-        const V f = L::select(invertible, L::splat(1.0f) / L::select(invertible, d, L::splat(1.0f)), zero);
-        R[0] = f * c00;
-        R[1] = f * c10;
-        R[2] = f * c20;
-        R[3] = f * c01;
-        R[4] = f * c11;
-        R[5] = f * c21;
-        R[6] = f * c02;
-        R[7] = f * c12;
-        R[8] = f * c22;
+        zl::invertByMagnitude<L>(F, R);
         L::storeMat(s.nodeFrameInv + e, R);
     }
 
@@ -368,6 +335,17 @@ ZL_LANES_FN void edgeStrainGroup(ZAState& s, int e) {
     L::storeMat(s.edgeStrain + e, G);
     L::storeMat(s.prevEdgeStrain + e, Gp);
 }
+
+/// The link-row passes over nodes first..last, four nodes at a time (one in
+/// the scalar build): ZAState::computeEdgeStrains and turnAndMeasureBlock
+/// off the AVX2 path (astate_phases.cpp).
+void edgeStrainsNarrow(ZAState& s, int first, int last);
+void turnAndMeasureNarrow(ZAState& s, int first, int last, float invH);
+/// The same with eight nodes in one AVX2 register; the nodes before the
+/// first whole tile and after the last one go to the narrow forms, with the
+/// same bits (astate_phases_avx2.cpp; only called on a processor with AVX2).
+void edgeStrainsAvx2(ZAState& s, int first, int last);
+void turnAndMeasureAvx2(ZAState& s, int first, int last, float invH);
 
 }  // namespace linkrows
 }  // namespace zl

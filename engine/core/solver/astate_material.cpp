@@ -2,13 +2,14 @@
 // masses and the per-node elastic and damping coefficients.
 #include <cmath>
 
+#include "base/matter_fields.h"
 #include "base/zl_math.h"
 #include "solver/astate.h"
 
 void ZAState::initMatterCoefs() {
     ZMATTER ref;
     ZSetReferenceMatter(&ref);
-    const float r3 = ref.m[3], r5 = ref.m[5];
+    const float r3 = ref.m[kMatterStiffness], r5 = ref.m[kMatterDamping];
     const float h = metric;
     // Below the smallest usable spacing the 1/h terms are 0, as in the rest
     // frames, so no infinity reaches the coefficients.
@@ -20,11 +21,11 @@ void ZAState::initMatterCoefs() {
         c[1] = c[0] * c[0];
         c[2] = invH;
         c[3] = c[2] * c[2];
-        const float E = r3 * m[3] * m[3] * m[6];
-        const float nu = ZPoissonRatio(m[4]);
+        const float E = r3 * m[kMatterStiffness] * m[kMatterStiffness] * m[kMatterDensity];
+        const float nu = ZPoissonRatio(m[kMatterIncompressibility]);
         const float lambda = nu * E / ((1.0f - 2.0f * nu) * (1.0f + nu));
         const float mu = E / (2.0f * (1.0f + nu));
-        const float s = m[1] * m[0];
+        const float s = m[kMatterSecondScale] * m[kMatterFirstScale];
         const float s2 = s * s;
         c[5] = lambda * s2;
         c[4] = mu * s2;
@@ -33,7 +34,7 @@ void ZAState::initMatterCoefs() {
         c[8] = c[7] + c[6];
         c[9] = c[6] + 2.0f * c[7];
 
-        mass[e] = m[6] * volumeShare[e];
+        mass[e] = m[kMatterDensity] * volumeShare[e];
 
         float* q = areaWeights + 4 * e;
         q[1] = std::sqrt(std::fabs(edgeMetricDetI[e])) * c[1] * static_cast<float>(plusCellsI[e]) * 0.25f;
@@ -59,9 +60,10 @@ void ZAState::initMatterCoefs() {
         edgeShearJ[e] = c[7] * q[2] * gj;
         edgeShearK[e] = c[7] * q[3] * gk;
 
-        const float D = r5 * (m[0] * m[1]) * m[6];
-        edgeDampI[e] = m[5] * q[1] * gi * D;
-        edgeDampJ[e] = m[5] * q[2] * gj * D;
-        edgeDampK[e] = m[5] * q[3] * gk * D;
+        const float D = r5 * (m[kMatterFirstScale] * m[kMatterSecondScale]) * m[kMatterDensity];
+        const float damping = m[kMatterDamping];
+        edgeDampI[e] = damping * q[1] * gi * D;
+        edgeDampJ[e] = damping * q[2] * gj * D;
+        edgeDampK[e] = damping * q[3] * gk * D;
     }
 }

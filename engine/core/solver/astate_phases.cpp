@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "base/matter_fields.h"
 #include "base/part_mask.h"
 #include "base/worker_pool.h"
 #include "solver/astate.h"
@@ -54,7 +55,7 @@ bool ZAState::frameInRange() const {
 int ZAState::getCurMatFR() {
     float fr = 1.0f;
     for (int e = 1; e <= npts; ++e)
-        if (matter[e].m[2] > fr) fr = matter[e].m[2];
+        if (matter[e].m[kMatterSubFrames] > fr) fr = matter[e].m[kMatterSubFrames];
     // Capped before the conversion, which is then defined (no NaN gets here).
     if (fr > static_cast<float>(kMaxMatterSubFrames)) fr = static_cast<float>(kMaxMatterSubFrames);
     int whole = static_cast<int>(fr);
@@ -91,7 +92,7 @@ void ZAState::keepFrameStart(int first, int last) {
 void ZAState::computeForces(const ZNodeBlocks& blocks, float invDt, bool frameStart, float dt2) {
     blocks.run([&](int first, int last) {
         if (frameStart) keepFrameStart(first, last);
-        computeEdgeStrains(first, last, true);
+        computeEdgeStrains(first, last);
     });
     // A node's stresses need only its own cell strain: the two passes run
     // block by block, the strains still in cache when the stresses read them.
@@ -107,18 +108,18 @@ void ZAState::computeForces(const ZNodeBlocks& blocks, float invDt, bool frameSt
     });
 }
 
-void ZAState::computeEdgeStrains(int first, int last, bool wide) {
-    if (wide && ZActiveKernelPath() == ZKERNELS_AVX2) {
-        computeEdgeStrainsAvx2(first, last);
-        return;
-    }
-    using namespace zl::linkrows;
+void ZAState::computeEdgeStrains(int first, int last) {
+    ZOnKernelPath([&] { zl::linkrows::edgeStrainsAvx2(*this, first, last); },
+                  [&] { zl::linkrows::edgeStrainsNarrow(*this, first, last); });
+}
+
+void zl::linkrows::edgeStrainsNarrow(ZAState& s, int first, int last) {
     int e = first;
 #if ZL_SIMD
-    for (; e <= last && !groupStart<Lanes4>(e); ++e) edgeStrainGroup<Lanes1>(*this, e);
-    for (; e + 3 <= last; e += 4) edgeStrainGroup<Lanes4>(*this, e);
+    for (; e <= last && !groupStart<Lanes4>(e); ++e) edgeStrainGroup<Lanes1>(s, e);
+    for (; e + 3 <= last; e += 4) edgeStrainGroup<Lanes4>(s, e);
 #endif
-    for (; e <= last; ++e) edgeStrainGroup<Lanes1>(*this, e);
+    for (; e <= last; ++e) edgeStrainGroup<Lanes1>(s, e);
 }
 
 void ZAState::computeCellStrains(int first, int last) {
@@ -143,12 +144,6 @@ void ZAState::stepFromAccelerations(int first, int last, float dt2) {
         dispY[e] = accel[e].y * dt2;
         dispZ[e] = accel[e].z * dt2;
     }
-}
-
-void ZAState::rotationPass() {
-    const ZNodeBlocks blocks = ZNodeBlocks::split(npts);
-    const ZBodyTurn turn = measureBodyTurn(blocks);
-    blocks.run([&](int first, int last) { removeBodyTurn(first, last, turn); });
 }
 
 ZBodyTurn ZAState::measureBodyTurn(const ZNodeBlocks& blocks) {
@@ -226,10 +221,10 @@ void ZAState::fitRotation(int p, const ZVECTOR* A, const ZVECTOR* B, const ZVECT
 void ZAState::addGravityAndVelocity(int first, int last, float dt, float dt2) {
     for (int e = first; e <= last; ++e) {
         const float* m = matter[e].m;
-        const float s2 = m[1] * m[1];
-        dispX[e] += m[8] * dt2 * s2;
-        dispY[e] += m[9] * dt2 * s2;
-        dispZ[e] += m[10] * dt2 * s2;
+        const float s2 = m[kMatterSecondScale] * m[kMatterSecondScale];
+        dispX[e] += m[kMatterGravityX] * dt2 * s2;
+        dispY[e] += m[kMatterGravityY] * dt2 * s2;
+        dispZ[e] += m[kMatterGravityZ] * dt2 * s2;
         dispX[e] += vel[e].x * dt;
         dispY[e] += vel[e].y * dt;
         dispZ[e] += vel[e].z * dt;
@@ -277,28 +272,18 @@ void ZAState::commitStep(int first, int last, float invDt) {
     }
 }
 
-void ZAState::turnAndMeasureBlock(int first, int last, float invH, bool wide) {
-    if (wide && ZActiveKernelPath() == ZKERNELS_AVX2) {
-        turnAndMeasureBlockAvx2(first, last, invH);
-        return;
-    }
-    using namespace zl::linkrows;
-    const bool frames = nbIm != nullptr;
+void ZAState::turnAndMeasureBlock(int first, int last, float invH) {
+    ZOnKernelPath([&] { zl::linkrows::turnAndMeasureAvx2(*this, first, last, invH); },
+                  [&] { zl::linkrows::turnAndMeasureNarrow(*this, first, last, invH); });
+}
+
+void zl::linkrows::turnAndMeasureNarrow(ZAState& s, int first, int last, float invH) {
+    const bool frames = s.nbIm != nullptr;
     int e = first;
 #if ZL_SIMD
     // Four lanes over the aligned halves of the per-link tiles.
-    for (; e <= last && !groupStart<Lanes4>(e); ++e) turnAndMeasureGroup<Lanes1>(*this, e, invH, frames);
-    for (; e + 3 <= last; e += 4) turnAndMeasureGroup<Lanes4>(*this, e, invH, frames);
+    for (; e <= last && !groupStart<Lanes4>(e); ++e) turnAndMeasureGroup<Lanes1>(s, e, invH, frames);
+    for (; e + 3 <= last; e += 4) turnAndMeasureGroup<Lanes4>(s, e, invH, frames);
 #endif
-    for (; e <= last; ++e) turnAndMeasureGroup<Lanes1>(*this, e, invH, frames);
-}
-
-void ZAState::rotateFrames(const ZVECTOR* rot, int first, int last) {
-    using namespace zl::linkrows;
-    int e = first;
-#if ZL_SIMD
-    for (; e <= last && !groupStart<Lanes4>(e); ++e) turnGroup<Lanes1>(*this, e, rot);
-    for (; e + 3 <= last; e += 4) turnGroup<Lanes4>(*this, e, rot);
-#endif
-    for (; e <= last; ++e) turnGroup<Lanes1>(*this, e, rot);
+    for (; e <= last; ++e) turnAndMeasureGroup<Lanes1>(s, e, invH, frames);
 }

@@ -111,31 +111,33 @@ struct Lanes8 {
 
 }  // namespace
 
-ZL_AVX2 void ZAState::turnAndMeasureBlockAvx2(int first, int last, float invH) {
-    const bool frames = nbIm != nullptr;
+ZL_AVX2 void zl::linkrows::turnAndMeasureAvx2(ZAState& s, int first, int last, float invH) {
+    const bool frames = s.nbIm != nullptr;
     // The nodes before the first whole tile of the per-link arrays and after
     // the last one four and one at a time, with the same bits.
     int e = first;
-    while (e <= last && !zl::linkrows::groupStart<Lanes8>(e)) ++e;
-    if (e > first) turnAndMeasureBlock(first, e - 1, invH, false);
-    for (; e + 7 <= last; e += 8) zl::linkrows::turnAndMeasureGroup<Lanes8>(*this, e, invH, frames);
-    if (e <= last) turnAndMeasureBlock(e, last, invH, false);
+    while (e <= last && !groupStart<Lanes8>(e)) ++e;
+    if (e > first) turnAndMeasureNarrow(s, first, e - 1, invH);
+    for (; e + 7 <= last; e += 8) turnAndMeasureGroup<Lanes8>(s, e, invH, frames);
+    if (e <= last) turnAndMeasureNarrow(s, e, last, invH);
 }
 
-ZL_AVX2 void ZAState::computeEdgeStrainsAvx2(int first, int last) {
+ZL_AVX2 void zl::linkrows::edgeStrainsAvx2(ZAState& s, int first, int last) {
     int e = first;
-    while (e <= last && !zl::linkrows::groupStart<Lanes8>(e)) ++e;
-    if (e > first) computeEdgeStrains(first, e - 1, false);
-    for (; e + 7 <= last; e += 8) zl::linkrows::edgeStrainGroup<Lanes8>(*this, e);
-    if (e <= last) computeEdgeStrains(e, last, false);
+    while (e <= last && !groupStart<Lanes8>(e)) ++e;
+    if (e > first) edgeStrainsNarrow(s, first, e - 1);
+    for (; e + 7 <= last; e += 8) edgeStrainGroup<Lanes8>(s, e);
+    if (e <= last) edgeStrainsNarrow(s, e, last);
 }
 
 #else
 
-void ZAState::turnAndMeasureBlockAvx2(int first, int last, float invH) {
-    turnAndMeasureBlock(first, last, invH, false);
+#include "solver/astate_integrate_kernels.h"
+
+void zl::linkrows::turnAndMeasureAvx2(ZAState& s, int first, int last, float invH) {
+    turnAndMeasureNarrow(s, first, last, invH);
 }
 
-void ZAState::computeEdgeStrainsAvx2(int first, int last) { computeEdgeStrains(first, last, false); }
+void zl::linkrows::edgeStrainsAvx2(ZAState& s, int first, int last) { edgeStrainsNarrow(s, first, last); }
 
 #endif

@@ -27,4 +27,16 @@ ZKernelPath ZBestKernelPath();
 /// The path's name: "scalar", "sse2" or "avx2".
 const char* ZKernelPathName(ZKernelPath path);
 
+/// Runs a pass that has an eight-lane form: `wide` on the AVX2 path, else
+/// `narrow` (four lanes, or one in the scalar build). The passes pick their
+/// kernels here and nowhere else; the eight-lane forms hand the nodes outside
+/// whole tiles to the narrow ones directly.
+template <class Wide, class Narrow>
+inline void ZOnKernelPath(const Wide& wide, const Narrow& narrow) {
+    if (ZActiveKernelPath() == ZKERNELS_AVX2)
+        wide();
+    else
+        narrow();
+}
+
 #endif  // ZELLOID_KERNEL_PATH_H

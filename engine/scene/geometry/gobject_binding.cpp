@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/diagnostics.h"
+#include "base/matter_fields.h"
 #include "form/form.h"
 #include "gel/zobject.h"
 #include "geometry/gobject.h"
@@ -100,7 +101,7 @@ ZForm* ZCreateGGel(int dim, int axis, int ncells, const ZWALLS* bounds, ZVECTOR*
         ZDiag("ZCreateGGel: Cube dims too large\n");
         return nullptr;
     }
-    matter->m[0] = cube->metric;
+    matter->m[kMatterFirstScale] = cube->metric;
     *centre = ZVECTOR{(bounds->xmin + bounds->xmax) * 0.5f, (bounds->ymin + bounds->ymax) * 0.5f,
                       (bounds->zmin + bounds->zmax) * 0.5f};
     freeFormInUse();

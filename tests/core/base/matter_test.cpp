@@ -4,6 +4,7 @@
 
 #include <ostream>
 
+#include "base/matter_fields.h"
 #include "base/zl_math.h"
 
 namespace {
@@ -95,6 +96,32 @@ INSTANTIATE_TEST_SUITE_P(
                       ClampCase{0x40, 6, 2000.0f, 1000.0f}, ClampCase{0x100, 7, 1.5f, 1.0f},
                       ClampCase{0x1000, 11, -0.1f, 0.0f}, ClampCase{0x0, 6, 0.0f, 0.0f},
                       ClampCase{0x2, 0, -3.0f, -3.0f}, ClampCase{0x200, 8, -99.0f, -99.0f}));
+
+// Each named field is the record's field of that meaning: its mask bit
+// (damping and density take each other's bits) and its default value.
+TEST(Matter, NamedFieldsAreTheRecordsFields) {
+    struct Row {
+        ZMatterField field;
+        int index, bit;
+        float byDefault;
+    };
+    const Row rows[] = {
+        {kMatterFirstScale, 0, 0x2, 1.0f},          {kMatterSecondScale, 1, 0x4, 1.0f},
+        {kMatterSubFrames, 2, 0x8, 1.0f},           {kMatterStiffness, 3, 0x10, 1.0f},
+        {kMatterIncompressibility, 4, 0x20, 0.35f}, {kMatterDamping, 5, 0x80, 1.0f},
+        {kMatterDensity, 6, 0x40, 1.0f},            {kMatterFriction, 7, 0x100, 1.0f},
+        {kMatterGravityX, 8, 0x200, 0.0f},          {kMatterGravityY, 9, 0x400, -1.0f},
+        {kMatterGravityZ, 10, 0x800, 0.0f},         {kMatterThirdAxisWeight, 11, 0x1000, 1.0f},
+    };
+    ZMATTER m;
+    ZSetDefaultMatter(&m);
+    for (const Row& r : rows) {
+        EXPECT_EQ(static_cast<int>(r.field), r.index);
+        EXPECT_EQ(kMatterFieldBit[r.field], r.bit) << r.index;
+        EXPECT_EQ(m.m[r.field], r.byDefault) << r.index;
+    }
+    EXPECT_EQ(static_cast<int>(kMatterFieldCount), static_cast<int>(sizeof m.m / sizeof m.m[0]));
+}
 
 TEST(Matter, ClampIgnoresNull) { ZClampMatter(0x40, nullptr); }
 

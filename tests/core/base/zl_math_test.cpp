@@ -4,7 +4,9 @@
 #include <ostream>
 
 #include <cmath>
+#include <cstring>
 
+#include "base/invert3.h"
 #include "base/zl_math.h"
 
 namespace {
@@ -212,6 +214,57 @@ TEST(InvertMatrices, NegativeDeterminantAndSingular) {
     EXPECT_EQ(inv[1].m[8], -1.0f);
     EXPECT_EQ(det[2], 0.0f);
     for (float v : inv[2].m) EXPECT_EQ(v, 0.0f);
+}
+
+// The exported inverse as it has always been written: signed cofactors
+// b a - d c, the adjugate over the signed determinant.
+ZMATRIX referenceInverse(const ZMATRIX& M, float* detOut) {
+    const float* m = M.m;
+    const float c00 = m[4] * m[8] - m[5] * m[7], c01 = m[5] * m[6] - m[3] * m[8], c02 = m[3] * m[7] - m[4] * m[6];
+    const float c10 = m[2] * m[7] - m[1] * m[8], c11 = m[0] * m[8] - m[2] * m[6], c12 = m[1] * m[6] - m[0] * m[7];
+    const float c20 = m[1] * m[5] - m[2] * m[4], c21 = m[2] * m[3] - m[0] * m[5], c22 = m[0] * m[4] - m[1] * m[3];
+    const float det = m[0] * c00 + m[1] * c01 + m[2] * c02;
+    const float f = det != 0.0f ? 1.0f / det : 0.0f;
+    *detOut = std::fabs(det);
+    return ZMATRIX{{f * c00, f * c10, f * c20, f * c01, f * c11, f * c21, f * c02, f * c12, f * c22}};
+}
+
+// Identity and diagonal matrices (zero cofactors of both signs), a turn, a
+// negative determinant, a singular one and one with equal products in a minor.
+const ZMATRIX kInverseCases[] = {
+    {{1, 0, 0, 0, 1, 0, 0, 0, 1}},          {{2, 0, 0, 0, -4, 0, 0, 0, 1}},
+    {{0.6f, -0.8f, 0, 0.8f, 0.6f, 0, 0, 0, 1}}, {{1, 2, 3, 2, 4, 6, 0, 1, 1}},
+    {{-0.0f, 1, 0, 1, 0, 0, 0, 0, -1}},      {{3, 1, 2, 2, 5, 1, 4, 2, 7}},
+    {{1, 2, 3, 4, 5, 6, 7, 8, 10}},          {{2, 3, 0, 1, 0, 3, 0, 2, 3}},
+};
+
+TEST(InvertMatrix, GivesTheBitsOfTheCofactorFormula) {
+    for (const ZMATRIX& M : kInverseCases) {
+        float det = 0.0f;
+        const ZMATRIX want = referenceInverse(M, &det);
+        ZMATRIX in = M, got;
+        EXPECT_EQ(ZInvertMatrix(&in, &got), det);
+        EXPECT_EQ(std::memcmp(&want, &got, sizeof got), 0) << M.m[0] << " " << M.m[1] << " " << M.m[8];
+    }
+    // The identity's inverse has +0, not -0, off the diagonal.
+    ZMATRIX I = kIdentity, inv;
+    ZInvertMatrix(&I, &inv);
+    for (int k : {1, 2, 3, 5, 6, 7}) EXPECT_FALSE(std::signbit(inv.m[k])) << k;
+}
+
+TEST(InvertMatrices, DeterminantsMayBeLeftOut) {
+    ZMATRIX M[9], withDet[9], without[9];
+    float det[9];
+    for (int e = 1; e <= 8; ++e) M[e] = kInverseCases[e - 1];
+    ZInvertMatrices(8, M, withDet, det);
+    ZInvertMatrices(8, M, without, nullptr);
+    EXPECT_EQ(std::memcmp(withDet + 1, without + 1, 8 * sizeof(ZMATRIX)), 0);
+    // The batched inverse is the one of the lane kernels, one lane wide.
+    for (int e = 1; e <= 8; ++e) {
+        float o[9];
+        EXPECT_EQ(zl::invertByMagnitude<zl::ZScalarLane>(M[e].m, o), det[e]) << e;
+        EXPECT_EQ(std::memcmp(o, withDet[e].m, sizeof o), 0) << e;
+    }
 }
 
 }  // namespace

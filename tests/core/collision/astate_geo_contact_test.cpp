@@ -114,7 +114,7 @@ TEST(GeoProjection, OneLayerPointIsThickenedTowardsTheFace) {
     for (const Case c : {Case{1.0f, 0.75f, -0.25f}, Case{-1.0f, -0.75f, 0.25f}}) {
         const ZVECTOR P{1, c.y, 1};
         ZVECTOR hit, F, n, O;
-        ZSweptPointQuad(&P, &K, &A, &B, &C, kGeoPointSide, 0.25f, &hit, &F, &n, &O);
+        ZSweptPointQuad(&P, &K, &A, &B, &C, kProjectPointSide, 0.25f, &hit, &F, &n, &O);
         EXPECT_FLOAT_EQ(hit.z, c.dist);
         EXPECT_FLOAT_EQ(O.y, c.offset);
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/octree.h"
+#include "collision/projection_flags.h"
 #include "folded_gel_fixture.h"
 #include "solver/astate.h"
 #include "solver_fixture.h"
@@ -165,7 +166,7 @@ TEST(IntersectFace, OneLayerThicknessOffsetsThePointHalfItsThicknessTowardsTheFa
         s.getCollPointThickness(q, 0, &K);
         EXPECT_EQ(K.z, 1.0f) << "a one-layer node's thickness direction is (0, 0, metric)";
         ZVECTOR hit, F, n, O;
-        ASSERT_EQ(s.intersectFace(&s.pos[q], &K, 4, 2 + 8, 0.5f, 0.5f, c[0], c[1], c[2], c[3], &hit, &F, &n, &O), 1);
+        ASSERT_EQ(s.intersectFace(&s.pos[q], &K, 4, kProjectPointSide | kProjectFaceSide, 0.5f, 0.5f, c[0], c[1], c[2], c[3], &hit, &F, &n, &O), 1);
         EXPECT_EQ(O.z, height > 0 ? -0.5f : 0.5f) << "the offset moves the point towards the face";
         EXPECT_NEAR(n.z, height > 0 ? 1.0f : -1.0f, 1e-6) << "the normal points to the point's side";
         EXPECT_NEAR(F.z, height > 0 ? 0.5f : -0.5f, 1e-6) << "the face is shifted towards the point";

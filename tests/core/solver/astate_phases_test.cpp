@@ -232,7 +232,10 @@ TEST_P(AStateMomentum, RotationPassRemovesRigidStep) {
         s->dispY[e] = t.y + w.z * r.x - w.x * r.z;
         s->dispZ[e] = t.z + w.x * r.y - w.y * r.x;
     }
-    s->rotationPass();
+    // The whole-body pass of stepForces: the turn measured, then taken out.
+    const ZNodeBlocks blocks = ZNodeBlocks::split(s->npts);
+    const ZBodyTurn turn = s->measureBodyTurn(blocks);
+    blocks.run([&](int first, int last) { s->removeBodyTurn(first, last, turn); });
     for (int e = 1; e <= g.n(); ++e) {
         EXPECT_NEAR(s->dispX[e], 0.0f, 2e-5f) << e;
         EXPECT_NEAR(s->dispY[e], 0.0f, 2e-5f) << e;
@@ -372,13 +375,36 @@ TEST(AStatePhases, SameInputsGiveBitIdenticalPositions) {
     EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(ZVECTOR)), 0);
 }
 
+// Sets up a 3 x 3 x 3 gel (rest frames the identity) so that
+// turnAndMeasureBlock measures the rotation vector (angle, 0, 0) at every
+// node, exactly: the position copies at the origin but for z = 2 angle (j - 1),
+// and the k links' rest offsets zero, so that only the j links' z deviations
+// (+-2 angle) make a curl. The j links keep their offsets (0, +-1, 0).
+void measureTurnAboutX(SolverGel& g, float angle) {
+    ZAState* s = g.solver;
+    for (int e = 1; e <= g.n(); ++e) {
+        const int j = (e - 1) / 3 % 3 + 1;
+        s->linkPosX[e] = s->linkPosY[e] = 0.0f;
+        s->linkPosZ[e] = 2.0f * angle * static_cast<float>(j - 1);
+        for (const int l : {5, 6}) {
+            const int k = s->linkSlot(l, e);
+            s->restOffsetX[k] = s->restOffsetY[k] = s->restOffsetZ[k] = 0.0f;
+        }
+    }
+}
+
 TEST(AStatePhases, RotationBelowThresholdLeavesOffsetsUnchanged) {
     SolverGel g(3, 3, 3);
     ZAState* s = g.solver;
-    std::vector<float> before(s->restOffsetX, s->restOffsetX + s->linkEntries);
-    for (int e = 1; e <= g.n(); ++e) s->rotVec[e] = ZVECTOR{5e-7f, 0.0f, 0.0f};
-    s->rotateFrames(s->rotVec, 1, g.n());
-    EXPECT_EQ(std::memcmp(before.data(), s->restOffsetX, before.size() * sizeof(float)), 0);
+    measureTurnAboutX(g, 5e-7f);
+    const std::vector<float> x(s->restOffsetX, s->restOffsetX + s->linkEntries);
+    const std::vector<float> y(s->restOffsetY, s->restOffsetY + s->linkEntries);
+    const std::vector<float> z(s->restOffsetZ, s->restOffsetZ + s->linkEntries);
+    s->turnAndMeasureBlock(1, g.n(), s->stepContext().invH);
+    for (int e = 1; e <= g.n(); ++e) ASSERT_EQ(s->rotVec[e].x, 5e-7f) << e;
+    EXPECT_EQ(std::memcmp(x.data(), s->restOffsetX, x.size() * sizeof(float)), 0);
+    EXPECT_EQ(std::memcmp(y.data(), s->restOffsetY, y.size() * sizeof(float)), 0);
+    EXPECT_EQ(std::memcmp(z.data(), s->restOffsetZ, z.size() * sizeof(float)), 0);
 }
 
 // The rest offsets turn by the correctly rounded sine and cosine of half the
@@ -390,9 +416,14 @@ TEST(AStatePhases, RotationUsesCorrectlyRoundedHalfAngleSineAndCosine) {
         SolverGel g(3, 3, 3);
         ZAState* s = g.solver;
         const int n = g.n();
+        measureTurnAboutX(g, 2.0f * h);
         const std::vector<float> oy(s->restOffsetY, s->restOffsetY + s->linkEntries);
-        for (int e = 1; e <= n; ++e) s->rotVec[e] = ZVECTOR{2.0f * h, 0.0f, 0.0f};
-        s->rotateFrames(s->rotVec, 1, n);
+        s->turnAndMeasureBlock(1, n, s->stepContext().invH);
+        for (int e = 1; e <= n; ++e) {
+            ASSERT_EQ(s->rotVec[e].x, 2.0f * h) << e;
+            ASSERT_EQ(s->rotVec[e].y, 0.0f) << e;
+            ASSERT_EQ(s->rotVec[e].z, 0.0f) << e;
+        }
         const float sn = static_cast<float>(std::sin(static_cast<long double>(h)));
         const float qw = static_cast<float>(std::cos(static_cast<long double>(h)));
         int checked = 0;

@@ -49,7 +49,7 @@ std::vector<float> collect(const ZAState* s) {
     add(s->pos, nodes * sizeof(ZVECTOR));
     add(s->vel, nodes * sizeof(ZVECTOR));
     add(s->rotVec, nodes * sizeof(ZVECTOR));
-    for (const float* a : {s->dispX, s->dispY, s->dispZ, s->frameWork[0] + 1}) add(a, (nodes - 1) * sizeof(float));
+    for (const float* a : {s->dispX, s->dispY, s->dispZ}) add(a, (nodes - 1) * sizeof(float));
     for (const ZMATRIX* m : {s->nodeFrameInv, s->nodeFrame, s->edgeFrameI, s->edgeFrameJ, s->edgeFrameK, s->cellFrame})
         add(m + 1, (nodes - 1) * sizeof(ZMATRIX));
     // The edge strains of the last first phase.
@@ -134,10 +134,10 @@ TEST(KernelPath, OneNodeAtATimeGivesTheBitsOfTheBlockedPass) {
             b.solver->stepForces();
             a.solver->stepIntegrate();
             ZAState* s = b.solver;
-            for (int e = 1; e <= s->npts; ++e) s->computeEdgeStrains(e, e, false);
+            for (int e = 1; e <= s->npts; ++e) s->computeEdgeStrains(e, e);
             const ZStepContext step = s->stepContext();
             s->commitStep(1, s->npts, step.time.invDt);
-            for (int e = 1; e <= s->npts; ++e) s->turnAndMeasureBlock(e, e, step.invH, false);
+            for (int e = 1; e <= s->npts; ++e) s->turnAndMeasureBlock(e, e, step.invH);
             s->updateDeformation();
             const std::vector<float> blocked = collect(a.solver), single = collect(s);
             ASSERT_EQ(blocked.size(), single.size());

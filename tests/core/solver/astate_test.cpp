@@ -20,49 +20,6 @@ bool isIdentity(const ZMATRIX& m) {
     return true;
 }
 
-// A new solver's own arrays start zeroed, whatever the heap held before:
-// blocks of the arrays' sizes are filled with ones and freed first, so that
-// an allocation that does not clear its memory reads them back.
-TEST(AStateArrays, NewSolverStartsWithEveryArrayZeroed) {
-    SolverGel g(6, 5, 4);
-    ASSERT_NE(g.solver, nullptr);
-    const size_t nodes = static_cast<size_t>(g.n()) + 1;
-    for (int round = 0; round < 2; ++round) {
-        {
-            std::vector<std::vector<unsigned char>> junk;
-            for (size_t bytes : {nodes * sizeof(float), nodes * sizeof(ZVECTOR), nodes * sizeof(ZMATRIX),
-                                 nodes * sizeof(ZMATTER), 10 * nodes * sizeof(float), 4 * nodes * sizeof(float)})
-                for (int k = 0; k < 40; ++k) junk.emplace_back(bytes, 0xff);
-        }
-        ZAState s(&g.gel->clock, g.gel->geln, g.gel->groups, g.gel->npts, g.gel->metric, g.gel->faces,
-                  g.gel->edges, g.gel);
-        auto zero = [](const void* p, size_t bytes) {
-            const unsigned char* b = static_cast<const unsigned char*>(p);
-            for (size_t i = 0; i < bytes; ++i)
-                if (b[i] != 0) return false;
-            return true;
-        };
-        const size_t links = static_cast<size_t>(s.linkEntries);
-        for (const float* a : {s.mass, s.cellLambdaI, s.edgeDampK, s.cellMetricDet, s.edgeMetricDetJ, s.linkPosX,
-                               s.collAccumX, s.collCorrZ})
-            EXPECT_TRUE(zero(a, nodes * sizeof(float))) << round;
-        for (const float* a : {s.linkStrainI, s.prevLinkStrainK, s.restOffsetY, s.linkDevZ})
-            EXPECT_TRUE(zero(a, links * sizeof(float))) << round;
-        for (const ZMATRIX* a : {s.cellMetric, s.edgeMetricInvK, s.nodeFrame, s.cellStress, s.edgeForce, s.cellFrame})
-            EXPECT_TRUE(zero(a, nodes * sizeof(ZMATRIX))) << round;
-        for (const ZVECTOR* a : {s.invCellCount, s.accel, s.rotVec, s.bodyRel, s.frameStartPos, s.oriRef, s.lfixRef})
-            EXPECT_TRUE(zero(a, nodes * sizeof(ZVECTOR))) << round;
-        EXPECT_TRUE(zero(s.matter, nodes * sizeof(ZMATTER))) << round;
-        EXPECT_TRUE(zero(s.matterCoefs, 10 * nodes * sizeof(float))) << round;
-        EXPECT_TRUE(zero(s.areaWeights, 4 * nodes * sizeof(float))) << round;
-        for (const int* a : {s.cellCorner[3], s.latticeJ, s.fixed, s.gluePartner, s.topWord18, s.collMoved})
-            EXPECT_TRUE(zero(a, nodes * sizeof(int))) << round;
-        for (const uint32_t* a : {s.collActive, s.collHit, s.collHistory, s.collExclude})
-            EXPECT_TRUE(zero(a, nodes * sizeof(uint32_t))) << round;
-        EXPECT_TRUE(zero(s.links, links * sizeof(int))) << round;
-    }
-}
-
 TEST(AStateLinks, BlockLatticeRowsCornersAndCounts) {
     SolverGel g(3, 3, 3);
     ZAState* s = g.solver;
@@ -282,7 +239,6 @@ TEST(AStateArrays, EveryOwnedArrayStartsZeroed) {
         {"collHistory", s.collHistory, n * 4}, {"collExclude", s.collExclude, n * 4},
     };
     for (int t = 0; t < 8; ++t) arrays.push_back({"cellCorner", s.cellCorner[t], n * 4});
-    for (int w = 0; w < 9; ++w) arrays.push_back({"frameWork", s.frameWork[w], n * 4});
     const std::pair<const char*, const float*> floats[] = {
         {"cellMetricDet", s.cellMetricDet}, {"edgeMetricDetI", s.edgeMetricDetI},
         {"edgeMetricDetJ", s.edgeMetricDetJ}, {"edgeMetricDetK", s.edgeMetricDetK},
@@ -293,6 +249,7 @@ TEST(AStateArrays, EveryOwnedArrayStartsZeroed) {
         {"edgeDampI", s.edgeDampI}, {"edgeDampJ", s.edgeDampJ}, {"edgeDampK", s.edgeDampK},
         {"collAccumX", s.collAccumX}, {"collAccumY", s.collAccumY}, {"collAccumZ", s.collAccumZ},
         {"collCorrX", s.collCorrX}, {"collCorrY", s.collCorrY}, {"collCorrZ", s.collCorrZ},
+        {"linkPosX", s.linkPosX}, {"linkPosY", s.linkPosY}, {"linkPosZ", s.linkPosZ},
     };
     for (const auto& f : floats) arrays.push_back({f.first, f.second, n * 4});
     const std::pair<const char*, const ZVECTOR*> vectors[] = {

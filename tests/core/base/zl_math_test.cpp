@@ -8,6 +8,7 @@
 
 #include "base/invert3.h"
 #include "base/zl_math.h"
+#include "base/zl_trig.h"
 
 namespace {
 
@@ -146,7 +147,10 @@ TEST(Rotation, UsesCorrectlyRoundedHalfAngleSineAndCosine) {
 
 // Angles whose square overflows float: the matrix is still the rotation by
 // the angle about the axis, against Rodrigues' formula in double (the row
-// vector convention: M is the transpose of the column-vector rotation).
+// vector convention: M is the transpose of the column-vector rotation). The
+// angle's sine and cosine come from the engine's correctly rounded sine and
+// cosine of the half angle (exact here): a C library may not reduce angles
+// this large (the x87 instructions behind some give back the argument).
 TEST(Rotation, HugeAnglesStillGiveTheRotation) {
     struct Case {
         ZVECTOR v;
@@ -165,7 +169,9 @@ TEST(Rotation, HugeAnglesStillGiveTheRotation) {
         ZMATRIX m;
         ZGetRotMat(&v, &m);
         const double n[3] = {k.nx, k.ny, k.nz};
-        const double c = std::cos(k.angle), s = std::sin(k.angle);
+        float hs, hc;
+        zl::sincosf(static_cast<float>(k.angle / 2.0), &hs, &hc);
+        const double c = double{hc} * hc - double{hs} * hs, s = 2.0 * hs * hc;
         const double cross[3][3] = {{0, -n[2], n[1]}, {n[2], 0, -n[0]}, {-n[1], n[0], 0}};
         for (int r = 0; r < 3; ++r)
             for (int col = 0; col < 3; ++col) {

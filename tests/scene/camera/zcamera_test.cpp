@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/zl_trig.h"
 #include "camera_fixture.h"
 #include "handles/camera_access.h"
 #include "zelloid.h"
@@ -170,7 +171,9 @@ TEST(Camera, PitchClampsAndAnglesWrapOnce) {
 
 // An angle far beyond a turn (whose square overflows float) still gives the
 // rotation by the stored angle: the rows of the view matrix, checked against
-// their closed form in double, and a finite orbiting position.
+// their closed form from the engine's correctly rounded sine and cosine of
+// the stored angles (a C library may not reduce angles this large), and a
+// finite orbiting position.
 TEST(Camera, HugeAnglesGiveTheRotationByTheStoredAngle) {
     struct Case {
         const char* what;
@@ -187,16 +190,11 @@ TEST(Camera, HugeAnglesGiveTheRotationByTheStoredAngle) {
     for (const Case& k : cases) {
         ZCamera c = DefaultCamera();
         (c.*k.op)(k.deg);
-        const double p = c.pitch, y = c.yaw;
-        const double rows[9] = {std::cos(y),
-                                0.0,
-                                -std::sin(y),
-                                std::sin(y) * std::sin(p),
-                                std::cos(p),
-                                std::cos(y) * std::sin(p),
-                                std::sin(y) * std::cos(p),
-                                -std::sin(p),
-                                std::cos(y) * std::cos(p)};
+        float sp, cp, sy, cy;
+        zl::sincosf(c.pitch, &sp, &cp);
+        zl::sincosf(c.yaw, &sy, &cy);
+        const double rows[9] = {cy, 0.0, -double{sy}, double{sy} * sp, cp, double{cy} * sp,
+                                double{sy} * cp, -double{sp}, double{cy} * cp};
         for (int i = 0; i < 9; ++i) EXPECT_NEAR(c.view.m[i], rows[i], 1e-5) << k.what << " element " << i;
         const float d = DefaultDistance();
         ExpectVector(c.position, c.view.m[6] * d, c.view.m[7] * d, c.view.m[8] * d, 1e-4f);

@@ -179,7 +179,9 @@ public:
     void setR3Frame(int sel, int f);
     void checkR3Rec(int sel, int f, int length);
     void destroyR3Rec(int sel);
-    void playR3Frame(int sel, int f);
+    /// Shows frame f from every selected gel's recording; false, with
+    /// nothing changed, when a selected gel's recording does not hold it.
+    bool playR3Frame(int sel, int f);
     void recordR3Frame(int sel, int f);
 
     // --- Motion and matter over a selection ---
@@ -310,6 +312,8 @@ private:
     void syncTouchedFrame(int sel);
     /// One sub-frame of the frame step over the selected gels.
     void runSubFrame(int sel, ZLGroupSubFrameCallback cb);
+    /// The selection as the host of the frame drive (gel/frame_drive.h).
+    class DriveHost;
 };
 
 #endif  // ZELLOID_ZGROUP_H

@@ -21,8 +21,22 @@
 
 namespace {
 
-/// Start of the smallest-value searches over a selection.
+/// The smallest-value searches' answer for a selection of no gel.
 constexpr int kNoFrame = 100000;
+
+/// The smallest value of a clock word over the selected gels of a list;
+/// kNoFrame when no gel is selected. Frames beyond kNoFrame are frames too.
+int lowestOver(ZObject* head, int sel, int32_t ZFrameClock::*word) {
+    bool any = false;
+    int low = kNoFrame;
+    for (ZObject* g = head; g != nullptr; g = g->next) {
+        if (!ZGroup::matches(g, sel)) continue;
+        const int v = g->clock.*word;
+        if (!any || v < low) low = v;
+        any = true;
+    }
+    return low;
+}
 
 /// One gel of the sub-frame in progress with the solver that ran its first
 /// phase (null when it has none, or once the gel is destroyed).
@@ -145,9 +159,7 @@ void ZGroup::syncR3Frame(int sel) {
         clock.r3Frame = 0;
         return;
     }
-    int low = kNoFrame;
-    for (ZObject* g = head; g != nullptr; g = g->next)
-        if (matches(g, sel) && g->clock.r3Frame < low) low = g->clock.r3Frame;
+    const int low = lowestOver(head, sel, &ZFrameClock::r3Frame);
     clock.r3Frame = low;
     for (ZObject* g = head; g != nullptr; g = g->next)
         if (matches(g, sel)) g->clock.r3Frame = low;
@@ -158,9 +170,7 @@ void ZGroup::syncTouchedFrame(int sel) {
         clock.touchedFrame = 0;
         return;
     }
-    int low = kNoFrame;
-    for (ZObject* g = head; g != nullptr; g = g->next)
-        if (matches(g, sel) && g->clock.touchedFrame < low) low = g->clock.touchedFrame;
+    const int low = lowestOver(head, sel, &ZFrameClock::touchedFrame);
     clock.touchedFrame = low;
     for (ZObject* g = head; g != nullptr; g = g->next)
         if (matches(g, sel)) g->clock.touchedFrame = low;
@@ -169,13 +179,11 @@ void ZGroup::syncTouchedFrame(int sel) {
 void ZGroup::checkSync(int sel) {
     // 1. Frame range and rate.
     if (head != nullptr) {
-        int lowFirst = kNoFrame, lowLast = kNoFrame, highLast = 0;
-        for (ZObject* g = head; g != nullptr; g = g->next) {
-            if (!matches(g, sel)) continue;
-            if (g->clock.firstFrame < lowFirst) lowFirst = g->clock.firstFrame;
-            if (g->clock.lastFrame < lowLast) lowLast = g->clock.lastFrame;
-            if (g->clock.lastFrame > highLast) highLast = g->clock.lastFrame;
-        }
+        const int lowFirst = lowestOver(head, sel, &ZFrameClock::firstFrame);
+        const int lowLast = lowestOver(head, sel, &ZFrameClock::lastFrame);
+        int highLast = 0;
+        for (ZObject* g = head; g != nullptr; g = g->next)
+            if (matches(g, sel) && g->clock.lastFrame > highLast) highLast = g->clock.lastFrame;
         if (lowFirst < clock.firstFrame) clock.firstFrame = lowFirst;
         if (highLast > clock.lastFrame) clock.lastFrame = highLast;
         if (lowLast == 0) clock.lastFrame = 0;

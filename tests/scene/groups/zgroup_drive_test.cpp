@@ -272,6 +272,30 @@ TEST(GelGroupDrive, CheckSyncTable) {
     EXPECT_EQ(empty.clock.touchedFrame, 0);
 }
 
+// Frames beyond 100000 are frames like any other: the smallest first frame,
+// recording end and touched frame over the selection are the gels' own.
+TEST(GelGroupDrive, CheckSyncKeepsFarFrames) {
+    struct Case {
+        int first, r3, touched;
+    };
+    const Case cases[] = {{200000, 200004, 200007}, {INT_MAX - 3, INT_MAX - 1, INT_MAX}, {-7, 99999, 100001}};
+    for (const Case& c : cases) {
+        ZGroup g;
+        ZObject* o = NewBareGel(1, 2, false);
+        o->clock.firstFrame = c.first;
+        o->clock.r3Frame = c.r3;
+        o->clock.touchedFrame = c.touched;
+        g.addToZList(o);
+        g.clock.firstFrame = c.first;
+        g.checkSync(-1);
+        EXPECT_EQ(g.clock.firstFrame, c.first);
+        EXPECT_EQ(g.clock.r3Frame, c.r3);
+        EXPECT_EQ(g.clock.touchedFrame, c.touched);
+        EXPECT_EQ(o->clock.r3Frame, c.r3);
+        EXPECT_EQ(o->clock.touchedFrame, c.touched);
+    }
+}
+
 TEST(GelGroupDrive, EditLoopModeLengthOnly) {
     ZGroup g;
     g.addToZList(NewBareGel(1, 2, false));
@@ -775,6 +799,8 @@ TEST(GelGroupDrive, OneGelGroupDrivesAsTheGel) {
         {"a recording hole is computed", 0,
          {Record(ZREC_RECORDING), Animate(4), RecordingEnd(8), Evaluate(2), Animate(4), Evaluate(8)}, 0, 8},
         {"a hole reached by evaluate", 0, {Record(ZREC_RECORDING), Animate(4), RecordingEnd(8), Evaluate(7)}, 0, 7},
+        {"a frame past INT32_MAX - 1", INT_MAX - 3, {Animate(), Evaluate(INT_MAX), Animate(), Animate()}, 0,
+         INT_MAX},
         {"a touched frame below the first frame", 40, {Animate(3), Touch(5), Animate(), Evaluate(2), Animate()}, 0,
          41},
         {"rewind to the frame shown after a replay", 0,

@@ -8,6 +8,7 @@
 #include "base/part_mask.h"
 #include "collision/collision_vector.h"
 #include "collision/contact_list.h"
+#include "collision/contact_relaxation.h"
 #include "solver/astate.h"
 
 using zcoll::add;
@@ -17,7 +18,6 @@ using zcoll::sub;
 namespace {
 
 constexpr int kSearchIterations = 4;
-constexpr int kRelaxIterations = 10;
 
 }  // namespace
 
@@ -154,15 +154,8 @@ void ZAState::findPairContacts(ZCList* list, ZAState* faceBody, int pp, int fp, 
 
 int ZAState::resolveContacts(ZCList* list, int a, int b, float invS) {
     if (list == nullptr) return 0;
-    int result = 0;
-    clearCollAccums(1);
-    for (int it = 0; it < kRelaxIterations; ++it) {
-        clearCollAccums(0);
-        for (const ZContact* c = list->head; c != nullptr; c = c->next)
-            if (applyContactStep(c) != 0) result = 1;
-        const float largest = commitCorrections();
-        if (largest < 0.0015f * invS) break;
-    }
+    ZAState* const self = this;
+    const int result = ZRelaxContacts(list, &self, 1, invS);
     applyCorrections(a);
     if (b != a) applyCorrections(b);
     return result;

@@ -8,12 +8,11 @@
 #include <vector>
 
 #include "collision/contact_list.h"
+#include "collision/contact_relaxation.h"
 #include "groups/zgroup.h"
 #include "solver/astate.h"
 
 namespace {
-
-constexpr int kRelaxIterations = 10;
 
 /// Bounds of a solver's current node positions (every collision point and
 /// every face centre lies inside them).
@@ -117,20 +116,7 @@ int ZGroup::resolveContacts(ZCList* list, int sel1, int sel2, int part1, int par
         note(c->pointBody);
         note(c->faceBody);
     }
-    int result = 0;
-    for (ZAState* s : solvers) s->clearCollAccums(1);
-    for (int it = 0; it < kRelaxIterations; ++it) {
-        for (ZAState* s : solvers) s->clearCollAccums(0);
-        for (const ZContact* c = list->head; c != nullptr; c = c->next)
-            if (ZAState::applyContactStep(c) != 0) result = 1;
-        float largest = 0.0f;
-        for (ZAState* s : solvers) {
-            const float l = s->commitCorrections();
-            if (l > largest) largest = l;
-        }
-        // The self-collision rule: stop once the corrections have settled.
-        if (largest < 0.0015f * dt) break;
-    }
+    const int result = ZRelaxContacts(list, solvers.data(), static_cast<int>(solvers.size()), dt);
     // Each solver's hit marks go to the part of its selection: part1 for a
     // gel of sel1, part2 for one of sel2 only; a gel in both with two parts
     // is marked with both.

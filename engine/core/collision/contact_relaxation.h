@@ -8,6 +8,13 @@
 class ZAState;
 struct ZCList;
 
+/// One solver of a relaxation, with the hit threshold of its sub-frame
+/// (its step context's hitThreshold).
+struct ZRelaxedSolver {
+    ZAState* solver;
+    float hitThreshold;
+};
+
 /// Most rounds of contact steps in one relaxation.
 constexpr int kRelaxIterations = 10;
 
@@ -19,6 +26,6 @@ constexpr int kRelaxIterations = 10;
 /// step, 0 or less runs every round). The corrections stay in the solvers'
 /// correction arrays for the caller to apply to its parts. 1 when a contact
 /// step applied a correction.
-int ZRelaxContacts(const ZCList* list, ZAState* const* solvers, int count, float dt);
+int ZRelaxContacts(const ZCList* list, const ZRelaxedSolver* solvers, int count, float dt);
 
 #endif  // ZELLOID_CONTACT_RELAXATION_H

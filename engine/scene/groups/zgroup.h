@@ -270,9 +270,9 @@ public:
     int gluePartnerGel(ZObject* gel, int node);
 
     /// Collision search of one pair: the points of part pa of solver a
-    /// against the faces of part pb of solver b.
+    /// against the faces of part pb of solver b, in the sub-frame step of a.
     static void collideGelPair(struct ZCList* list, ZAState* a, ZAState* b, int pa, int pb, float ta,
-                               float tb);
+                               float tb, const struct ZStepContext& step);
     /// The contact resolution of a group collision; 1 when a correction was applied.
     int resolveContacts(struct ZCList* list, int sel1, int sel2, int part1, int part2, float dt);
 

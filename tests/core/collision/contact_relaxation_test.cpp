@@ -83,7 +83,7 @@ TEST(ContactRelaxation, RoundsAndStopRuleTable) {
             h.clearCollAccums(0);
             for (const ZContact* k = handList.head; k != nullptr; k = k->next) ZAState::applyContactStep(k);
             ++rounds;
-            const float largest = h.commitCorrections();
+            const float largest = h.commitCorrections(h.collThreshold());
             if (rounds == c.rounds || (c.rounds < 0 && largest < 0.0015f * c.dt)) break;
         }
         if (c.rounds < 0) {
@@ -91,7 +91,7 @@ TEST(ContactRelaxation, RoundsAndStopRuleTable) {
             EXPECT_GT(rounds, 1);
             EXPECT_LT(rounds, kRelaxIterations);
         }
-        ZAState* one = relaxed.solver;
+        const ZRelaxedSolver one{relaxed.solver, relaxed.solver->collThreshold()};
         EXPECT_EQ(ZRelaxContacts(&list, &one, 1, c.dt), 1);
         EXPECT_TRUE(sameBits(corrections(h), corrections(*relaxed.solver))) << rounds << " rounds";
         ZClearCList(&handList);
@@ -107,8 +107,10 @@ TEST(ContactRelaxation, SolverOrderChangesNoBit) {
     addContacts(&l1, *b1.solver, *a1.solver, 0.03f);
     addContacts(&l2, *a2.solver, *b2.solver, 0.08f);
     addContacts(&l2, *b2.solver, *a2.solver, 0.03f);
-    ZAState* forward[2] = {a1.solver, b1.solver};
-    ZAState* backward[2] = {b2.solver, a2.solver};
+    const ZRelaxedSolver forward[2] = {{a1.solver, a1.solver->collThreshold()},
+                                       {b1.solver, b1.solver->collThreshold()}};
+    const ZRelaxedSolver backward[2] = {{b2.solver, b2.solver->collThreshold()},
+                                        {a2.solver, a2.solver->collThreshold()}};
     EXPECT_EQ(ZRelaxContacts(&l1, forward, 2, 1.0f / 30.0f), 1);
     EXPECT_EQ(ZRelaxContacts(&l2, backward, 2, 1.0f / 30.0f), 1);
     EXPECT_TRUE(sameBits(corrections(*a1.solver), corrections(*a2.solver)));
@@ -127,11 +129,12 @@ TEST(ContactRelaxation, SelfCollisionResolutionIsTheRelaxationOfOneSolver) {
     ZCList l1, l2;
     addContacts(&l1, *viaGel.solver, *viaGel.solver, 0.05f);
     addContacts(&l2, *viaRelax.solver, *viaRelax.solver, 0.05f);
-    EXPECT_EQ(viaGel.solver->resolveContacts(&l1, 1, 4, 1.0f / 30.0f), 1);
-    ZAState* one = viaRelax.solver;
+    EXPECT_EQ(viaGel.solver->resolveContacts(&l1, 1, 4, viaGel.solver->stepContext()), 1);
+    const float theta = viaRelax.solver->collThreshold();
+    const ZRelaxedSolver one{viaRelax.solver, theta};
     EXPECT_EQ(ZRelaxContacts(&l2, &one, 1, 1.0f / 30.0f), 1);
-    viaRelax.solver->applyCorrections(1);
-    viaRelax.solver->applyCorrections(4);
+    viaRelax.solver->applyCorrections(1, theta);
+    viaRelax.solver->applyCorrections(4, theta);
     const ZAState& s = *viaGel.solver;
     const ZAState& t = *viaRelax.solver;
     for (int e = 1; e <= s.npts; ++e) {

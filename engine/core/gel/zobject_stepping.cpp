@@ -31,7 +31,9 @@ public:
     }
     int askSubFrames() override { return step != nullptr ? step(nullptr, 0, g.userData) : 1; }
     bool runSubFrame() override {
+        // The first call of the callback may already have removed the solver.
         ZAState* a = g.solver;
+        if (a == nullptr) return false;
         a->stepForces();
         g.clock.inSubFrame = 1;
         if (step != nullptr) step(g.owner, g.geln, g.userData);

@@ -6,7 +6,6 @@
 // Corrections only ever change step displacements, so the velocity that the
 // second phase derives from the displacement follows them. Nothing here
 // allocates.
-#include <cfloat>
 #include <cmath>
 #include <initializer_list>
 
@@ -189,16 +188,9 @@ void ZAState::applyFaceCorr(int a, int b, int c, int d, const ZVECTOR* C, const 
     for (int n : corner) accumulate(*this, n, add(*L, cross(*W, sub(pos[n], *C))));
 }
 
-float ZAState::collThreshold() const {
-    if (clock == nullptr) return FLT_MAX;
-    const int64_t frames = stepContext().time.perSecond;
-    // Without a sub-frame rate no correction can count as a hit.
-    if (frames <= 0) return FLT_MAX;
-    return metric * 0.00119999994f / static_cast<float>(frames);
-}
+float ZAState::collThreshold() const { return stepContext().hitThreshold; }
 
-float ZAState::commitCorrections() {
-    const float theta = collThreshold();
+float ZAState::commitCorrections(float theta) {
     float largest = 0.0f;
     for (int e = 1; e <= npts; ++e) {
         collCorrX[e] += collAccumX[e];
@@ -216,10 +208,9 @@ float ZAState::commitCorrections() {
     return largest;
 }
 
-void ZAState::applyCorrections(int p) {
+void ZAState::applyCorrections(int p, float theta) {
     const uint32_t surface = motionBitInRange(2);
     const uint32_t bit = ZPartBitModulo32(p);
-    const float theta = collThreshold();
     for (int e = 1; surface != 0 && e <= npts; ++e) {
         if (!inMotionPart(surface, e)) continue;
         dispX[e] += collCorrX[e];

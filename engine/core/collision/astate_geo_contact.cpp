@@ -21,13 +21,6 @@ namespace {
 
 constexpr int kFaceSearchIterations = 4;
 
-// The searches' time step, 1 / (fps x sub-frame count) as in self collision
-// (0 without a sub-frame rate).
-float searchTimeStep(const ZAState& a) {
-    const float S = static_cast<float>(a.stepContext().time.perSecond);
-    return S != 0.0f ? 1.0f / S : 0.0f;
-}
-
 // The correction that moves a point from Pc to the face point Pf: the gap
 // along n, plus the tangential part limited by friction x gap.
 ZVECTOR contactCorrection(const ZVECTOR& Pf, const ZVECTOR& Pc, const ZVECTOR& n, float gap,
@@ -53,7 +46,8 @@ int ZAState::collideGeoFaces(int b, const ZVECTOR* points, const ZVECTOR* veloci
     int result = 0;
     const int flags = ZBody::isFlat() != 0 ? kProjectPointSide : 0;
     const uint32_t bit = ZPartBitInRange(b);
-    const float dt = searchTimeStep(*this);
+    // The searches' time step is the contacts' (as in self collision).
+    const float dt = stepContext().contactDt;
     const bool haveTriangles = triangles != nullptr && nF3 >= 1;
     const bool haveQuads = quads != nullptr && nF4 >= 1;
     if (bit != 0 && collisionMask != nullptr && points != nullptr && nPts >= 1 &&
@@ -200,7 +194,8 @@ int ZAState::collideGeoVertices(int b, const ZVECTOR* points, const ZVECTOR* vel
     clearSurfaceCorrections();
     int result = 0;
     const int flags = ZBody::isFlat() != 0 ? kProjectFaceSide : 0;
-    const float dt = searchTimeStep(*this);
+    // The searches' time step is the contacts' (as in self collision).
+    const float dt = stepContext().contactDt;
     if (points == nullptr || nPts < 1) {
         addSurfaceCorrections();
         return 0;

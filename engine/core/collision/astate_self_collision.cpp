@@ -8,6 +8,7 @@
 #include "base/part_mask.h"
 #include "collision/collision_vector.h"
 #include "collision/contact_list.h"
+#include "collision/contact_relaxation.h"
 #include "collision/projection_flags.h"
 #include "solver/astate.h"
 
@@ -18,38 +19,36 @@ using zcoll::sub;
 namespace {
 
 constexpr int kSearchIterations = 4;
-constexpr int kRelaxIterations = 10;
 
 }  // namespace
 
 int ZAState::collision(int a, int b, int mode, float thickness, int symmetry) {
     if (clock == nullptr || npts < 1 || pos == nullptr || dispX == nullptr) return 0;
-    const float S = static_cast<float>(stepContext().time.perSecond);
-    setCollideMasks(a, mode, 0, clock->subFrame, clock->subFrameCount);
-    if (b != a) setCollideMasks(b, mode, 0, clock->subFrame, clock->subFrameCount);
+    const ZStepContext step = stepContext();
+    setCollideMasks(a, mode, 0, step.subFrame, step.subFrameCount);
+    if (b != a) setCollideMasks(b, mode, 0, step.subFrame, step.subFrameCount);
     ZCList list;
-    findContacts(&list, a, b, thickness);
-    if (symmetry == 2 && b != a) findContacts(&list, b, a, thickness);
+    findContacts(&list, a, b, thickness, step);
+    if (symmetry == 2 && b != a) findContacts(&list, b, a, thickness, step);
     int result = 0;
-    if (list.count > 0) result = resolveContacts(&list, a, b, S != 0.0f ? 1.0f / S : 0.0f);
+    if (list.count > 0) result = resolveContacts(&list, a, b, step);
     ZClearCList(&list);
     return result;
 }
 
-void ZAState::findContacts(ZCList* list, int pp, int fp, float thickness) {
-    findPairContacts(list, this, pp, fp, thickness, thickness);
+void ZAState::findContacts(ZCList* list, int pp, int fp, float thickness, const ZStepContext& step) {
+    findPairContacts(list, this, pp, fp, thickness, thickness, step);
 }
 
 void ZAState::findPairContacts(ZCList* list, ZAState* faceBody, int pp, int fp, float pointThickness,
-                               float faceThickness) {
+                               float faceThickness, const ZStepContext& step) {
     // Bits of the active masks: part numbers are taken modulo 32 there.
     const uint32_t pointBit = ZPartBitModulo32(pp);
     const uint32_t faceBit = ZPartBitModulo32(fp);
     if (list == nullptr || faceBody == nullptr || clock == nullptr || faceBody->faceList == nullptr) return;
     ZAState& B = *faceBody;
     const bool self = faceBody == this;
-    const float S = static_cast<float>(stepContext().time.perSecond);
-    const float dt = S != 0.0f ? 1.0f / S : 0.0f;
+    const float dt = step.contactDt;
     const float h = B.metric;
     const bool flat = ZBody::isFlat() != 0;
     const int flags = (flat ? kProjectPointSide : 0) | (B.ZBody::isFlat() != 0 ? kProjectFaceSide : 0);
@@ -153,19 +152,12 @@ void ZAState::findPairContacts(ZCList* list, ZAState* faceBody, int pp, int fp, 
     }
 }
 
-int ZAState::resolveContacts(ZCList* list, int a, int b, float invS) {
+int ZAState::resolveContacts(ZCList* list, int a, int b, const ZStepContext& step) {
     if (list == nullptr) return 0;
-    int result = 0;
-    clearCollAccums(1);
-    for (int it = 0; it < kRelaxIterations; ++it) {
-        clearCollAccums(0);
-        for (const ZContact* c = list->head; c != nullptr; c = c->next)
-            if (applyContactStep(c) != 0) result = 1;
-        const float largest = commitCorrections();
-        if (largest < 0.0015f * invS) break;
-    }
-    applyCorrections(a);
-    if (b != a) applyCorrections(b);
+    const ZRelaxedSolver self{this, step.hitThreshold};
+    const int result = ZRelaxContacts(list, &self, 1, step.contactDt);
+    applyCorrections(a, step.hitThreshold);
+    if (b != a) applyCorrections(b, step.hitThreshold);
     return result;
 }
 

@@ -26,8 +26,9 @@ ZVECTOR dragTarget(const ZBUTTONINFO* b) {
 
 void ZAState::sustainCursor(ZBUTTONINFO* b) {
     if (b == nullptr || clock == nullptr) return;
-    const int sub = clock->subFrame;
-    const int count = clock->subFrameCount;
+    const ZStepContext step = stepContext();
+    const int sub = step.subFrame;
+    const int count = step.subFrameCount;
     const float fraction = count != 0 ? static_cast<float>(sub) / static_cast<float>(count) : 0.0f;
     // At or before the initial frame (after initialise, or on rewinding) no
     // drag may carry over.

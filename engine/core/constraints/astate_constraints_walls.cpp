@@ -28,13 +28,9 @@ inline void frictionLimit(float f, float* t, int count) {
 
 }  // namespace
 
-bool ZAState::constraintClockReady() const {
-    return clock != nullptr && clock->fps > 0 && clock->subFrameCount > 0;
-}
-
 int ZAState::sustainWalls(int p, int mask, ZWALLS* walls) {
     const uint32_t bit = motionBitInRange(p);
-    if (walls == nullptr || !constraintClockReady() || bit == 0) return 0;
+    if (walls == nullptr || !stepContext().rated || bit == 0) return 0;
     const float lower[3] = {walls->xmin, walls->ymin, walls->zmin};
     const float upper[3] = {walls->xmax, walls->ymax, walls->zmax};
     int result = 0;
@@ -73,7 +69,7 @@ int ZAState::sustainWalls(int p, int mask, ZWALLS* walls) {
 
 int ZAState::sustainPlane(int p, ZVECTOR* P, ZVECTOR* N, int (*test)(int, ZVECTOR*)) {
     const uint32_t bit = motionBitInRange(p);
-    if (P == nullptr || N == nullptr || !constraintClockReady() || bit == 0) return 0;
+    if (P == nullptr || N == nullptr || !stepContext().rated || bit == 0) return 0;
     const ZVECTOR pt = *P;
     const ZVECTOR n = *N;
     // Without a direction there is no plane.

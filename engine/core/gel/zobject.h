@@ -174,6 +174,11 @@ public:
     void touch(int f);
     /// Goes back to the latest snapshot at or before f; returns the current frame.
     int rewindTo(int f);
+    /// Re-initialises the gel from its state at snapshot frame d (the rest
+    /// state for the first frame's when the initial status is the rest
+    /// state); the initial frame is kept, the current and computed frames
+    /// become d.
+    void initialiseAtSnapshot(int d);
     /// Computes one frame in sub-frames around the host's callback.
     void stepFrame(ZLSubFrameCallback cb);
     /// The counters of a computed frame: computed frame + 1, touched frame
@@ -224,14 +229,10 @@ public:
     /// Shows frame f from the recording (stored state 0 before the second
     /// frame); false, with nothing changed, when the recording does not hold f.
     bool playR3Frame(int f);
+    /// True when playR3Frame(f) would show frame f.
+    bool holdsR3Frame(int f);
     /// Records the current positions as frame f.
     void recordR3Frame(int f);
-    /// True when recording the current frame continues the recorded range
-    /// (every frame from the first one to r3Frame is recorded).
-    bool recordsNextFrame() const;
-    /// Records the frame just computed when it continues the recorded range;
-    /// a frame after a gap is left unrecorded, so r3Frame never passes a gap.
-    void recordComputedFrame();
     /// Stamps frame f into slot of every kind of the seven sets.
     void stampDStateSlot(int slot, int f);
     /// Snapshot slots in use (1..n in frame order; free slots follow them).

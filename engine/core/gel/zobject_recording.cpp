@@ -98,37 +98,27 @@ void ZObject::recordR3Frame(int f) {
     clock.r3Frame = f;
 }
 
-bool ZObject::playR3Frame(int f) {
+bool ZObject::holdsR3Frame(int f) {
     const int64_t i = recIndex(clock, f);
     if (pos == nullptr) return false;
-    if (i < 1 && solver != nullptr) {
+    if (i < 1 && solver != nullptr) return dynState(0) != nullptr;
+    if (i < 0 || i > kMaxRecIndex || (clock.lastFrame != 0 && f > clock.lastFrame)) return false;
+    ZSTKIND* v = recKind(recSet);
+    if (v == nullptr || i > v->count || recSet->npts != npts) return false;
+    return v->states[i].elements != nullptr;
+}
+
+bool ZObject::playR3Frame(int f) {
+    if (!holdsR3Frame(f)) return false;
+    if (recIndex(clock, f) < 1 && solver != nullptr) {
         const ZDYNREC* dyn = dynState(0);
-        if (dyn == nullptr) return false;
         for (int e = 1; e <= npts; ++e) pos[e] = dyn[e].pos;
     } else {
-        if (i < 0 || i > kMaxRecIndex || (clock.lastFrame != 0 && f > clock.lastFrame)) return false;
-        ZSTKIND* v = recKind(recSet);
-        if (v == nullptr || i > v->count || recSet->npts != npts) return false;
-        const auto* in = static_cast<const ZVECTOR*>(v->states[i].elements);
-        if (in == nullptr) return false;
+        const auto* in = static_cast<const ZVECTOR*>(recKind(recSet)->states[recIndex(clock, f)].elements);
         for (int e = 1; e <= npts; ++e) pos[e] = in[e];
     }
     // Only a frame whose positions are shown becomes the current frame.
     clock.subFrame = clock.subFrameCount;
     clock.currentFrame = f;
     return true;
-}
-
-bool ZObject::recordsNextFrame() const {
-    // Every frame from the first up to r3Frame is recorded; the frame after
-    // it continues the recording. A later frame (the driver resumed from a
-    // snapshot after the recorded range) would leave a gap.
-    const int64_t end = clock.r3Frame > clock.firstFrame ? clock.r3Frame : clock.firstFrame;
-    return int64_t{clock.currentFrame} <= end + 1;
-}
-
-void ZObject::recordComputedFrame() {
-    if (!recordsNextFrame()) return;
-    checkR3Rec(clock.currentFrame, clock.loopLength);
-    recordR3Frame(clock.currentFrame);
 }

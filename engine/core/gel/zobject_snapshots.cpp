@@ -182,16 +182,6 @@ int ZObject::nextDStateFrame(int f) {
     return 0;
 }
 
-int ZObject::stepDSFrame(int f, int dir) {
-    // No frame lies after the largest frame number or before the smallest.
-    if (dir == 1) return f < INT32_MAX ? nextDStateFrame(f + 1) : 0;
-    if (dir == -1) {
-        if (f == 0) return prevDStateFrame(clock.lastFrame);  // before lastFrame + 1
-        return f > INT32_MIN ? prevDStateFrame(f - 1) : 0;
-    }
-    return 0;
-}
-
 void ZObject::destroyDState(int f) {
     ZSTKIND* dyn = dynKind(mainSet);
     if (dyn == nullptr || dyn->count < 1) return;

@@ -249,33 +249,38 @@ public:
     /// Accumulates L + W x (x_n - C) at each corner n.
     void applyFaceCorr(int a, int b, int c, int d, const ZVECTOR* C, const ZVECTOR* L,
                        const ZVECTOR* W);
-    /// Adds the accumulators to the corrections; returns the largest accumulator component.
-    float commitCorrections();
-    /// Moves the surface nodes' corrections into their step displacements; marks hits of part p.
-    void applyCorrections(int p);
+    /// Adds the accumulators to the corrections (a fixed node's correction
+    /// above hitThreshold marks it moved); returns the largest accumulator component.
+    float commitCorrections(float hitThreshold);
+    /// Moves the surface nodes' corrections into their step displacements;
+    /// marks hits of part p (corrections above hitThreshold, or moved nodes).
+    void applyCorrections(int p, float hitThreshold);
     /// Zeroes the corrections of the surface nodes.
     void clearSurfaceCorrections();
     /// Adds the surface nodes' corrections to their step displacements (they stay).
     void addSurfaceCorrections();
     /// Largest |disp_k(n) - v_k| over the corners and components, at least 0.
     float maxFaceDispDiff(int a, int b, int c, int d, float vx, float vy, float vz);
-    /// Correction size below which a correction is numerical noise, not a hit.
+    /// Correction size below which a correction is numerical noise, not a
+    /// hit (the step context's hitThreshold).
     float collThreshold() const;
     /// One contact correction step between the contact's point and face bodies;
     /// returns 1 when it applied a correction.
     static int applyContactStep(const struct ZContact* contact);
     /// One self-collision call: points of part a against faces of part b; 1 when corrected.
     int collision(int a, int b, int mode, float thickness, int symmetry);
-    /// Appends the contacts of one search pass (points of part pp, faces of part fp).
-    void findContacts(struct ZCList* list, int pp, int fp, float thickness);
+    /// Appends the contacts of one search pass (points of part pp, faces of
+    /// part fp) in the sub-frame of step.
+    void findContacts(struct ZCList* list, int pp, int fp, float thickness, const ZStepContext& step);
     /// The same search with this solver's points against faceBody's faces
     /// (faceBody may be this solver): pointThickness for the points,
     /// faceThickness for the faces; the lattice-neighbour exclusion applies
-    /// only to a solver's own faces.
+    /// only to a solver's own faces. step is this solver's sub-frame.
     void findPairContacts(struct ZCList* list, ZAState* faceBody, int pp, int fp, float pointThickness,
-                          float faceThickness);
-    /// Relaxation iterations and application; 1 when any step applied a correction.
-    int resolveContacts(struct ZCList* list, int a, int b, float invS);
+                          float faceThickness, const ZStepContext& step);
+    /// Relaxation iterations and application in the sub-frame of step; 1
+    /// when any step applied a correction.
+    int resolveContacts(struct ZCList* list, int a, int b, const ZStepContext& step);
     /// 1 when node n must not be tested against the face a, b, c, d.
     int isFaceNeighbour(int n, int a, int b, int c, int d);
     /// Projects P onto face a, b, c, d; returns 0 (nothing written) for a null
@@ -337,8 +342,6 @@ public:
     /// Moves part q's predicted centre to its sub-frame i of n point on the
     /// line from its frame-start centre to T.
     void dragPart(int q, int i, int n, ZVECTOR* T);
-    /// True when the clock gives frames per second and sub-frames to work in.
-    bool constraintClockReady() const;
 
     ZFrameClock* clock = nullptr;  ///< the owning gel object's clock; not owned
 

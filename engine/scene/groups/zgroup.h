@@ -179,7 +179,9 @@ public:
     void setR3Frame(int sel, int f);
     void checkR3Rec(int sel, int f, int length);
     void destroyR3Rec(int sel);
-    void playR3Frame(int sel, int f);
+    /// Shows frame f from every selected gel's recording; false, with
+    /// nothing changed, when a selected gel's recording does not hold it.
+    bool playR3Frame(int sel, int f);
     void recordR3Frame(int sel, int f);
 
     // --- Motion and matter over a selection ---
@@ -268,9 +270,9 @@ public:
     int gluePartnerGel(ZObject* gel, int node);
 
     /// Collision search of one pair: the points of part pa of solver a
-    /// against the faces of part pb of solver b.
+    /// against the faces of part pb of solver b, in the sub-frame step of a.
     static void collideGelPair(struct ZCList* list, ZAState* a, ZAState* b, int pa, int pb, float ta,
-                               float tb);
+                               float tb, const struct ZStepContext& step);
     /// The contact resolution of a group collision; 1 when a correction was applied.
     int resolveContacts(struct ZCList* list, int sel1, int sel2, int part1, int part2, float dt);
 
@@ -310,6 +312,8 @@ private:
     void syncTouchedFrame(int sel);
     /// One sub-frame of the frame step over the selected gels.
     void runSubFrame(int sel, ZLGroupSubFrameCallback cb);
+    /// The selection as the host of the frame drive (gel/frame_drive.h).
+    class DriveHost;
 };
 
 #endif  // ZELLOID_ZGROUP_H

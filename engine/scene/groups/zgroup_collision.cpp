@@ -8,12 +8,11 @@
 #include <vector>
 
 #include "collision/contact_list.h"
+#include "collision/contact_relaxation.h"
 #include "groups/zgroup.h"
 #include "solver/astate.h"
 
 namespace {
-
-constexpr int kRelaxIterations = 10;
 
 /// Bounds of a solver's current node positions (every collision point and
 /// every face centre lies inside them).
@@ -43,18 +42,21 @@ bool apart(const NodeBox& a, const NodeBox& b, float gap) {
     return false;
 }
 
-/// The solvers of the selected gels, in list order, with their boxes.
+/// The solvers of the selected gels, in list order, with their boxes and
+/// the step contexts of their sub-frames (each gel's own clock).
 struct Member {
     ZAState* solver;
     int geln;
     NodeBox box;
+    ZStepContext step;
 };
 
 }  // namespace
 
-void ZGroup::collideGelPair(ZCList* list, ZAState* a, ZAState* b, int pa, int pb, float ta, float tb) {
+void ZGroup::collideGelPair(ZCList* list, ZAState* a, ZAState* b, int pa, int pb, float ta, float tb,
+                            const ZStepContext& step) {
     if (list == nullptr || a == nullptr || b == nullptr) return;
-    a->findPairContacts(list, b, pa, pb, ta, tb);
+    a->findPairContacts(list, b, pa, pb, ta, tb, step);
 }
 
 int ZGroup::collision(int sel1, int sel2, int part1, int part2, int maskMode, float thick1, float thick2,
@@ -64,8 +66,7 @@ int ZGroup::collision(int sel1, int sel2, int part1, int part2, int maskMode, fl
     // pair search takes its time step from the point gel's clock (without a
     // rate there it finds nothing). Without a group rate every iteration runs,
     // as in a gel's self collision.
-    const int64_t S = clock.subFramesPerSecond();
-    const float dt = S > 0 ? 1.0f / static_cast<float>(S) : 0.0f;
+    const ZStepContext groupStep = ZMakeStepContext(&clock, 0.0f);
 
     std::vector<Member> first;
     std::vector<Member> second;
@@ -74,11 +75,11 @@ int ZGroup::collision(int sel1, int sel2, int part1, int part2, int maskMode, fl
         if (s == nullptr || s->npts < 1 || s->pos == nullptr) continue;
         const bool in1 = matches(g, sel1);
         const bool in2 = matches(g, sel2);
-        if (in1) s->setCollideMasks(part1, maskMode, 0, clock.subFrame, clock.subFrameCount);
+        if (in1) s->setCollideMasks(part1, maskMode, 0, groupStep.subFrame, groupStep.subFrameCount);
         if ((sel1 != sel2 || part1 != part2) && in2)
-            s->setCollideMasks(part2, maskMode, 0, clock.subFrame, clock.subFrameCount);
+            s->setCollideMasks(part2, maskMode, 0, groupStep.subFrame, groupStep.subFrameCount);
         if (in1 || in2) {
-            const Member m{s, g->geln, nodeBox(s)};
+            const Member m{s, g->geln, nodeBox(s), s->stepContext()};
             if (in1) first.push_back(m);
             if (in2) second.push_back(m);
         }
@@ -91,13 +92,13 @@ int ZGroup::collision(int sel1, int sel2, int part1, int part2, int maskMode, fl
             const bool same = A.solver == B.solver;
             if (!same && apart(A.box, B.box, B.solver->metric) && apart(A.box, B.box, A.solver->metric))
                 continue;
-            collideGelPair(&list, A.solver, B.solver, part1, part2, thick1, thick2);
+            collideGelPair(&list, A.solver, B.solver, part1, part2, thick1, thick2, A.step);
             if (symmetry == 2 && (A.geln != B.geln || part1 != part2))
-                collideGelPair(&list, B.solver, A.solver, part2, part1, thick2, thick1);
+                collideGelPair(&list, B.solver, A.solver, part2, part1, thick2, thick1, B.step);
         }
     }
     int result = 0;
-    if (list.count > 0) result = resolveContacts(&list, sel1, sel2, part1, part2, dt);
+    if (list.count > 0) result = resolveContacts(&list, sel1, sel2, part1, part2, groupStep.contactDt);
     ZClearCList(&list);
     return result;
 }
@@ -105,43 +106,32 @@ int ZGroup::collision(int sel1, int sel2, int part1, int part2, int maskMode, fl
 int ZGroup::resolveContacts(ZCList* list, int sel1, int sel2, int part1, int part2, float dt) {
     if (list == nullptr || list->count == 0) return 0;
     // Every solver named by a contact takes part: its accumulators are
-    // cleared, its corrections committed and applied, once each.
-    std::vector<ZAState*> solvers;
+    // cleared, its corrections committed and applied, once each, with the
+    // hit threshold of its own sub-frame.
+    std::vector<ZRelaxedSolver> solvers;
     auto note = [&solvers](ZAState* s) {
         if (s == nullptr) return;
-        for (ZAState* t : solvers)
-            if (t == s) return;
-        solvers.push_back(s);
+        for (const ZRelaxedSolver& t : solvers)
+            if (t.solver == s) return;
+        solvers.push_back(ZRelaxedSolver{s, s->stepContext().hitThreshold});
     };
     for (const ZContact* c = list->head; c != nullptr; c = c->next) {
         note(c->pointBody);
         note(c->faceBody);
     }
-    int result = 0;
-    for (ZAState* s : solvers) s->clearCollAccums(1);
-    for (int it = 0; it < kRelaxIterations; ++it) {
-        for (ZAState* s : solvers) s->clearCollAccums(0);
-        for (const ZContact* c = list->head; c != nullptr; c = c->next)
-            if (ZAState::applyContactStep(c) != 0) result = 1;
-        float largest = 0.0f;
-        for (ZAState* s : solvers) {
-            const float l = s->commitCorrections();
-            if (l > largest) largest = l;
-        }
-        // The self-collision rule: stop once the corrections have settled.
-        if (largest < 0.0015f * dt) break;
-    }
+    const int result = ZRelaxContacts(list, solvers.data(), static_cast<int>(solvers.size()), dt);
     // Each solver's hit marks go to the part of its selection: part1 for a
     // gel of sel1, part2 for one of sel2 only; a gel in both with two parts
     // is marked with both.
-    for (ZAState* s : solvers) {
+    for (const ZRelaxedSolver& r : solvers) {
+        ZAState* s = r.solver;
         ZObject* g = nullptr;
         for (ZObject* o = head; o != nullptr && g == nullptr; o = o->next)
             if (o->solver == s) g = o;
         const bool in1 = g != nullptr && matches(g, sel1);
         const bool in2 = g != nullptr && matches(g, sel2);
-        if (in1 || !in2) s->applyCorrections(part1);
-        if (in2 && (!in1 || part2 != part1)) s->applyCorrections(part2);
+        if (in1 || !in2) s->applyCorrections(part1, r.hitThreshold);
+        if (in2 && (!in1 || part2 != part1)) s->applyCorrections(part2, r.hitThreshold);
     }
     return result;
 }

@@ -1,29 +1,42 @@
 // zgroup_drive.cpp - the gel group's frame drive: the group clock kept in
-// step with the selected gels' clocks, one frame of every selected gel in
-// lock step (the first phase of every solver, one host callback, then mark
-// merge and second phase gel by gel), rewinding, loops, replay and stepping.
+// step with the selected gels' clocks, and the group as the host of the one
+// frame drive (gel/frame_drive.h): one frame of every selected gel in lock
+// step (the first phase of every solver, one host callback, then mark merge
+// and second phase gel by gel), rewinding, loops, replay and stepping.
 //
-// The group keeps the single gel's rules of time: it never runs before the
-// group's first frame (a touched frame or a target below it counts as the
-// first frame, and a rewind never goes below it), and sums of frame numbers
-// are taken in 64 bits, since clock words may hold any 32-bit value.
+// The drive's rules of time are the single gel's. What the group does
+// differently are the drive's group hooks: an empty group moves only its
+// clock, frames are stepped (and the callback called) even when no selected
+// gel has a solver, animate's rewind to the frame shown calls back once, the
+// clock is synchronised with the gels before a rewind, the clock words the
+// drive sets are pushed to the selected gels, and a drive stops once the
+// callbacks emptied the list.
 #include <cstdint>
 #include <vector>
 
 #include "base/worker_pool.h"
+#include "gel/frame_drive.h"
 #include "groups/zgroup.h"
 #include "solver/astate.h"
 
 namespace {
 
-/// Start of the smallest-value searches over a selection.
+/// The smallest-value searches' answer for a selection of no gel.
 constexpr int kNoFrame = 100000;
 
-/// The earliest frame that is no longer valid, never before the first frame.
-int touchedFrom(const ZFrameClock& c) { return c.touchedFrame > c.firstFrame ? c.touchedFrame : c.firstFrame; }
-
-/// True when the loop that starts at the initial frame ends before frame f.
-bool loopEndsBefore(const ZFrameClock& c, int64_t f) { return int64_t{c.initialFrame} + c.loopLength < f; }
+/// The smallest value of a clock word over the selected gels of a list;
+/// kNoFrame when no gel is selected. Frames beyond kNoFrame are frames too.
+int lowestOver(ZObject* head, int sel, int32_t ZFrameClock::*word) {
+    bool any = false;
+    int low = kNoFrame;
+    for (ZObject* g = head; g != nullptr; g = g->next) {
+        if (!ZGroup::matches(g, sel)) continue;
+        const int v = g->clock.*word;
+        if (!any || v < low) low = v;
+        any = true;
+    }
+    return low;
+}
 
 /// One gel of the sub-frame in progress with the solver that ran its first
 /// phase (null when it has none, or once the gel is destroyed).
@@ -146,9 +159,7 @@ void ZGroup::syncR3Frame(int sel) {
         clock.r3Frame = 0;
         return;
     }
-    int low = kNoFrame;
-    for (ZObject* g = head; g != nullptr; g = g->next)
-        if (matches(g, sel) && g->clock.r3Frame < low) low = g->clock.r3Frame;
+    const int low = lowestOver(head, sel, &ZFrameClock::r3Frame);
     clock.r3Frame = low;
     for (ZObject* g = head; g != nullptr; g = g->next)
         if (matches(g, sel)) g->clock.r3Frame = low;
@@ -159,9 +170,7 @@ void ZGroup::syncTouchedFrame(int sel) {
         clock.touchedFrame = 0;
         return;
     }
-    int low = kNoFrame;
-    for (ZObject* g = head; g != nullptr; g = g->next)
-        if (matches(g, sel) && g->clock.touchedFrame < low) low = g->clock.touchedFrame;
+    const int low = lowestOver(head, sel, &ZFrameClock::touchedFrame);
     clock.touchedFrame = low;
     for (ZObject* g = head; g != nullptr; g = g->next)
         if (matches(g, sel)) g->clock.touchedFrame = low;
@@ -170,13 +179,11 @@ void ZGroup::syncTouchedFrame(int sel) {
 void ZGroup::checkSync(int sel) {
     // 1. Frame range and rate.
     if (head != nullptr) {
-        int lowFirst = kNoFrame, lowLast = kNoFrame, highLast = 0;
-        for (ZObject* g = head; g != nullptr; g = g->next) {
-            if (!matches(g, sel)) continue;
-            if (g->clock.firstFrame < lowFirst) lowFirst = g->clock.firstFrame;
-            if (g->clock.lastFrame < lowLast) lowLast = g->clock.lastFrame;
-            if (g->clock.lastFrame > highLast) highLast = g->clock.lastFrame;
-        }
+        const int lowFirst = lowestOver(head, sel, &ZFrameClock::firstFrame);
+        const int lowLast = lowestOver(head, sel, &ZFrameClock::lastFrame);
+        int highLast = 0;
+        for (ZObject* g = head; g != nullptr; g = g->next)
+            if (matches(g, sel) && g->clock.lastFrame > highLast) highLast = g->clock.lastFrame;
         if (lowFirst < clock.firstFrame) clock.firstFrame = lowFirst;
         if (highLast > clock.lastFrame) clock.lastFrame = highLast;
         if (lowLast == 0) clock.lastFrame = 0;
@@ -268,143 +275,90 @@ void ZGroup::runSubFrame(int sel, ZLGroupSubFrameCallback cb) {
         if (s.gel != nullptr) s.gel->removeWatcher(&set, &steppedGelDestroyed);
 }
 
+/// The group's selection as the frame drive sees it, with the host's
+/// callbacks of the call.
+class ZGroup::DriveHost final : public ZFrameDriveHost {
+public:
+    DriveHost(ZGroup& group, int selector, ZLGroupSubFrameCallback cb, ZLGroupFrameCallback cb2)
+        : g(group), sel(selector), step(cb), frame(cb2) {}
+
+    ZFrameClock& driveClock() override { return g.clock; }
+    void syncClock() override { g.checkSync(sel); }
+    void pushClock(int mask) override { g.copyClockFields(sel, &g.clock, mask); }
+    int prevSnapshotFrame(int f) override { return g.prevDStateFrame(sel, f); }
+    int nextSnapshotFrame(int f) override { return g.nextDStateFrame(sel, f); }
+    void initialiseAt(int d) override {
+        for (ZObject* o = g.head; o != nullptr; o = o->next)
+            if (matches(o, sel)) o->initialiseAtSnapshot(d);
+    }
+    bool playRecorded(int f) override { return g.playR3Frame(sel, f); }
+    void recordFrame(int f, int len) override {
+        g.checkR3Rec(sel, f, len);
+        g.recordR3Frame(sel, f);
+    }
+    void setRecordingEnd(int f) override { g.setR3Frame(sel, f); }
+    // Frames are stepped, and the callback called, with or without solvers.
+    bool canStep() override { return true; }
+    int subFramesNeeded() override { return g.getCurMatFR(sel); }
+    int askSubFrames() override { return step != nullptr ? step(nullptr, 0, g.userData) : 1; }
+    bool runSubFrame() override {
+        g.runSubFrame(sel, step);
+        return true;
+    }
+    void advanceFrame() override {
+        // With no gel selected nothing advances: the group stays at its
+        // computed frame (a drive to a later frame ends at the drive's
+        // no-progress check).
+        for (ZObject* o = g.head; o != nullptr; o = o->next) {
+            if (!matches(o, sel)) continue;
+            if (o->clock.computedFrame != INT32_MAX) o->advanceFrameCounters();
+            g.clock.computedFrame = o->clock.computedFrame;
+            g.clock.touchedFrame = o->clock.touchedFrame;
+        }
+    }
+    void finishFrame() override {
+        for (ZObject* o = g.head; o != nullptr; o = o->next)
+            if (matches(o, sel)) o->captureDStatesAtFrame();
+        for (ZObject* o = g.head; o != nullptr; o = o->next)
+            if (matches(o, sel)) o->preInterpolate();
+    }
+    void callStep() override {
+        if (step != nullptr) step(g.owner, sel, g.userData);
+    }
+    void callFrame() override {
+        if (frame != nullptr) frame(g.owner, sel, g.userData);
+    }
+    bool isEmpty() override { return g.head == nullptr; }
+    bool callsBackAfterRewind() override { return true; }
+
+private:
+    ZGroup& g;
+    int sel;
+    ZLGroupSubFrameCallback step;
+    ZLGroupFrameCallback frame;
+};
+
 void ZGroup::stepFrame(int sel, ZLGroupSubFrameCallback cb) {
-    // The largest frame number has no next frame.
-    if (clock.computedFrame == INT32_MAX) return;
-    const int need = getCurMatFR(sel);
-    const int want = cb != nullptr ? cb(nullptr, 0, userData) : 1;
-    const int n = want > need ? want : need;
-    clock.subFrameCount = n;
-    clock.subFrame = 1;
-    while (clock.subFrame <= n) {
-        runSubFrame(sel, cb);
-        clock.subFrame += 1;
-    }
-    // With no gel selected nothing advances: the group stays at its computed
-    // frame (a drive to a later frame ends at evaluate's no-progress check).
-    for (ZObject* g = head; g != nullptr; g = g->next) {
-        if (!matches(g, sel)) continue;
-        if (g->clock.computedFrame != INT32_MAX) g->advanceFrameCounters();
-        clock.computedFrame = g->clock.computedFrame;
-        clock.touchedFrame = g->clock.touchedFrame;
-    }
-    clock.currentFrame = clock.computedFrame;
-    clock.subFrame = 1;
-    for (ZObject* g = head; g != nullptr; g = g->next)
-        if (matches(g, sel)) g->captureDStatesAtFrame();
-    for (ZObject* g = head; g != nullptr; g = g->next)
-        if (matches(g, sel)) g->preInterpolate();
+    DriveHost h(*this, sel, cb, nullptr);
+    zl::driveStepFrame(h);
 }
 
-// ---- Rewind, animate, evaluate ----
-
 int ZGroup::rewindTo(int sel, int f) {
-    checkSync(sel);
-    const int touched = touchedFrom(clock);
-    int t = touched < f ? touched : f;
-    if (t < clock.firstFrame) t = clock.firstFrame;
-    int d = prevDStateFrame(sel, t);
-    // Slot 0 holds the state at the first frame, stamped or not yet.
-    if (d < clock.firstFrame) d = clock.firstFrame;
-    if (t >= 1 && t >= clock.computedFrame && clock.computedFrame > d) {
-        // The solvers already hold the latest valid state.
-        if (clock.recMode != ZREC_OFF && clock.computedFrame <= clock.r3Frame) playR3Frame(sel, clock.computedFrame);
-    } else {
-        for (ZObject* g = head; g != nullptr; g = g->next) {
-            if (!matches(g, sel)) continue;
-            int k = g->frameToDStateN(d);
-            if (k == 0 && g->clock.initialStatus == -1) k = -1;
-            g->initialise(k);
-        }
-        clock.currentFrame = clock.computedFrame = t < d ? t : d;
-        copyClockFields(sel, &clock, ZCLK_INITIALSTATUS | ZCLK_INITIALFRAME | ZCLK_CURRENTFRAME | ZCLK_COMPUTEDFRAME);
-    }
-    if (clock.recMode != ZREC_OFF && d <= clock.r3Frame) setR3Frame(sel, d);
-    return clock.currentFrame;
+    DriveHost h(*this, sel, nullptr, nullptr);
+    return zl::driveRewindTo(h, f);
 }
 
 void ZGroup::animate(int sel, ZLGroupSubFrameCallback cb) {
-    if (clock.timeInterval < 1e-5f && clock.fps == 0) return;
-    const int touched = touchedFrom(clock);
-    if (touched < clock.computedFrame) rewindTo(sel, touched);
-    const int64_t next = int64_t{clock.currentFrame} + 1;
-    if (clock.loopMode != ZLOOP_OFF && clock.loopLength > 0 && loopEndsBefore(clock, next)) {
-        evaluate(sel, clock.initialFrame, cb, nullptr);
-        return;
-    }
-    if (clock.lastFrame != 0 && clock.lastFrame < next) {
-        evaluate(sel, clock.initialFrame, cb, nullptr);
-        return;
-    }
-    if (head == nullptr) {
-        clock.currentFrame += 1;
-        if (cb != nullptr) cb(owner, sel, userData);
-        return;
-    }
-    if (clock.currentFrame != clock.computedFrame && clock.r3Frame <= clock.currentFrame) {
-        rewindTo(sel, clock.currentFrame);
-        if (cb != nullptr) cb(owner, sel, userData);
-        return;
-    }
-    if (clock.recMode != ZREC_OFF && clock.currentFrame < clock.r3Frame) {
-        clock.recMode = ZREC_PLAYING;
-        copyClockFields(sel, &clock, ZCLK_RECMODE);
-        clock.currentFrame += 1;
-        playR3Frame(sel, clock.currentFrame);
-        return;
-    }
-    stepFrame(sel, cb);
-    if (clock.recMode != ZREC_OFF) {
-        clock.recMode = ZREC_RECORDING;
-        copyClockFields(sel, &clock, ZCLK_RECMODE);
-        checkR3Rec(sel, clock.currentFrame, clock.loopLength);
-        recordR3Frame(sel, clock.currentFrame);
-    }
+    DriveHost h(*this, sel, cb, nullptr);
+    zl::driveAnimate(h);
 }
 
 void ZGroup::evaluate(int sel, int f, ZLGroupSubFrameCallback cb, ZLGroupFrameCallback cb2) {
-    if (head == nullptr) {
-        clock.currentFrame = f;
-        if (cb != nullptr) cb(owner, sel, userData);
-        if (cb2 != nullptr) cb2(owner, sel, userData);
-        return;
-    }
-    if (f == 0 || f == clock.initialFrame) checkSync(sel);
-    const int touched = touchedFrom(clock);
-    if (touched < f) rewindTo(sel, touched);
-    if (clock.recMode != ZREC_OFF) clock.recMode = f > clock.r3Frame ? ZREC_RECORDING : ZREC_PLAYING;
-    copyClockFields(sel, &clock, ZCLK_RECMODE);
-    if (f == clock.currentFrame && clock.initialFrame < f) {
-        if (cb2 != nullptr) cb2(owner, sel, userData);
-        return;
-    }
-    if (clock.recMode == ZREC_PLAYING && f <= clock.r3Frame) {
-        playR3Frame(sel, f);
-        if (cb2 != nullptr) cb2(owner, sel, userData);
-        return;
-    }
-    rewindTo(sel, f);
-    if (f != int64_t{clock.computedFrame} + 1 && cb2 != nullptr) cb2(owner, sel, userData);
-    if (loopEndsBefore(clock, f)) {
-        const int64_t len = ((int64_t{f} - clock.initialFrame) / 10 + 1) * 10;
-        clock.loopLength = len < INT32_MAX ? static_cast<int32_t>(len) : INT32_MAX;
-        copyClockFields(sel, &clock, ZCLK_LOOPLENGTH);
-    }
-    while (clock.computedFrame < f) {
-        if (clock.lastFrame != 0 && clock.computedFrame >= clock.lastFrame) break;
-        const int before = clock.computedFrame;
-        stepFrame(sel, cb);
-        if (clock.recMode != ZREC_OFF) {
-            checkR3Rec(sel, clock.currentFrame, clock.loopLength);
-            recordR3Frame(sel, clock.currentFrame);
-        }
-        if (cb2 != nullptr) cb2(owner, sel, userData);
-        if (head == nullptr) {
-            // The callbacks removed every gel.
-            clock.currentFrame = f;
-            break;
-        }
-        // A frame that moved nothing forward would be repeated for ever.
-        if (clock.computedFrame == before) break;
-    }
+    DriveHost h(*this, sel, cb, cb2);
+    zl::driveEvaluate(h, f);
+}
+
+int ZGroup::stepDSFrame(int sel, int f, int dir) {
+    DriveHost h(*this, sel, nullptr, nullptr);
+    return zl::driveStepSnapshotFrame(h, f, dir);
 }

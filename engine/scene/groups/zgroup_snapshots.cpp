@@ -102,16 +102,6 @@ int ZGroup::nextDStateFrame(int sel, int f) {
     return 0;
 }
 
-int ZGroup::stepDSFrame(int sel, int f, int dir) {
-    // No frame lies after the largest frame number or before the smallest.
-    if (dir == 1) return f < INT32_MAX ? nextDStateFrame(sel, f + 1) : 0;
-    if (dir == -1) {
-        if (f == 0) return prevDStateFrame(sel, clock.lastFrame);  // before lastFrame + 1
-        return f > INT32_MIN ? prevDStateFrame(sel, f - 1) : 0;
-    }
-    return 0;
-}
-
 void ZGroup::destroyDState(int sel, int f) {
     for (ZObject* g = head; g != nullptr; g = g->next)
         if (matches(g, sel)) g->destroyDState(f);
@@ -243,11 +233,15 @@ void ZGroup::destroyR3Rec(int sel) {
         if (matches(g, sel)) g->destroyR3Rec();
 }
 
-void ZGroup::playR3Frame(int sel, int f) {
+bool ZGroup::playR3Frame(int sel, int f) {
+    // A frame is shown only when every selected gel's recording holds it.
+    for (ZObject* g = head; g != nullptr; g = g->next)
+        if (matches(g, sel) && !g->holdsR3Frame(f)) return false;
     for (ZObject* g = head; g != nullptr; g = g->next)
         if (matches(g, sel)) g->playR3Frame(f);
     clock.currentFrame = f;
     clock.subFrame = clock.subFrameCount;
+    return true;
 }
 
 void ZGroup::recordR3Frame(int sel, int f) {

@@ -212,7 +212,7 @@ TEST(ContactResolution, ConservesMomentumAndAngularMomentum) {
         }
         std::vector<ZVECTOR> before(s.npts + 1);
         for (int e = 1; e <= s.npts; ++e) before[e] = disp(s, e);
-        ASSERT_EQ(s.resolveContacts(&list, 1, 1, 1.0f / 30.0f), 1);
+        ASSERT_EQ(s.resolveContacts(&list, 1, 1, s.stepContext()), 1);
         ZClearCList(&list);
 
         double P[3] = {0, 0, 0}, L[3] = {0, 0, 0}, size = 0;
@@ -263,7 +263,7 @@ TEST(ContactResolution, FixedNodeIsNotMovedButMarkedForBothParts) {
     s.fixed[q] = 1;
     ZCList list;
     addContact(s, &list, q, f);
-    EXPECT_EQ(s.resolveContacts(&list, 1, 4, 1.0f / 30.0f), 1);
+    EXPECT_EQ(s.resolveContacts(&list, 1, 4, s.stepContext()), 1);
     ZClearCList(&list);
     EXPECT_EQ(s.dispX[q], 0.0f);
     EXPECT_EQ(s.dispY[q], 0.0f);
@@ -290,7 +290,7 @@ TEST(ContactResolution, HitMarksUseThePartNumbersModulo32) {
         s.fixed[q] = 1;
         ZCList list;
         addContact(s, &list, q, f);
-        EXPECT_EQ(s.resolveContacts(&list, p.a, p.b, 1.0f / 30.0f), 1) << p.a;
+        EXPECT_EQ(s.resolveContacts(&list, p.a, p.b, s.stepContext()), 1) << p.a;
         ZClearCList(&list);
         EXPECT_EQ(s.collHit[q], (1u << 1) | (1u << 4)) << p.a << ", " << p.b;
         for (int n : s.faceList[f].node) EXPECT_EQ(s.collHit[n], 1u << 1) << p.a;
@@ -308,7 +308,7 @@ TEST(ContactResolution, NodeOutsideTheSurfacePartIsNeverCorrected) {
     s.motionMask[q] &= ~(1u << 2);
     ZCList list;
     addContact(s, &list, q, f);
-    EXPECT_EQ(s.resolveContacts(&list, 1, 1, 1.0f / 30.0f), 1);
+    EXPECT_EQ(s.resolveContacts(&list, 1, 1, s.stepContext()), 1);
     ZClearCList(&list);
     EXPECT_EQ(s.dispZ[q], 0.0f);
     EXPECT_EQ(s.collHit[q], 0u);

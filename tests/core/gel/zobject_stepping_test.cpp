@@ -328,6 +328,34 @@ TEST(GelStepFrameSafety, CallbackThatRemovesTheSolverEndsTheFrame) {
     EXPECT_EQ(gel->clock.computedFrame, 1);
 }
 
+// The first call, asking for the sub-frame count, may remove or replace the
+// solver too: no phase of the freed solver runs.
+TEST(GelStepFrameSafety, SolverRemovedOrReplacedAtTheFirstCall) {
+    for (bool replace : {false, true}) {
+        auto gel = MakeDriveGel(3, true, 2.0f);
+        static ZObject* target = nullptr;
+        static bool replaceIt = false;
+        static int subFrameCalls = 0;
+        target = gel.get();
+        replaceIt = replace;
+        subFrameCalls = 0;
+        gel->stepFrame([](CZLGelObject* owner, int, unsigned long) -> int {
+            if (owner == nullptr && !target->clock.inSubFrame) {
+                target->destroyAState();
+                if (replaceIt) target->createAState(0);
+            } else {
+                ++subFrameCalls;
+            }
+            return 1;
+        });
+        EXPECT_EQ(gel->solver != nullptr, replace);
+        EXPECT_EQ(gel->clock.computedFrame, 1);
+        // A solver put in its place steps the frame's sub-frames; without
+        // one the frame has none.
+        EXPECT_EQ(subFrameCalls, replace ? 2 : 0);
+    }
+}
+
 // --- Frame clock limits: first frames, far frames, sub-frame needs ---
 
 /// Counts the host's sub-frame calls and ends the run (by removing the

@@ -2,11 +2,14 @@
 // callback pattern, the group clock kept in step with the gels, loops, touch,
 // checkSync, the lock step against gels driven one by one, list edits from
 // inside the callback, a drive of an empty selection that ends where it is,
-// the first frame as the earliest frame, and frames at the int range's ends.
+// the first frame as the earliest frame, frames at the int range's ends, and
+// one table of drives run against a gel and against a one-gel group.
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -267,6 +270,30 @@ TEST(GelGroupDrive, CheckSyncTable) {
     empty.checkSync(-1);
     EXPECT_EQ(empty.clock.r3Frame, 0);
     EXPECT_EQ(empty.clock.touchedFrame, 0);
+}
+
+// Frames beyond 100000 are frames like any other: the smallest first frame,
+// recording end and touched frame over the selection are the gels' own.
+TEST(GelGroupDrive, CheckSyncKeepsFarFrames) {
+    struct Case {
+        int first, r3, touched;
+    };
+    const Case cases[] = {{200000, 200004, 200007}, {INT_MAX - 3, INT_MAX - 1, INT_MAX}, {-7, 99999, 100001}};
+    for (const Case& c : cases) {
+        ZGroup g;
+        ZObject* o = NewBareGel(1, 2, false);
+        o->clock.firstFrame = c.first;
+        o->clock.r3Frame = c.r3;
+        o->clock.touchedFrame = c.touched;
+        g.addToZList(o);
+        g.clock.firstFrame = c.first;
+        g.checkSync(-1);
+        EXPECT_EQ(g.clock.firstFrame, c.first);
+        EXPECT_EQ(g.clock.r3Frame, c.r3);
+        EXPECT_EQ(g.clock.touchedFrame, c.touched);
+        EXPECT_EQ(o->clock.r3Frame, c.r3);
+        EXPECT_EQ(o->clock.touchedFrame, c.touched);
+    }
 }
 
 TEST(GelGroupDrive, EditLoopModeLengthOnly) {
@@ -616,6 +643,205 @@ TEST(GelGroupDrive, ListEditsInsideTheCallback) {
         EXPECT_EQ(flags[1], (std::vector<int>{1, 1}));
         EXPECT_EQ(added->clock.inSubFrame, 0);
         EXPECT_EQ(added->clock.computedFrame, 1);
+    }
+}
+
+// ---- One drive for a gel and for a group ----
+//
+// The same script of drive calls runs against a gel and against a one-gel
+// group holding an identical gel. After every call both show the same
+// frames and the same bits; the callbacks are called as often, except where
+// the group calls its step callback once more (after animate's rewind to the
+// frame shown).
+
+/// Calls of the drive callbacks of one driver, and the gel they act on.
+struct DriveCalls {
+    int asks = 0;       ///< the first call of a frame (null handle)
+    int subFrames = 0;  ///< one per sub-frame (and the group's extra calls)
+    int frames = 0;     ///< frame callbacks
+    ZObject* target = nullptr;
+
+    static DriveCalls& get() {
+        static DriveCalls c;
+        return c;
+    }
+    /// Two sub-frames per frame; each sub-frame holds the gel above a floor.
+    static int step() {
+        DriveCalls& c = get();
+        ++c.subFrames;
+        ZWALLS w = LockStep::floorWalls();
+        if (c.target != nullptr) c.target->sustainWalls(1, 8, &w);
+        return 0;
+    }
+    static int gelStep(CZLGelObject* owner, int, unsigned long) {
+        if (owner == nullptr) return ++get().asks, 2;
+        return step();
+    }
+    static void gelFrame(CZLGelObject*, int, unsigned long) { ++get().frames; }
+    static int groupStep(CZLGelGroup* owner, int, unsigned long) {
+        if (owner == nullptr) return ++get().asks, 2;
+        return step();
+    }
+    static void groupFrame(CZLGelGroup*, int, unsigned long) { ++get().frames; }
+};
+
+/// The drive calls of a row's script, on a gel or on a group.
+struct Driver {
+    virtual ~Driver() = default;
+    virtual void animate() = 0;
+    virtual void evaluate(int f) = 0;
+    virtual void touch(int f) = 0;
+    virtual void loop(int len, int mode) = 0;
+    virtual void record(int mode) = 0;
+    virtual void snapshot(int f) = 0;
+    virtual void recordingEnd(int f) = 0;
+    virtual void lastFrame(int f) = 0;
+    /// The clock of the drive: the gel's, or the group's.
+    virtual const ZFrameClock& clock() const = 0;
+    /// The gel stepped.
+    virtual ZObject& gel() = 0;
+    DriveCalls calls;  ///< this driver's callback counts
+};
+
+CZLGelObject* const kGelOwner = reinterpret_cast<CZLGelObject*>(0x4321);
+
+struct GelDriver : Driver {
+    std::unique_ptr<ZObject> g;
+    explicit GelDriver(int first) : g(zltest::MakeDriveGel(3, true, 1.0f, first)) {
+        g->owner = kGelOwner;
+        calls.target = g.get();
+    }
+    ~GelDriver() override { g->owner = nullptr; }
+    void animate() override { g->animate(&DriveCalls::gelStep); }
+    void evaluate(int f) override { g->evaluate(f, &DriveCalls::gelStep, &DriveCalls::gelFrame); }
+    void touch(int f) override { g->touch(f); }
+    void loop(int len, int mode) override { g->editLoopMode(len, mode); }
+    void record(int mode) override { g->editRecMode(mode); }
+    void snapshot(int f) override { g->setDState(f); }
+    void recordingEnd(int f) override { g->setR3Frame(f); }
+    void lastFrame(int f) override { g->setLastFrame(f); }
+    const ZFrameClock& clock() const override { return g->clock; }
+    ZObject& gel() override { return *g; }
+};
+
+struct GroupDriver : Driver {
+    CZLGelGroup handle;
+    ZGroup& g;
+    explicit GroupDriver(int first) : g(*ZGelGroupAccess::get(&handle)) {
+        ZObject* o = zltest::MakeDriveGel(3, true, 1.0f, first).release();
+        g.addToZList(o);
+        g.setFirstFrame(-1, first);
+        g.setInitialFrame(-1, first);
+        g.checkSync(-1);
+        g.clock.currentFrame = o->clock.currentFrame;  // a new group shows its gel's frame
+        calls.target = o;
+    }
+    void animate() override { g.animate(-1, &DriveCalls::groupStep); }
+    void evaluate(int f) override { g.evaluate(-1, f, &DriveCalls::groupStep, &DriveCalls::groupFrame); }
+    void touch(int f) override { g.touch(-1, f); }
+    void loop(int len, int mode) override { g.editLoopMode(-1, len, mode); }
+    void record(int mode) override { g.editRecMode(-1, mode); }
+    void snapshot(int f) override { g.setDState(-1, f); }
+    void recordingEnd(int f) override { g.setR3Frame(-1, f); }
+    void lastFrame(int f) override { g.setLastFrame(-1, f); }
+    const ZFrameClock& clock() const override { return g.clock; }
+    ZObject& gel() override { return *g.head; }
+};
+
+/// One drive call of a script.
+struct Call {
+    const char* what;
+    std::function<void(Driver&)> run;
+};
+
+Call Animate(int times = 1) {
+    return {"animate", [times](Driver& d) {
+                for (int i = 0; i < times; ++i) d.animate();
+            }};
+}
+Call Evaluate(int f) { return {"evaluate", [f](Driver& d) { d.evaluate(f); }}; }
+Call Touch(int f) { return {"touch", [f](Driver& d) { d.touch(f); }}; }
+Call Loop(int len, int mode) { return {"loop", [len, mode](Driver& d) { d.loop(len, mode); }}; }
+Call Record(int mode) { return {"record", [mode](Driver& d) { d.record(mode); }}; }
+Call Snapshot(int f) { return {"snapshot", [f](Driver& d) { d.snapshot(f); }}; }
+Call RecordingEnd(int f) { return {"recording end", [f](Driver& d) { d.recordingEnd(f); }}; }
+Call LastFrame(int f) { return {"last frame", [f](Driver& d) { d.lastFrame(f); }}; }
+
+struct DriveRow {
+    const char* name;
+    int first;                    ///< the gels' first frame
+    std::vector<Call> script;
+    int groupExtraCalls;          ///< the group's step callbacks after animate's rewind
+    int finalFrame;               ///< the frame shown at the end
+};
+
+/// Runs the script against d, after each call once through `each`.
+template <class F>
+void RunScript(Driver& d, const DriveRow& row, F each) {
+    DriveCalls::get() = d.calls;
+    for (size_t i = 0; i < row.script.size(); ++i) {
+        row.script[i].run(d);
+        d.calls = DriveCalls::get();
+        each(i);
+        DriveCalls::get() = d.calls;
+    }
+}
+
+TEST(GelGroupDrive, OneGelGroupDrivesAsTheGel) {
+    const DriveRow rows[] = {
+        {"animate", 0, {Animate(6)}, 0, 6},
+        {"evaluate to a frame, back and on", 0, {Evaluate(12), Evaluate(5), Evaluate(14)}, 0, 14},
+        {"touch then animate", 0, {Evaluate(4), Snapshot(4), Evaluate(10), Touch(6), Animate(), Animate()}, 0, 6},
+        {"loop wrap", 0, {Loop(5, ZLOOPREQ_ON), Animate(8)}, 0, 2},
+        {"last-frame wrap", 0, {LastFrame(6), Animate(8), Evaluate(9)}, 0, 6},
+        {"recording on and replay", 0,
+         {Record(ZREC_RECORDING), Animate(6), Evaluate(2), Animate(2), Evaluate(9), Evaluate(3), Animate()}, 0, 4},
+        {"a recording hole is computed", 0,
+         {Record(ZREC_RECORDING), Animate(4), RecordingEnd(8), Evaluate(2), Animate(4), Evaluate(8)}, 0, 8},
+        {"a hole reached by evaluate", 0, {Record(ZREC_RECORDING), Animate(4), RecordingEnd(8), Evaluate(7)}, 0, 7},
+        {"a frame past INT32_MAX - 1", INT_MAX - 3, {Animate(), Evaluate(INT_MAX), Animate(), Animate()}, 0,
+         INT_MAX},
+        {"a touched frame below the first frame", 40, {Animate(3), Touch(5), Animate(), Evaluate(2), Animate()}, 0,
+         41},
+        {"rewind to the frame shown after a replay", 0,
+         {Record(ZREC_RECORDING), Animate(6), Evaluate(2), RecordingEnd(2), Animate(), Animate()}, 1, 1},
+    };
+    for (const DriveRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        GelDriver gel(row.first);
+        GroupDriver group(row.first);
+        ASSERT_TRUE(SameBits(CurrentPositions(gel.gel()), CurrentPositions(group.gel())));
+        struct Seen {
+            int current, computed, touched, r3;
+            std::vector<ZVECTOR> pos;
+            int frames, asks;
+        };
+        std::vector<Seen> seen;
+        auto see = [](Driver& d) {
+            const ZFrameClock& c = d.clock();
+            return Seen{c.currentFrame, c.computedFrame, c.touchedFrame, c.r3Frame,
+                        CurrentPositions(d.gel()), d.calls.frames, d.calls.asks};
+        };
+        RunScript(gel, row, [&](size_t) { seen.push_back(see(gel)); });
+        RunScript(group, row, [&](size_t i) {
+            const Seen a = seen[i], b = see(group);
+            const ZFrameClock& inner = group.gel().clock;
+            SCOPED_TRACE(testing::Message() << "after call " << i + 1 << " (" << row.script[i].what << ")");
+            EXPECT_EQ(a.current, b.current);
+            EXPECT_EQ(a.computed, b.computed);
+            EXPECT_EQ(a.touched, b.touched);
+            EXPECT_EQ(a.r3, b.r3);
+            EXPECT_EQ(a.current, inner.currentFrame);
+            EXPECT_EQ(a.computed, inner.computedFrame);
+            EXPECT_EQ(a.touched, inner.touchedFrame);
+            EXPECT_EQ(a.r3, inner.r3Frame);
+            EXPECT_EQ(a.frames, b.frames);
+            EXPECT_EQ(a.asks, b.asks);
+            EXPECT_TRUE(SameBits(a.pos, b.pos));
+        });
+        EXPECT_EQ(gel.clock().currentFrame, row.finalFrame);
+        EXPECT_EQ(group.calls.subFrames, gel.calls.subFrames + row.groupExtraCalls);
+        EXPECT_GT(gel.calls.subFrames, 0);
     }
 }
 

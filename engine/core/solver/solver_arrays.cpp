@@ -1,282 +1,181 @@
 // solver_arrays.cpp - allocation and release of the solver's array records.
+//
+// Each record names its arrays once, in eachArray, with the size of each:
+// perNode (k entries per node), perLink (the tiles of the per-link arrays)
+// or nodeRows (one aligned entry per node). Allocation and release both walk
+// that one list, so an array added to a record is allocated and freed by the
+// same line.
 #include "solver/solver_arrays.h"
 
 #include <cstring>
 #include <new>
 
 namespace {
+
+// The per-link tiles and the position copies start on 32-byte boundaries, so
+// that link k of a tile fills one aligned AVX2 register.
 constexpr std::align_val_t kRowAlign{32};
 
-void* rowsOf(size_t bytes) {
-    void* p = ::operator new[](bytes, kRowAlign);
-    std::memset(p, 0, bytes);
-    return p;
+/// Allocates every array zeroed.
+struct Allocate {
+    int nodes;
+    int perLinkEntries;
+    template <typename T>
+    void perNode(T*& p, int k = 1) {
+        p = new T[static_cast<size_t>(k) * static_cast<size_t>(nodes)]();
+    }
+    template <typename T>
+    void perLink(T*& p) {
+        p = rows<T>(perLinkEntries);
+    }
+    template <typename T>
+    void nodeRows(T*& p) {
+        p = rows<T>(nodes);
+    }
+    template <typename T>
+    static T* rows(int count) {
+        const size_t bytes = sizeof(T) * static_cast<size_t>(count);
+        void* p = ::operator new[](bytes, kRowAlign);
+        std::memset(p, 0, bytes);
+        return static_cast<T*>(p);
+    }
+};
+
+/// Frees every array and leaves it null.
+struct Release {
+    template <typename T>
+    void perNode(T*& p, int = 1) {
+        delete[] p;
+        p = nullptr;
+    }
+    template <typename T>
+    void perLink(T*& p) {
+        ::operator delete[](p, kRowAlign);
+        p = nullptr;
+    }
+    template <typename T>
+    void nodeRows(T*& p) {
+        perLink(p);
+    }
+};
+
+template <typename V>
+void eachArray(ZLatticeLinkArrays& r, V& v) {
+    for (int*& a : r.cellCorner) v.perNode(a);
+    v.perLink(r.links);
+    v.perNode(r.invCellCount);
+    v.perNode(r.latticeI);
+    v.perNode(r.latticeJ);
+    v.perNode(r.latticeK);
+    v.perNode(r.fixed);
+    v.perNode(r.gluePartner);
+    v.perNode(r.topWord16);
+    v.perNode(r.topWord17);
+    v.perNode(r.topWord18);
 }
+
+template <typename V>
+void eachArray(ZRestGeometryArrays& r, V& v) {
+    v.perNode(r.cellMetric);
+    v.perNode(r.edgeMetricI);
+    v.perNode(r.edgeMetricJ);
+    v.perNode(r.edgeMetricK);
+    v.perNode(r.cellMetricInv);
+    v.perNode(r.edgeMetricInvI);
+    v.perNode(r.edgeMetricInvJ);
+    v.perNode(r.edgeMetricInvK);
+    v.perNode(r.cellMetricDet);
+    v.perNode(r.edgeMetricDetI);
+    v.perNode(r.edgeMetricDetJ);
+    v.perNode(r.edgeMetricDetK);
+}
+
+template <typename V>
+void eachArray(ZMaterialArrays& r, V& v) {
+    v.perNode(r.matter);
+    v.perNode(r.matterCoefs, 10);
+    v.perNode(r.mass);
+    v.perNode(r.cellLambdaI);
+    v.perNode(r.cellLambdaJ);
+    v.perNode(r.cellLambdaK);
+    v.perNode(r.cellMuI);
+    v.perNode(r.cellMuJ);
+    v.perNode(r.cellMuK);
+    v.perNode(r.edgeAxialI);
+    v.perNode(r.edgeAxialJ);
+    v.perNode(r.edgeAxialK);
+    v.perNode(r.edgeShearI);
+    v.perNode(r.edgeShearJ);
+    v.perNode(r.edgeShearK);
+    v.perNode(r.edgeDampI);
+    v.perNode(r.edgeDampJ);
+    v.perNode(r.edgeDampK);
+    v.perNode(r.areaWeights, 4);
+}
+
+template <typename V>
+void eachArray(ZStrainFrameArrays& r, V& v) {
+    v.perLink(r.prevLinkStrainI);
+    v.perLink(r.prevLinkStrainJ);
+    v.perLink(r.prevLinkStrainK);
+    v.perLink(r.linkStrainI);
+    v.perLink(r.linkStrainJ);
+    v.perLink(r.linkStrainK);
+    v.perLink(r.restOffsetX);
+    v.perLink(r.restOffsetY);
+    v.perLink(r.restOffsetZ);
+    v.perNode(r.nodeFrame);
+    v.perNode(r.nodeFrameInv);
+    v.perNode(r.edgeFrameI);
+    v.perNode(r.edgeFrameJ);
+    v.perNode(r.edgeFrameK);
+    v.perNode(r.cellFrame);
+    v.perNode(r.prevEdgeStrain);
+    v.perNode(r.edgeStrain);
+    v.perNode(r.cellStrain);
+    v.perNode(r.cellStress);
+    v.perNode(r.edgeStress);
+    v.perNode(r.cellForce);
+    v.perNode(r.edgeForce);
+    v.perNode(r.accel);
+    v.perNode(r.rotVec);
+    v.perLink(r.linkDevX);
+    v.perLink(r.linkDevY);
+    v.perLink(r.linkDevZ);
+}
+
+template <typename V>
+void eachArray(ZSolverWorkArrays& r, V& v) {
+    v.perNode(r.bodyRel);
+    v.perNode(r.bodyPred);
+    v.perNode(r.bodyDisp);
+    v.perNode(r.frameStartPos);
+    v.nodeRows(r.linkPosX);
+    v.nodeRows(r.linkPosY);
+    v.nodeRows(r.linkPosZ);
+}
+
+template <typename R>
+void allocateRecord(R& r, int nodes, int perLink) {
+    Allocate a{nodes, perLink};
+    eachArray(r, a);
+}
+
+template <typename R>
+void releaseRecord(R& r) {
+    Release f;
+    eachArray(r, f);
+}
+
 }  // namespace
 
-float* zl::allocRows(int count) { return static_cast<float*>(rowsOf(sizeof(float) * static_cast<size_t>(count))); }
-int* zl::allocRowsInt(int count) { return static_cast<int*>(rowsOf(sizeof(int) * static_cast<size_t>(count))); }
-void zl::freeRows(void* p) { ::operator delete[](p, kRowAlign); }
-
-void ZLatticeLinkArrays::allocate(int nodes, int perLink) {
-    for (int*& a : cellCorner) a = zl::allocZeroed<int>(nodes);
-    links = zl::allocRowsInt(perLink);
-    invCellCount = zl::allocZeroed<ZVECTOR>(nodes);
-    latticeI = zl::allocZeroed<int>(nodes);
-    latticeJ = zl::allocZeroed<int>(nodes);
-    latticeK = zl::allocZeroed<int>(nodes);
-    fixed = zl::allocZeroed<int>(nodes);
-    gluePartner = zl::allocZeroed<int>(nodes);
-    topWord16 = zl::allocZeroed<int>(nodes);
-    topWord17 = zl::allocZeroed<int>(nodes);
-    topWord18 = zl::allocZeroed<int>(nodes);
-}
-
-void ZLatticeLinkArrays::release() {
-    for (int*& a : cellCorner) {
-        delete[] a;
-        a = nullptr;
-    }
-    zl::freeRows(links);
-    links = nullptr;
-    delete[] invCellCount;
-    invCellCount = nullptr;
-    delete[] latticeI;
-    latticeI = nullptr;
-    delete[] latticeJ;
-    latticeJ = nullptr;
-    delete[] latticeK;
-    latticeK = nullptr;
-    delete[] fixed;
-    fixed = nullptr;
-    delete[] gluePartner;
-    gluePartner = nullptr;
-    delete[] topWord16;
-    topWord16 = nullptr;
-    delete[] topWord17;
-    topWord17 = nullptr;
-    delete[] topWord18;
-    topWord18 = nullptr;
-}
-
-void ZRestGeometryArrays::allocate(int nodes, int perLink) {
-    (void)perLink;
-    cellMetric = zl::allocZeroed<ZMATRIX>(nodes);
-    edgeMetricI = zl::allocZeroed<ZMATRIX>(nodes);
-    edgeMetricJ = zl::allocZeroed<ZMATRIX>(nodes);
-    edgeMetricK = zl::allocZeroed<ZMATRIX>(nodes);
-    cellMetricInv = zl::allocZeroed<ZMATRIX>(nodes);
-    edgeMetricInvI = zl::allocZeroed<ZMATRIX>(nodes);
-    edgeMetricInvJ = zl::allocZeroed<ZMATRIX>(nodes);
-    edgeMetricInvK = zl::allocZeroed<ZMATRIX>(nodes);
-    cellMetricDet = zl::allocZeroed<float>(nodes);
-    edgeMetricDetI = zl::allocZeroed<float>(nodes);
-    edgeMetricDetJ = zl::allocZeroed<float>(nodes);
-    edgeMetricDetK = zl::allocZeroed<float>(nodes);
-}
-
-void ZRestGeometryArrays::release() {
-    delete[] cellMetric;
-    cellMetric = nullptr;
-    delete[] edgeMetricI;
-    edgeMetricI = nullptr;
-    delete[] edgeMetricJ;
-    edgeMetricJ = nullptr;
-    delete[] edgeMetricK;
-    edgeMetricK = nullptr;
-    delete[] cellMetricInv;
-    cellMetricInv = nullptr;
-    delete[] edgeMetricInvI;
-    edgeMetricInvI = nullptr;
-    delete[] edgeMetricInvJ;
-    edgeMetricInvJ = nullptr;
-    delete[] edgeMetricInvK;
-    edgeMetricInvK = nullptr;
-    delete[] cellMetricDet;
-    cellMetricDet = nullptr;
-    delete[] edgeMetricDetI;
-    edgeMetricDetI = nullptr;
-    delete[] edgeMetricDetJ;
-    edgeMetricDetJ = nullptr;
-    delete[] edgeMetricDetK;
-    edgeMetricDetK = nullptr;
-}
-
-void ZMaterialArrays::allocate(int nodes, int perLink) {
-    (void)perLink;
-    matter = zl::allocZeroed<ZMATTER>(nodes);
-    matterCoefs = zl::allocZeroed<float>(10 * nodes);
-    mass = zl::allocZeroed<float>(nodes);
-    cellLambdaI = zl::allocZeroed<float>(nodes);
-    cellLambdaJ = zl::allocZeroed<float>(nodes);
-    cellLambdaK = zl::allocZeroed<float>(nodes);
-    cellMuI = zl::allocZeroed<float>(nodes);
-    cellMuJ = zl::allocZeroed<float>(nodes);
-    cellMuK = zl::allocZeroed<float>(nodes);
-    edgeAxialI = zl::allocZeroed<float>(nodes);
-    edgeAxialJ = zl::allocZeroed<float>(nodes);
-    edgeAxialK = zl::allocZeroed<float>(nodes);
-    edgeShearI = zl::allocZeroed<float>(nodes);
-    edgeShearJ = zl::allocZeroed<float>(nodes);
-    edgeShearK = zl::allocZeroed<float>(nodes);
-    edgeDampI = zl::allocZeroed<float>(nodes);
-    edgeDampJ = zl::allocZeroed<float>(nodes);
-    edgeDampK = zl::allocZeroed<float>(nodes);
-    areaWeights = zl::allocZeroed<float>(4 * nodes);
-}
-
-void ZMaterialArrays::release() {
-    delete[] matter;
-    matter = nullptr;
-    delete[] matterCoefs;
-    matterCoefs = nullptr;
-    delete[] mass;
-    mass = nullptr;
-    delete[] cellLambdaI;
-    cellLambdaI = nullptr;
-    delete[] cellLambdaJ;
-    cellLambdaJ = nullptr;
-    delete[] cellLambdaK;
-    cellLambdaK = nullptr;
-    delete[] cellMuI;
-    cellMuI = nullptr;
-    delete[] cellMuJ;
-    cellMuJ = nullptr;
-    delete[] cellMuK;
-    cellMuK = nullptr;
-    delete[] edgeAxialI;
-    edgeAxialI = nullptr;
-    delete[] edgeAxialJ;
-    edgeAxialJ = nullptr;
-    delete[] edgeAxialK;
-    edgeAxialK = nullptr;
-    delete[] edgeShearI;
-    edgeShearI = nullptr;
-    delete[] edgeShearJ;
-    edgeShearJ = nullptr;
-    delete[] edgeShearK;
-    edgeShearK = nullptr;
-    delete[] edgeDampI;
-    edgeDampI = nullptr;
-    delete[] edgeDampJ;
-    edgeDampJ = nullptr;
-    delete[] edgeDampK;
-    edgeDampK = nullptr;
-    delete[] areaWeights;
-    areaWeights = nullptr;
-}
-
-void ZStrainFrameArrays::allocate(int nodes, int perLink) {
-    prevLinkStrainI = zl::allocRows(perLink);
-    prevLinkStrainJ = zl::allocRows(perLink);
-    prevLinkStrainK = zl::allocRows(perLink);
-    linkStrainI = zl::allocRows(perLink);
-    linkStrainJ = zl::allocRows(perLink);
-    linkStrainK = zl::allocRows(perLink);
-    restOffsetX = zl::allocRows(perLink);
-    restOffsetY = zl::allocRows(perLink);
-    restOffsetZ = zl::allocRows(perLink);
-    nodeFrame = zl::allocZeroed<ZMATRIX>(nodes);
-    nodeFrameInv = zl::allocZeroed<ZMATRIX>(nodes);
-    edgeFrameI = zl::allocZeroed<ZMATRIX>(nodes);
-    edgeFrameJ = zl::allocZeroed<ZMATRIX>(nodes);
-    edgeFrameK = zl::allocZeroed<ZMATRIX>(nodes);
-    cellFrame = zl::allocZeroed<ZMATRIX>(nodes);
-    prevEdgeStrain = zl::allocZeroed<ZMATRIX>(nodes);
-    edgeStrain = zl::allocZeroed<ZMATRIX>(nodes);
-    cellStrain = zl::allocZeroed<ZMATRIX>(nodes);
-    cellStress = zl::allocZeroed<ZMATRIX>(nodes);
-    edgeStress = zl::allocZeroed<ZMATRIX>(nodes);
-    cellForce = zl::allocZeroed<ZMATRIX>(nodes);
-    edgeForce = zl::allocZeroed<ZMATRIX>(nodes);
-    accel = zl::allocZeroed<ZVECTOR>(nodes);
-    rotVec = zl::allocZeroed<ZVECTOR>(nodes);
-    linkDevX = zl::allocRows(perLink);
-    linkDevY = zl::allocRows(perLink);
-    linkDevZ = zl::allocRows(perLink);
-}
-
-void ZStrainFrameArrays::release() {
-    zl::freeRows(prevLinkStrainI);
-    prevLinkStrainI = nullptr;
-    zl::freeRows(prevLinkStrainJ);
-    prevLinkStrainJ = nullptr;
-    zl::freeRows(prevLinkStrainK);
-    prevLinkStrainK = nullptr;
-    zl::freeRows(linkStrainI);
-    linkStrainI = nullptr;
-    zl::freeRows(linkStrainJ);
-    linkStrainJ = nullptr;
-    zl::freeRows(linkStrainK);
-    linkStrainK = nullptr;
-    zl::freeRows(restOffsetX);
-    restOffsetX = nullptr;
-    zl::freeRows(restOffsetY);
-    restOffsetY = nullptr;
-    zl::freeRows(restOffsetZ);
-    restOffsetZ = nullptr;
-    delete[] nodeFrame;
-    nodeFrame = nullptr;
-    delete[] nodeFrameInv;
-    nodeFrameInv = nullptr;
-    delete[] edgeFrameI;
-    edgeFrameI = nullptr;
-    delete[] edgeFrameJ;
-    edgeFrameJ = nullptr;
-    delete[] edgeFrameK;
-    edgeFrameK = nullptr;
-    delete[] cellFrame;
-    cellFrame = nullptr;
-    delete[] prevEdgeStrain;
-    prevEdgeStrain = nullptr;
-    delete[] edgeStrain;
-    edgeStrain = nullptr;
-    delete[] cellStrain;
-    cellStrain = nullptr;
-    delete[] cellStress;
-    cellStress = nullptr;
-    delete[] edgeStress;
-    edgeStress = nullptr;
-    delete[] cellForce;
-    cellForce = nullptr;
-    delete[] edgeForce;
-    edgeForce = nullptr;
-    delete[] accel;
-    accel = nullptr;
-    delete[] rotVec;
-    rotVec = nullptr;
-    zl::freeRows(linkDevX);
-    linkDevX = nullptr;
-    zl::freeRows(linkDevY);
-    linkDevY = nullptr;
-    zl::freeRows(linkDevZ);
-    linkDevZ = nullptr;
-}
-
-void ZSolverWorkArrays::allocate(int nodes, int perLink) {
-    (void)perLink;
-    bodyRel = zl::allocZeroed<ZVECTOR>(nodes);
-    bodyPred = zl::allocZeroed<ZVECTOR>(nodes);
-    bodyDisp = zl::allocZeroed<ZVECTOR>(nodes);
-    frameStartPos = zl::allocZeroed<ZVECTOR>(nodes);
-    linkPosX = zl::allocRows(nodes);
-    linkPosY = zl::allocRows(nodes);
-    linkPosZ = zl::allocRows(nodes);
-}
-
-void ZSolverWorkArrays::release() {
-    delete[] bodyRel;
-    bodyRel = nullptr;
-    delete[] bodyPred;
-    bodyPred = nullptr;
-    delete[] bodyDisp;
-    bodyDisp = nullptr;
-    delete[] frameStartPos;
-    frameStartPos = nullptr;
-    zl::freeRows(linkPosX);
-    linkPosX = nullptr;
-    zl::freeRows(linkPosY);
-    linkPosY = nullptr;
-    zl::freeRows(linkPosZ);
-    linkPosZ = nullptr;
-}
+void ZLatticeLinkArrays::allocate(int nodes, int perLink) { allocateRecord(*this, nodes, perLink); }
+void ZLatticeLinkArrays::release() { releaseRecord(*this); }
+void ZRestGeometryArrays::allocate(int nodes, int perLink) { allocateRecord(*this, nodes, perLink); }
+void ZRestGeometryArrays::release() { releaseRecord(*this); }
+void ZMaterialArrays::allocate(int nodes, int perLink) { allocateRecord(*this, nodes, perLink); }
+void ZMaterialArrays::release() { releaseRecord(*this); }
+void ZStrainFrameArrays::allocate(int nodes, int perLink) { allocateRecord(*this, nodes, perLink); }
+void ZStrainFrameArrays::release() { releaseRecord(*this); }
+void ZSolverWorkArrays::allocate(int nodes, int perLink) { allocateRecord(*this, nodes, perLink); }
+void ZSolverWorkArrays::release() { releaseRecord(*this); }

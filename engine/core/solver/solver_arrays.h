@@ -1,6 +1,7 @@
 // solver_arrays.h - the solver's own per-node and per-link arrays, in records
-// by what they hold. Each record allocates and frees its arrays in one place,
-// every array zeroed (new T[n](), or the aligned rows zeroed), so no array is
+// by what they hold. Each record names its arrays once (solver_arrays.cpp),
+// and allocation and release walk that list; every array starts zeroed (the
+// per-link tiles and position copies on 32-byte boundaries), so no array is
 // read before something wrote it and node 0 and the entries of no node read
 // as zero. ZAState is built from these records (solver/astate.h), so the
 // kernels reach an array as directly as before. Per-node arrays hold
@@ -10,19 +11,6 @@
 #define ZELLOID_SOLVER_ARRAYS_H
 
 #include "zelloid_types.h"
-
-namespace zl {
-/// count zeroed entries.
-template <typename T>
-T* allocZeroed(int count) {
-    return new T[count]();
-}
-/// count zeroed entries on a 32-byte boundary, so that link k of a tile of
-/// the per-link arrays fills one aligned AVX2 register; freed by freeRows.
-float* allocRows(int count);
-int* allocRowsInt(int count);
-void freeRows(void* p);
-}  // namespace zl
 
 /// The solver's arrays of the lattice links and the topology words carried between stored states.
 struct ZLatticeLinkArrays {

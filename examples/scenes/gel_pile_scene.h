@@ -71,10 +71,7 @@ inline std::unique_ptr<PileGel> Shape(bool ell, int n, const char* colour) {
 inline bool BuildPileGel(PileGel& g, int geln, float x, float bottom, float z, float turn) {
     ZCUBE cube = {g.lattice.ni(), g.lattice.nj(), g.lattice.nk(), kMetric, 1.0f, 1.0f, 1.0f};
     CZLGelForm form(&cube);
-    for (int k = 1; k < cube.nk; ++k)
-        for (int j = 1; j < cube.nj; ++j)
-            for (int i = 1; i < cube.ni; ++i)
-                if (g.lattice.filled(i, j, k)) form.fillElement(i, j, k);
+    FillForm(form, g.lattice);
     ZMATTER matter;
     ZSetDefaultMatter(&matter);
     matter.m[3] = kStiffness;

@@ -1,7 +1,9 @@
 // bound_mesh.cpp - the example host's mesh bound to its gel: a ball mesh
 // builds its gel, which falls onto the floor and squashes; the mesh follows
 // its lattice every frame and is unbound when the gel is destroyed.
+#include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -22,6 +24,11 @@ constexpr int kSectors = 12;             // longitude sectors
 constexpr float kRadius = 0.25f;
 constexpr float kStartY = 0.45f;         // the ball's centre at the start
 constexpr float kSoft = 1.0f;            // stiffness: soft enough to squash on landing
+// Lattice points along the ball: its cells are as tall as the gap between
+// the two rings nearest the equator, so that every layer of cells holds
+// points and the filled gel is one solid piece.
+constexpr int kLatticePoints = 5;
+constexpr float kRestHeightShare = 0.8f;  // the height the ball keeps at rest, at least
 constexpr int kPictureFrames[] = {0, 15, 25, 40, kFrames};
 
 struct Ball {
@@ -69,6 +76,61 @@ bool MakeBall(CZLGeoObject& geo) {
             geo.setEltF3(t++, at(r, s + 1), at(r + 1, s + 1), at(r + 1, s));
         }
     geo.closeSetElts();
+    return true;
+}
+
+/// Finds the root of node e in a union-find forest.
+int Root(std::vector<int>& parent, int e) {
+    while (parent[e] != e) e = parent[e] = parent[parent[e]];
+    return e;
+}
+
+/// True when every node of the gel is joined to every other through its cells:
+/// nodes on the surface through the edges of its faces, and a node on no
+/// surface face (all eight cells around it filled) to its six lattice
+/// neighbours, found at one metric along an axis in the rest shape.
+bool OneSolidGel(CZLGelObject& gel) {
+    const int n = gel.getNPts();
+    if (n < 1) return false;
+    std::vector<int> parent(static_cast<size_t>(n) + 1);
+    for (int e = 0; e <= n; ++e) parent[e] = e;
+    auto join = [&parent](int a, int b) { parent[Root(parent, a)] = Root(parent, b); };
+    std::vector<bool> onSurface(static_cast<size_t>(n) + 1, false);
+    for (int f = 1; f <= gel.getNumFaces(); ++f) {
+        ZFACE4 face{{0, 0, 0, 0}};
+        gel.getFace(f, &face);
+        for (int c = 0; c < 4; ++c) {
+            const int a = face.node[c], b = face.node[(c + 1) % 4];
+            if (a < 1 || a > n || b < 1 || b > n) return false;
+            onSurface[a] = true;
+            join(a, b);
+        }
+    }
+    // Lattice coordinates of the rest shape, each node's key on the grid.
+    const float h = gel.getMetric();
+    ZVECTOR origin{0.0f, 0.0f, 0.0f};
+    gel.getPosElt(1, ZSTATE_REST, ZAXIS_ALL, &origin);
+    std::vector<std::array<long, 3>> at(static_cast<size_t>(n) + 1);
+    for (int e = 1; e <= n; ++e) {
+        ZVECTOR p{0.0f, 0.0f, 0.0f};
+        gel.getPosElt(e, ZSTATE_REST, ZAXIS_ALL, &p);
+        at[e] = {std::lround((p.x - origin.x) / h), std::lround((p.y - origin.y) / h),
+                 std::lround((p.z - origin.z) / h)};
+    }
+    for (int e = 1; e <= n; ++e) {
+        if (onSurface[e]) continue;
+        int neighbours = 0;
+        for (int d = 1; d <= n; ++d) {
+            const long dx = at[d][0] - at[e][0], dy = at[d][1] - at[e][1], dz = at[d][2] - at[e][2];
+            if (std::labs(dx) + std::labs(dy) + std::labs(dz) != 1) continue;
+            join(e, d);
+            ++neighbours;
+        }
+        if (neighbours != 6) return false;  // a node on no face lies inside the gel
+    }
+    const int root = Root(parent, 1);
+    for (int e = 2; e <= n; ++e)
+        if (Root(parent, e) != root) return false;
     return true;
 }
 
@@ -125,7 +187,8 @@ int BoundMesh(const char* svgPath) {
     matter.m[10] = 0.0f;
     char name[] = "ball gel";
     g_ball = &ball;
-    CZLGelObject* gel = geo.createGGel(1, drop::kFps, 0, 0, -1, name, 12, 3, 4, 6, &cube, &matter, 0);
+    CZLGelObject* gel = geo.createGGel(1, drop::kFps, 0, 0, -1, name, 12, 3, 4, kLatticePoints, &cube,
+                                       &matter, 0);
     if (gel == nullptr) {
         std::printf("createGGel made no gel around the ball\n");
         return 1;
@@ -134,10 +197,14 @@ int BoundMesh(const char* svgPath) {
     ball.subFrames = advised > drop::kMinSubFrames ? advised : drop::kMinSubFrames;
     int tied = 0;
     for (int i = 1; i <= info.nPts; ++i) tied += geo.getMGelElt(i) != 0 ? 1 : 0;
+    const bool solid = OneSolidGel(*gel);
     std::printf("bound mesh: a ball of %d points and %d triangles built a gel of %d nodes "
-                "(box %d x %d x %d, metric %.3f); %d points tied to its cells\n",
+                "(box %d x %d x %d, metric %.3f); %d points tied to its cells; one solid gel: %s\n",
                 info.nPts, info.nF3, gel->getNPts(), cube.ni, cube.nj, cube.nk,
-                static_cast<double>(cube.metric), tied);
+                static_cast<double>(cube.metric), tied, solid ? "yes" : "no");
+    ZWALLS start;
+    geo.getBounds(&start);
+    const float startHeight = start.ymax - start.ymin;
     CZLCamera* cam = drop::FrontCamera();
     if (cam == nullptr) {
         std::printf("no temporary file for the camera record\n");
@@ -147,7 +214,7 @@ int BoundMesh(const char* svgPath) {
     int edges = 0;
     std::vector<std::vector<PicturePanel>> rows(1);
     rows[0].push_back(Panel(0, *cam, geo, info, gel, &edges));
-    float lowest = 1e30f, minHeight = 1e30f;
+    float lowest = 1e30f, minHeight = 1e30f, restHeight = 0.0f;
     bool finite = true;
     for (int f = 1; f <= kFrames; ++f) {
         gel->animate(&BallSubFrame);
@@ -157,6 +224,7 @@ int BoundMesh(const char* svgPath) {
         finite = finite && std::isfinite(box.ymin) && std::isfinite(box.ymax);
         lowest = std::fmin(lowest, box.ymin);
         minHeight = std::fmin(minHeight, box.ymax - box.ymin);
+        restHeight = box.ymax - box.ymin;  // the last frame's: the ball has settled by then
         if (f % 20 == 0)
             std::printf("  frame %3d: mesh from y %.4f to %.4f\n", f, static_cast<double>(box.ymin),
                         static_cast<double>(box.ymax));
@@ -171,10 +239,16 @@ int BoundMesh(const char* svgPath) {
     std::printf("bound mesh valid: finite %s, lowest point %.4f %s, squashed to %.4f of %.4f %s\n",
                 finite ? "yes" : "no", static_cast<double>(lowest), onFloor ? "yes" : "no",
                 static_cast<double>(minHeight), static_cast<double>(2.0f * kRadius), squashed ? "yes" : "no");
+    const bool keepsHeight = restHeight >= kRestHeightShare * startHeight;
+    std::printf("bound mesh at rest: height %.4f of %.4f (%.3f, at least %.2f) %s\n",
+                static_cast<double>(restHeight), static_cast<double>(startHeight),
+                static_cast<double>(restHeight / startHeight), static_cast<double>(kRestHeightShare),
+                keepsHeight ? "yes" : "no");
     delete gel;  // the mesh is unbound by the gel's destruction
     const bool unbound = geo.getMGel() == nullptr && geo.getMGeln() == 0;
     std::printf("after the gel is destroyed the mesh is unbound: %s\n", unbound ? "yes" : "no");
-    return finite && onFloor && squashed && written && tied == info.nPts && unbound ? 0 : 1;
+    const bool valid = finite && onFloor && squashed && solid && keepsHeight && written && tied == info.nPts;
+    return valid && unbound ? 0 : 1;
 }
 
 }  // namespace bound

@@ -907,11 +907,13 @@ public:
     /// 4 the longest extent; fill 12 fills enclosed cells, 13 the whole box,
     /// else only the cells holding points), ties every point to it, places it
     /// by the transforms and initialises it in mode. Writes the box into cube
-    /// and the metric into matter's field 0. Returns a new handle that the
-    /// caller owns, or null when no gel was made. A bad dim, axis or ncells
-    /// leaves the mesh unchanged; a geln below 1 is refused later, after the
-    /// current points were reset to the rest points and cube and matter's
-    /// field 0 were written.
+    /// and the metric into matter's field 0, folding the old field 0 over the
+    /// metric into stiffness and damping (as absScMatter mode 2 does), so the
+    /// gel is as stiff as the same matter on a form-built gel. Returns a new
+    /// handle that the caller owns, or null when no gel was made. A bad dim,
+    /// axis or ncells leaves the mesh unchanged; a geln below 1 is refused
+    /// later, after the current points were reset to the rest points and cube
+    /// and matter were written.
     CZLGelObject* createGGel(int geln, int fps, int first, int last, int mode, char* name, int fill, int dim,
                              int axis, int ncells, ZCUBE* cube, ZMATTER* matter, unsigned long userData);
     /// Places the bound gel again by the transforms and initialises it in mode.

@@ -234,8 +234,9 @@ private:
 int fitCubeToBounds(const ZWALLS* bounds, int axis, int ncells, ZCUBE* cube);
 
 /// The sizing of a mesh's gel: the box over bounds for a flat (dim 2) or
-/// solid (dim 3) gel, matter field 0 = its metric, centre = the bounds'
-/// centre, and a new form over cube, which becomes the form in use (and is
+/// solid (dim 3) gel, matter field 0 = its metric (with the old factor over
+/// the metric folded into stiffness and damping, as absScMatter mode 2 does),
+/// centre = the bounds' centre, and a new form over cube, which becomes the form in use (and is
 /// returned). Null when no box fits or it is too large (with a line on the
 /// standard error stream).
 ZForm* ZCreateGGel(int dim, int axis, int ncells, const ZWALLS* bounds, ZVECTOR* centre, ZCUBE* cube,

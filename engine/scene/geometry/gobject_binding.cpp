@@ -13,6 +13,7 @@
 
 #include "base/diagnostics.h"
 #include "base/matter_fields.h"
+#include "base/zl_math.h"
 #include "form/form.h"
 #include "gel/zobject.h"
 #include "geometry/gobject.h"
@@ -101,7 +102,10 @@ ZForm* ZCreateGGel(int dim, int axis, int ncells, const ZWALLS* bounds, ZVECTOR*
         ZDiag("ZCreateGGel: Cube dims too large\n");
         return nullptr;
     }
-    matter->m[kMatterFirstScale] = cube->metric;
+    // Field 0 becomes the metric the way absScMatter mode 2 makes it so: the
+    // old factor over the metric is folded into stiffness and damping, so the
+    // gel is as stiff as the same matter on a form-built gel of this metric.
+    ZAbsScaleMatter(2, cube->metric, matter);
     *centre = ZVECTOR{(bounds->xmin + bounds->xmax) * 0.5f, (bounds->ymin + bounds->ymax) * 0.5f,
                       (bounds->zmin + bounds->zmax) * 0.5f};
     freeFormInUse();

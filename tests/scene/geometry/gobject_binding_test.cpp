@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/zl_math.h"
 #include "form/form.h"
 #include "gel/zobject.h"
 #include "geo_mesh_fixture.h"
@@ -537,4 +538,147 @@ TEST(GeoBinding, PlaceAndUnplaceRoundTrip) {
     b.gel->getPos(1, ZSTATE_REST, ZAXIS_ALL, &rest, nullptr, nullptr);
     ExpectNear(rest, ZVECTOR{1.0f, 1.0f, 1.0f}, 1e-4f);
     delete b.gel;
+}
+
+// --- A mesh-built gel is as stiff as the same matter on a form-built gel ---
+
+TEST(GeoBinding, SizingFoldsTheOldFirstScaleIntoStiffnessAndDamping) {
+    // Field 0 becomes the metric the way absScMatter mode 2 makes it so:
+    // stiffness and damping times the old field 0 over the metric. The
+    // products m0 m3 (squared into the elastic coefficients) and m0 m5 (into
+    // the damping ones) stay those of the matter as given. Gel number 0: the
+    // box is sized and the matter written, and no gel is made.
+    struct Case {
+        float side;  // of the cube mesh, sized on 5 points along its longest side
+        float m0, stiffness, damping;
+        float metric, wantStiffness, wantDamping;
+    };
+    const Case cases[] = {
+        {2.0f, 1.0f, 1.0f, 1.0f, 0.5f, 2.0f, 2.0f},
+        {2.0f, 1.0f, 3.0f, 0.25f, 0.5f, 6.0f, 0.5f},
+        {2.0f, 2.0f, 1.5f, 1.0f, 0.5f, 6.0f, 4.0f},
+        {0.4f, 1.0f, 1.0f, 1.0f, 0.1f, 10.0f, 10.0f},
+        {0.004f, 1.0f, 1.0f, 1.0f, 0.01f, 100.0f, 100.0f},  // the metric raised to 0.01
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("side " + std::to_string(c.side) + ", m0 " + std::to_string(c.m0));
+        GObject g;
+        MakeMesh(g, {ZVECTOR{0.0f, 0.0f, 0.0f}, ZVECTOR{c.side, c.side, c.side}}, {}, {});
+        ZCUBE cube{};
+        ZMATTER matter;
+        ZSetDefaultMatter(&matter);
+        matter.m[0] = c.m0;
+        matter.m[3] = c.stiffness;
+        matter.m[5] = c.damping;
+        const ZMATTER given = matter;
+        EXPECT_EQ(g.createGGel(0, 25, 0, 0, 0, "x", 13, 3, 4, 5, &cube, &matter, 0), nullptr);
+        EXPECT_FLOAT_EQ(cube.metric, c.metric);
+        EXPECT_EQ(matter.m[0], cube.metric);
+        EXPECT_FLOAT_EQ(matter.m[3], c.wantStiffness);
+        EXPECT_FLOAT_EQ(matter.m[5], c.wantDamping);
+        EXPECT_FLOAT_EQ(matter.m[0] * matter.m[3], given.m[0] * given.m[3]);
+        EXPECT_FLOAT_EQ(matter.m[0] * matter.m[5], given.m[0] * given.m[5]);
+        // Bit for bit the rule of absScMatter mode 2.
+        ZMATTER folded = given;
+        ZAbsScaleMatter(2, cube.metric, &folded);
+        EXPECT_EQ(std::memcmp(&folded, &matter, sizeof matter), 0);
+        for (int f : {1, 2, 4, 6, 7, 8, 9, 10, 11}) EXPECT_EQ(matter.m[f], given.m[f]) << "field " << f;
+    }
+}
+
+namespace {
+
+constexpr int kHeldPart = 4;  // motion part of a hung gel's top layer
+int g_hangSubFrames = 1;
+
+int HoldTopLayer(CZLGelObject* gel, int, unsigned long) {
+    if (gel == nullptr) return g_hangSubFrames;
+    gel->sustainLFix(kHeldPart, nullptr, nullptr);
+    return 0;
+}
+
+// The gel's current mean node height.
+float MeanHeight(CZLGelObject& gel) {
+    ZVECTOR c{0.0f, 0.0f, 0.0f};
+    gel.getPos(1, ZSTATE_CURRENT, ZAXIS_ALL, &c, nullptr, nullptr);
+    return c.y;
+}
+
+// Hangs a gel at rest by its top layer under the gravity of its matter and
+// returns how far its mean height has dropped, averaged over the last of
+// `frames` frames, when it has settled.
+float HungSag(CZLGelObject& gel, int frames) {
+    gel.initialise(ZSTATE_REST);
+    gel.setState(0);
+    float top = -1e30f;
+    for (int e = 1; e <= gel.getNPts(); ++e) {
+        ZVECTOR p{0.0f, 0.0f, 0.0f};
+        gel.getPosElt(e, ZSTATE_CURRENT, ZAXIS_ALL, &p);
+        top = std::fmax(top, p.y);
+    }
+    for (int e = 1; e <= gel.getNPts(); ++e) {
+        ZVECTOR p{0.0f, 0.0f, 0.0f};
+        gel.getPosElt(e, ZSTATE_CURRENT, ZAXIS_ALL, &p);
+        if (p.y == top) gel.editPart(kHeldPart, ZKIND_MOTION, e, 1);
+    }
+    gel.setLFix(kHeldPart, nullptr, nullptr);
+    gel.setState(0);
+    const float start = MeanHeight(gel);
+    const int averaged = frames / 4;
+    double sum = 0.0;
+    for (int f = 1; f <= frames; ++f) {
+        gel.animate(&HoldTopLayer);
+        if (f > frames - averaged) sum += MeanHeight(gel);
+    }
+    return start - static_cast<float>(sum / averaged);
+}
+
+}  // namespace
+
+TEST(GeoBinding, MeshBuiltGelSagsAsTheSameBoxThroughTheForm) {
+    // A cube mesh builds a gel over the whole box; the same box through a
+    // form with the matter as given builds the other. Hung by their top
+    // layers under gravity, both sag alike, whatever the metric.
+    constexpr int kFps = 60;
+    const float metrics[] = {0.1f, 0.25f, 1.0f};
+    for (float h : metrics) {
+        SCOPED_TRACE("metric " + std::to_string(h));
+        const float side = 3.0f * h;  // 4 lattice points along each side
+        CZLGeoObject geo;
+        zlgeoinfo_tag info = {};
+        std::strcpy(info.name, "box");
+        info.nPts = 8;
+        ASSERT_EQ(geo.create(&info, 1, 0), 1);
+        for (int i = 0; i < 8; ++i)
+            geo.setEltP3(i + 1, side * float(i & 1), side * float((i >> 1) & 1), side * float(i >> 2));
+        geo.closeSetElts();
+        ZMATTER given;
+        ZSetDefaultMatter(&given);
+        given.m[3] = 2.0f;
+        given.m[9] = -9.81f;
+        ZMATTER matter = given;
+        ZCUBE cube{};
+        char name[] = "mesh-built";
+        CZLGelObject* meshBuilt = geo.createGGel(1, kFps, 0, 0, ZSTATE_REST, name, 13, 3, 4, 4, &cube, &matter, 0);
+        ASSERT_NE(meshBuilt, nullptr);
+        ASSERT_EQ(cube.ni, 4);
+        ASSERT_EQ(cube.nj, 4);
+        ASSERT_EQ(cube.nk, 4);
+        ASSERT_FLOAT_EQ(cube.metric, h);
+        CZLGelForm form(&cube);
+        form.fill();
+        CZLGelObject* formBuilt = form.createGel(2, kFps, 0, 0, &given);
+        ASSERT_NE(formBuilt, nullptr);
+        formBuilt->makePhysical(0);
+        ASSERT_EQ(formBuilt->getNPts(), meshBuilt->getNPts());
+        const int need = static_cast<int>(std::ceil(ZGetOptimumFr(kFps, h, &given)));
+        g_hangSubFrames = need > 4 ? need : 4;
+        const float formSag = HungSag(*formBuilt, 2 * kFps);
+        const float meshSag = HungSag(*meshBuilt, 2 * kFps);
+        EXPECT_GT(formSag, 0.0f);
+        EXPECT_LT(formSag, 0.5f * side);  // hung, not torn down
+        EXPECT_NEAR(meshSag / formSag, 1.0f, 0.05f) << "mesh-built sag " << meshSag << ", form-built " << formSag;
+        delete formBuilt;
+        delete meshBuilt;
+    }
 }

@@ -227,9 +227,9 @@ int GelDrop(const char* svgPath) {
             last[g] = Measure(*gels[g]);
             finite = finite && last[g].finite;
             lowest = std::fmin(lowest, last[g].lowest);
-            gelLowest[g] = std::fmin(gelLowest[g], checks::Lowest(gels[g]->now));
+            gelLowest[g] = checks::Least(gelLowest[g], checks::Lowest(gels[g]->now));
         }
-        overlap = std::fmax(overlap, checks::BoxOverlap(checks::Bounds(cube.now), checks::Bounds(ell.now)));
+        overlap = checks::Most(overlap, checks::BoxOverlap(checks::Bounds(cube.now), checks::Bounds(ell.now)));
         if (f % 10 == 0)
             std::printf("%5d   %8.4f  %7.4f  %11.6f  %8.4f  %7.4f  %11.6f\n", f, last[0].centreY, last[0].lowest,
                         last[0].kinetic, last[1].centreY, last[1].lowest, last[1].kinetic);

@@ -58,6 +58,11 @@ inline bool Finite(const Nodes& p) {
     return true;
 }
 
+/// The smaller and the larger of two measures; NaN when either is, so that a
+/// run's worst value keeps a measure that failed once.
+inline double Least(double a, double b) { return std::isnan(a) || std::isnan(b) ? NAN : std::fmin(a, b); }
+inline double Most(double a, double b) { return std::isnan(a) || std::isnan(b) ? NAN : std::fmax(a, b); }
+
 /// Lowest y of the nodes; NaN when one is not finite, so that no check passes on it.
 inline double Lowest(const Nodes& p) { return Finite(p) ? static_cast<double>(Bounds(p).lo.y) : NAN; }
 
@@ -187,8 +192,6 @@ public:
     bool atLeast(const char* what, double value, double limit) {
         return record(what, value, value >= limit, "at least", limit);
     }
-    /// A condition with no measure (1 for yes, 0 for no).
-    bool holds(const char* what, bool yes) { return record(what, yes ? 1.0 : 0.0, yes, "equal to", 1.0); }
 
     bool ok() const { return failed_ == 0; }
     int failed() const { return failed_; }

@@ -100,44 +100,52 @@ int StackAndHang(CZLGelGroup* g, int, unsigned long) {
     return 0;
 }
 
-/// The checks of gels 1..kHanging in one frame, against where they were
-/// placed at rest in their shapes (placed) and the frame before (prev): no
-/// node under the floor, no two gels inside each other, every gel of its
-/// rest size; at rest at the end of a run (resting), or else none faster than
-/// its fall from where it was placed onto the floor, none moved aside by more
-/// than a cell and no mass centre risen above where it was placed (dropped,
-/// a gel cannot bounce higher than it started).
-void CheckGroup(checks::Report& r, const std::vector<std::vector<ZVECTOR>>& placed,
-                const std::vector<std::vector<ZVECTOR>>& prev, const std::vector<std::vector<ZVECTOR>>& now,
-                bool resting) {
+const char* GelName(int n) { return n < kCubes ? "cube" : "hanging gel"; }
+int GelNumber(int n) { return n < kCubes ? n + 1 : n + 1 - kCubes; }
+
+/// The checks of where gels 1..kHanging stand: no node under the floor and
+/// no two gels inside each other.
+void CheckPlaces(checks::Report& r, const std::vector<std::vector<ZVECTOR>>& now) {
     char what[96];
-    auto name = [](int n) { return n < kCubes ? "cube" : "hanging gel"; };
-    auto number = [](int n) { return n < kCubes ? n + 1 : n + 1 - kCubes; };
     for (int n = 0; n < kHanging; ++n) {
-        std::snprintf(what, sizeof what, "%s %d lowest node (m, the floor at 0)", name(n), number(n));
+        std::snprintf(what, sizeof what, "%s %d lowest node (m, the floor at 0)", GelName(n), GelNumber(n));
         r.atLeast(what, checks::Lowest(now[n]), -checks::kFloorDepth);
         for (int m = n + 1; m < kHanging; ++m) {
-            std::snprintf(what, sizeof what, "%s %d and %s %d overlap (cells)", name(n), number(n), name(m),
-                          number(m));
+            std::snprintf(what, sizeof what, "%s %d and %s %d overlap (cells)", GelName(n), GelNumber(n),
+                          GelName(m), GelNumber(m));
             r.atMost(what, checks::BoxOverlap(checks::Bounds(now[n]), checks::Bounds(now[m])) / kCell,
                      checks::kOverlapCells);
         }
     }
+}
+
+/// The checks of gels 1..kHanging in one frame, against where they were
+/// placed at rest in their shapes (placed) and the frame before (prev): where
+/// they stand, every gel of its rest size; at rest at the end of a run
+/// (resting), or else none faster than its fall from where it was placed
+/// onto the floor, none moved aside by more than a cell and no mass centre
+/// risen above where it was placed (dropped, a gel cannot bounce higher than
+/// it started).
+void CheckGroup(checks::Report& r, const std::vector<std::vector<ZVECTOR>>& placed,
+                const std::vector<std::vector<ZVECTOR>>& prev, const std::vector<std::vector<ZVECTOR>>& now,
+                bool resting) {
+    char what[96];
+    CheckPlaces(r, now);
     for (int n = 0; n < kHanging; ++n) {
-        std::snprintf(what, sizeof what, "%s %d size change from rest", name(n), number(n));
+        std::snprintf(what, sizeof what, "%s %d size change from rest", GelName(n), GelNumber(n));
         r.atMost(what, checks::SizeChange(placed[n], now[n]), checks::kSizeChange);
         const double speed = checks::MeanSpeed(prev[n], now[n], kFps);
-        std::snprintf(what, sizeof what, "%s %d mean node speed (m/s)", name(n), number(n));
+        std::snprintf(what, sizeof what, "%s %d mean node speed (m/s)", GelName(n), GelNumber(n));
         if (resting) {
             r.atMost(what, speed, checks::kRestSpeed);
             continue;
         }
         r.atMost(what, speed, std::sqrt(-2.0 * kGravity * std::fmax(checks::Lowest(placed[n]), kCell)));
         const ZVECTOR a = checks::Centre(placed[n]), b = checks::Centre(now[n]);
-        std::snprintf(what, sizeof what, "%s %d mass centre moved aside from where it was placed (cells)", name(n),
-                      number(n));
+        std::snprintf(what, sizeof what, "%s %d mass centre moved aside from where it was placed (cells)",
+                      GelName(n), GelNumber(n));
         r.atMost(what, std::hypot(b.x - a.x, b.z - a.z) / kCell, 1.0);
-        std::snprintf(what, sizeof what, "%s %d mass centre risen above where it was placed (m)", name(n), number(n));
+        std::snprintf(what, sizeof what, "%s %d mass centre risen above where it was placed (m)", GelName(n), GelNumber(n));
         r.atMost(what, b.y - a.y, checks::kFloorDepth);
     }
 }
@@ -262,6 +270,8 @@ int FileAndEdits(CZLGelGroup& group, const char* svgPath) {
     // Every gel was placed at rest in its shape: the rebuilt ones by the form,
     // the others in the group's start state.
     const std::vector<std::vector<ZVECTOR>> placed = Scene(loaded);
+    checks::Report placedReport("edited group as placed");
+    CheckPlaces(placedReport, placed);
     std::vector<std::vector<ZVECTOR>> prev;
     for (int fr = 1; fr <= kLoadedFrames; ++fr) {
         prev = Scene(loaded);
@@ -279,11 +289,11 @@ int FileAndEdits(CZLGelGroup& group, const char* svgPath) {
     std::printf("loaded and re-shaped group animated to frame %d: finite %s\n", loaded.getCurrentFrame(-1),
                 finite ? "yes" : "no");
     // 20 frames after the start the cubes are still landing on each other.
-    checks::Report report("edited group");
+    checks::Report report("edited group after 20 frames");
     CheckGroup(report, placed, prev, Scene(loaded), false);
     const bool written = cam != nullptr && WritePanelsSvg(svgPath, {panels}, kEditsWidth, kEditsHeight);
     std::printf("picture of the group before and after its edits: %s\n", written ? svgPath : "not written");
-    return ok && written && report.ok() ? 0 : 1;
+    return ok && written && placedReport.ok() && report.ok() ? 0 : 1;
 }
 
 }  // namespace

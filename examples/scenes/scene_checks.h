@@ -88,16 +88,6 @@ inline double BoxOverlap(const Box& a, const Box& b) {
     return o > 0.0 ? o : 0.0;
 }
 
-/// Nodes lying strictly inside the box.
-inline int NodesInBox(const Nodes& p, const Box& b) {
-    int n = 0;
-    for (size_t e = 1; e < p.size(); ++e)
-        if (p[e].x > b.lo.x && p[e].x < b.hi.x && p[e].y > b.lo.y && p[e].y < b.hi.y && p[e].z > b.lo.z &&
-            p[e].z < b.hi.z)
-            ++n;
-    return n;
-}
-
 /// Mean node speed over a frame of 1/fps seconds; NaN for lists of unequal length.
 inline double MeanSpeed(const Nodes& prev, const Nodes& now, double fps) {
     if (prev.size() != now.size() || now.size() < 2) return NAN;

@@ -14,6 +14,9 @@
 //
 // Each scene has its own file (example_scenes.h lists them); the gel pile
 // is the shared scene of scenes/gel_pile_scene.h, which its benchmark runs too.
+// Each scene checks what it shows through scenes/scene_checks.h, printing
+// every measured value beside its tolerance; all scenes run, and the host
+// exits non-zero when any of them failed.
 #include <cstdio>
 #include <string>
 

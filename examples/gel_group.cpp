@@ -119,6 +119,22 @@ void CheckPlaces(checks::Report& r, const std::vector<std::vector<ZVECTOR>>& now
     }
 }
 
+/// The lowest node of gels 1..kHanging and the largest overlap of two of
+/// them (in cells) in one frame, folded into the worst of a run so far.
+void WorstOfRun(const std::vector<std::vector<ZVECTOR>>& now, double* lowest, double* overlap) {
+    for (int n = 0; n < kHanging; ++n) {
+        *lowest = checks::Least(*lowest, checks::Lowest(now[n]));
+        for (int m = n + 1; m < kHanging; ++m)
+            *overlap = checks::Most(*overlap, checks::BoxOverlap(checks::Bounds(now[n]), checks::Bounds(now[m])) / kCell);
+    }
+}
+
+/// The worst of a run: its lowest node and its largest overlap of two gels.
+void CheckRun(checks::Report& r, double lowest, double overlap) {
+    r.atLeast("lowest node of a gel over the run (m, the floor at 0)", lowest, -checks::kFloorDepth);
+    r.atMost("largest overlap of two gels over the run (cells)", overlap, checks::kOverlapCells);
+}
+
 /// The checks of gels 1..kHanging in one frame, against where they were
 /// placed at rest in their shapes (placed) and the frame before (prev): where
 /// they stand, every gel of its rest size; at rest at the end of a run
@@ -273,9 +289,11 @@ int FileAndEdits(CZLGelGroup& group, const char* svgPath) {
     checks::Report placedReport("edited group as placed");
     CheckPlaces(placedReport, placed);
     std::vector<std::vector<ZVECTOR>> prev;
+    double lowest = INFINITY, overlap = 0.0;
     for (int fr = 1; fr <= kLoadedFrames; ++fr) {
         prev = Scene(loaded);
         loaded.animate(-1, &StackAndHang);
+        WorstOfRun(Scene(loaded), &lowest, &overlap);
         for (const std::vector<ZVECTOR>& p : Scene(loaded)) {
             float lo = 0.0f, hi = 0.0f;
             Span(p, &lo, &hi);
@@ -290,6 +308,7 @@ int FileAndEdits(CZLGelGroup& group, const char* svgPath) {
                 finite ? "yes" : "no");
     // 20 frames after the start the cubes are still landing on each other.
     checks::Report report("edited group after 20 frames");
+    CheckRun(report, lowest, overlap);
     CheckGroup(report, placed, prev, Scene(loaded), false);
     const bool written = cam != nullptr && WritePanelsSvg(svgPath, {panels}, kEditsWidth, kEditsHeight);
     std::printf("picture of the group before and after its edits: %s\n", written ? svgPath : "not written");
@@ -331,11 +350,13 @@ int GroupScene(const char* editsSvgPath) {
     std::printf("frame  cube 1 bottom  top     cube 2 bottom  top     cube 3 bottom  top     hanging lowest\n");
 
     std::vector<std::vector<std::vector<ZVECTOR>>> run(kFrames + 1);
+    double lowest = INFINITY, overlap = 0.0;
     run[0] = Scene(group);
     bool finite = true, ordered = true;
     for (int f = 1; f <= kFrames; ++f) {
         group.animate(-1, &StackAndHang);
         run[f] = Scene(group);
+        WorstOfRun(run[f], &lowest, &overlap);
         if (f == kSnapshotFrame) group.setDState(-1, f);
         float lo[kHanging], hi[kHanging];
         for (int n = 0; n < kHanging; ++n) {
@@ -361,6 +382,7 @@ int GroupScene(const char* editsSvgPath) {
     std::printf("group valid: finite %s, stack on the floor and in order %s\n", finite ? "yes" : "no",
                 ordered ? "yes" : "no");
     checks::Report report("gel group");
+    CheckRun(report, lowest, overlap);
     CheckGroup(report, run[0], run[kFrames - 1], run[kFrames], true);
     // The loaded group's edits run even when the group's own checks failed, so that each is reported.
     const int edits = FileAndEdits(group, editsSvgPath);

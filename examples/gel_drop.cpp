@@ -13,6 +13,7 @@
 #include "example_scenes.h"
 #include "gel_lattice_picture.h"
 #include "host_gels.h"
+#include "scene_checks.h"
 #include "zelloid.h"
 
 namespace drop {
@@ -66,6 +67,16 @@ double ArmAboveBase(const DropGel& g) {
     }
     if (armCount == 0 || topCount == 0) return 0.0;
     return arm / armCount - top / topCount;
+}
+
+/// The nodes of the L's base (lattice j <= 2) or of its arm above the bend
+/// (j >= 3), as a list of their own: the L is meant to fold at the bend, so
+/// its size is that of each of the two.
+checks::Nodes Limb(const DropGel& g, const std::vector<ZVECTOR>& p, bool arm) {
+    checks::Nodes out(1, ZVECTOR{0.0f, 0.0f, 0.0f});
+    for (int n = 1; n <= g.lattice.nodeCount(); ++n)
+        if ((g.lattice.point(n).j >= 3) == arm) out.push_back(p[static_cast<size_t>(n)]);
+    return out;
 }
 
 /// The panel of the current frame as the camera sees it; counts the links
@@ -202,6 +213,10 @@ int GelDrop(const char* svgPath) {
     bool finite = true;
     float lowest = 1e30f;
     Row last[2] = {};
+    // Both gels start at rest in their shapes; over the run, each gel's lowest
+    // node and the overlap of the two.
+    const std::vector<ZVECTOR> rest[2] = {cube.now, ell.now};
+    double gelLowest[2] = {INFINITY, INFINITY}, overlap = 0.0;
     for (int f = 1; f <= kFrames; ++f) {
         for (DropGel* g : gels) {
             g->prev = g->now;
@@ -212,7 +227,9 @@ int GelDrop(const char* svgPath) {
             last[g] = Measure(*gels[g]);
             finite = finite && last[g].finite;
             lowest = std::fmin(lowest, last[g].lowest);
+            gelLowest[g] = checks::Least(gelLowest[g], checks::Lowest(gels[g]->now));
         }
+        overlap = checks::Most(overlap, checks::BoxOverlap(checks::Bounds(cube.now), checks::Bounds(ell.now)));
         if (f % 10 == 0)
             std::printf("%5d   %8.4f  %7.4f  %11.6f  %8.4f  %7.4f  %11.6f\n", f, last[0].centreY, last[0].lowest,
                         last[0].kinetic, last[1].centreY, last[1].lowest, last[1].kinetic);
@@ -222,6 +239,25 @@ int GelDrop(const char* svgPath) {
         }
     }
     std::printf("self collision corrected the L in %ld sub-frames\n", ell.correctedSubFrames);
+    // At the end of the drop, before the drag moves the cube.
+    checks::Report report("gel drop");
+    char what[96];
+    for (int g = 0; g < 2; ++g) {
+        std::snprintf(what, sizeof what, "%s lowest node over the run (m, the floor at 0)", gels[g]->name);
+        report.atLeast(what, gelLowest[g], -checks::kFloorDepth);
+    }
+    report.atMost("cube and L overlap over the run (cells)", overlap / kMetric, checks::kOverlapCells);
+    for (int g = 0; g < 2; ++g) {
+        std::snprintf(what, sizeof what, "%s mean node speed at the end (m/s)", gels[g]->name);
+        report.atMost(what, checks::MeanSpeed(gels[g]->prev, gels[g]->now, kFps), checks::kRestSpeed);
+    }
+    report.atMost("cube size change from rest at the end", checks::SizeChange(rest[0], cube.now),
+                  checks::kSizeChange);
+    for (bool arm : {false, true}) {
+        std::snprintf(what, sizeof what, "L %s size change from rest at the end", arm ? "arm" : "base");
+        report.atMost(what, checks::SizeChange(Limb(ell, rest[1], arm), Limb(ell, ell.now, arm)),
+                      checks::kSizeChange);
+    }
 
     const int pickResult = PickAndDrag(cube, *front);
     if (!WritePanelsSvg(svgPath, rows, kPanelWidth, kPanelHeight)) {
@@ -246,7 +282,7 @@ int GelDrop(const char* svgPath) {
     std::printf("drop valid: finite %s, lowest node %.4f (floor tolerance %.2f) %s, at rest %s\n",
                 finite ? "yes" : "no", static_cast<double>(lowest), static_cast<double>(kFloorTolerance),
                 onFloor ? "yes" : "no", atRest ? "yes" : "no");
-    return finite && onFloor && atRest && fold > 0.0 && drawn && pickResult == 0 ? 0 : 1;
+    return finite && onFloor && atRest && fold > 0.0 && drawn && pickResult == 0 && report.ok() ? 0 : 1;
 }
 
 }  // namespace drop

@@ -13,6 +13,7 @@
 #include "gel_pile_scene.h"
 #include "host_gels.h"
 #include "scene_camera.h"
+#include "scene_checks.h"
 #include "zelloid.h"
 
 namespace group {
@@ -36,6 +37,7 @@ constexpr int kAllNodes = 1;
 constexpr int kLowerYWall = ZWALL_YMIN;
 constexpr int kTopPart = 4;                            // motion part of the held top layer
 constexpr float kFloorTolerance = -0.02f;
+constexpr double kCell = kMetric;                      // lattice spacing of every gel
 
 /// Every gel's positions, gels 1..kHanging.
 std::vector<std::vector<ZVECTOR>> Scene(CZLGelGroup& g) {
@@ -98,6 +100,83 @@ int StackAndHang(CZLGelGroup* g, int, unsigned long) {
     return 0;
 }
 
+const char* GelName(int n) { return n < kCubes ? "cube" : "hanging gel"; }
+int GelNumber(int n) { return n < kCubes ? n + 1 : n + 1 - kCubes; }
+
+/// The checks of where gels 1..kHanging stand: no node under the floor and
+/// no two gels inside each other.
+void CheckPlaces(checks::Report& r, const std::vector<std::vector<ZVECTOR>>& now) {
+    char what[96];
+    for (int n = 0; n < kHanging; ++n) {
+        std::snprintf(what, sizeof what, "%s %d lowest node (m, the floor at 0)", GelName(n), GelNumber(n));
+        r.atLeast(what, checks::Lowest(now[n]), -checks::kFloorDepth);
+        for (int m = n + 1; m < kHanging; ++m) {
+            std::snprintf(what, sizeof what, "%s %d and %s %d overlap (cells)", GelName(n), GelNumber(n),
+                          GelName(m), GelNumber(m));
+            r.atMost(what, checks::BoxOverlap(checks::Bounds(now[n]), checks::Bounds(now[m])) / kCell,
+                     checks::kOverlapCells);
+        }
+    }
+}
+
+/// The lowest node of gels 1..kHanging and the largest overlap of two of
+/// them (in cells) in one frame, folded into the worst of a run so far.
+void WorstOfRun(const std::vector<std::vector<ZVECTOR>>& now, double* lowest, double* overlap) {
+    for (int n = 0; n < kHanging; ++n) {
+        *lowest = checks::Least(*lowest, checks::Lowest(now[n]));
+        for (int m = n + 1; m < kHanging; ++m)
+            *overlap = checks::Most(*overlap, checks::BoxOverlap(checks::Bounds(now[n]), checks::Bounds(now[m])) / kCell);
+    }
+}
+
+/// The worst of a run: its lowest node and its largest overlap of two gels.
+void CheckRun(checks::Report& r, double lowest, double overlap) {
+    r.atLeast("lowest node of a gel over the run (m, the floor at 0)", lowest, -checks::kFloorDepth);
+    r.atMost("largest overlap of two gels over the run (cells)", overlap, checks::kOverlapCells);
+}
+
+/// The checks of gels 1..kHanging in one frame, against where they were
+/// placed at rest in their shapes (placed) and the frame before (prev): where
+/// they stand, every gel of its rest size; at rest at the end of a run
+/// (resting), or else none faster than its fall from where it was placed
+/// onto the floor, none moved aside by more than a cell and no mass centre
+/// risen above where it was placed (dropped, a gel cannot bounce higher than
+/// it started).
+void CheckGroup(checks::Report& r, const std::vector<std::vector<ZVECTOR>>& placed,
+                const std::vector<std::vector<ZVECTOR>>& prev, const std::vector<std::vector<ZVECTOR>>& now,
+                bool resting) {
+    char what[96];
+    CheckPlaces(r, now);
+    for (int n = 0; n < kHanging; ++n) {
+        std::snprintf(what, sizeof what, "%s %d size change from rest", GelName(n), GelNumber(n));
+        r.atMost(what, checks::SizeChange(placed[n], now[n]), checks::kSizeChange);
+        const double speed = checks::MeanSpeed(prev[n], now[n], kFps);
+        std::snprintf(what, sizeof what, "%s %d mean node speed (m/s)", GelName(n), GelNumber(n));
+        if (resting) {
+            r.atMost(what, speed, checks::kRestSpeed);
+            continue;
+        }
+        r.atMost(what, speed, std::sqrt(-2.0 * kGravity * std::fmax(checks::Lowest(placed[n]), kCell)));
+        const ZVECTOR a = checks::Centre(placed[n]), b = checks::Centre(now[n]);
+        std::snprintf(what, sizeof what, "%s %d mass centre moved aside from where it was placed (cells)",
+                      GelName(n), GelNumber(n));
+        r.atMost(what, std::hypot(b.x - a.x, b.z - a.z) / kCell, 1.0);
+        std::snprintf(what, sizeof what, "%s %d mass centre risen above where it was placed (m)", GelName(n), GelNumber(n));
+        r.atMost(what, b.y - a.y, checks::kFloorDepth);
+    }
+}
+
+/// Moves a gel the form rebuilt (at the origin, where the form builds) so
+/// that the lower corner of its box lies where the old gel's lay: its old
+/// cells stand where they stood and the new ones grow out of them. That
+/// start becomes stored state 0.
+void PlaceWhereItStood(CZLGelObject& gel, const checks::Box& stood) {
+    const checks::Box now = checks::Bounds(Positions(gel));
+    ZVECTOR move{stood.lo.x - now.lo.x, stood.lo.y - now.lo.y, stood.lo.z - now.lo.z};
+    gel.translate(ZSTATE_CURRENT, &move);
+    gel.setState(0);
+}
+
 /// Lowest and highest y of a gel's positions.
 void Span(const std::vector<ZVECTOR>& p, float* lo, float* hi) {
     *lo = 1e30f;
@@ -147,9 +226,8 @@ PicturePanel GroupPanel(CZLGelGroup& g, CZLCamera& cam, const char* caption) {
 /// Saves the group to a group file and loads it into a new group; there one
 /// cube gets a cell on its top face, another grows a layer along x, and the
 /// loaded group animates on from its stored states. The loaded group before
-/// and after the edits is drawn into svgPath. A rebuilt gel stands where its
-/// rest shape lay (the cubes' rest shapes were built at the origin; the scene
-/// moved only their positions).
+/// and after the edits is drawn into svgPath. A rebuilt gel is placed where
+/// the old one stood.
 int FileAndEdits(CZLGelGroup& group, const char* svgPath) {
     FILE* f = std::tmpfile();
     if (f == nullptr) {
@@ -169,6 +247,8 @@ int FileAndEdits(CZLGelGroup& group, const char* svgPath) {
     std::vector<PicturePanel> panels;
     if (cam != nullptr) panels.push_back(GroupPanel(loaded, *cam, "loaded from the group file"));
 
+    const std::vector<std::vector<ZVECTOR>> stood = Scene(loaded);
+
     // The forms are given the cubes' boxes.
     ZCUBE box = {kCubePoints, kCubePoints, kCubePoints, kMetric, 1.0f, 1.0f, 1.0f};
     CZLGelForm form(&box);
@@ -176,6 +256,7 @@ int FileAndEdits(CZLGelGroup& group, const char* svgPath) {
     const int before = top->getNPts();
     const int face = TopFace(*top);
     const bool filled = face != 0 && form.editTopology(&loaded, top, nullptr, 1, face) == top;
+    if (filled) PlaceWhereItStood(*top, checks::Bounds(stood[kCubes - 1]));
     std::printf("cube %d re-shaped: a cell filled on its top face, %d -> %d nodes\n", kCubes, before,
                 top->getNPts());
 
@@ -193,7 +274,7 @@ int FileAndEdits(CZLGelGroup& group, const char* svgPath) {
     // The extruded gel belongs to the host until it is made physical and listed again.
     bottom->makePhysical(0);
     bottom->initialise(ZSTATE_REST);
-    bottom->setState(0);
+    PlaceWhereItStood(*bottom, checks::Bounds(stood[0]));
     loaded.addToZList(bottom);
     std::printf("cube 1 extruded by one layer along x: %d -> %d nodes\n", before1, bottom->getNPts());
 
@@ -202,8 +283,17 @@ int FileAndEdits(CZLGelGroup& group, const char* svgPath) {
     loaded.checkSync(-1);
     bool finite = true;
     constexpr int kLoadedFrames = 20;
+    // Every gel was placed at rest in its shape: the rebuilt ones by the form,
+    // the others in the group's start state.
+    const std::vector<std::vector<ZVECTOR>> placed = Scene(loaded);
+    checks::Report placedReport("edited group as placed");
+    CheckPlaces(placedReport, placed);
+    std::vector<std::vector<ZVECTOR>> prev;
+    double lowest = INFINITY, overlap = 0.0;
     for (int fr = 1; fr <= kLoadedFrames; ++fr) {
+        prev = Scene(loaded);
         loaded.animate(-1, &StackAndHang);
+        WorstOfRun(Scene(loaded), &lowest, &overlap);
         for (const std::vector<ZVECTOR>& p : Scene(loaded)) {
             float lo = 0.0f, hi = 0.0f;
             Span(p, &lo, &hi);
@@ -216,9 +306,13 @@ int FileAndEdits(CZLGelGroup& group, const char* svgPath) {
                     loaded.getCurrentFrame(-1) == kLoadedFrames;
     std::printf("loaded and re-shaped group animated to frame %d: finite %s\n", loaded.getCurrentFrame(-1),
                 finite ? "yes" : "no");
+    // 20 frames after the start the cubes are still landing on each other.
+    checks::Report report("edited group after 20 frames");
+    CheckRun(report, lowest, overlap);
+    CheckGroup(report, placed, prev, Scene(loaded), false);
     const bool written = cam != nullptr && WritePanelsSvg(svgPath, {panels}, kEditsWidth, kEditsHeight);
     std::printf("picture of the group before and after its edits: %s\n", written ? svgPath : "not written");
-    return ok && written ? 0 : 1;
+    return ok && written && placedReport.ok() && report.ok() ? 0 : 1;
 }
 
 }  // namespace
@@ -256,11 +350,13 @@ int GroupScene(const char* editsSvgPath) {
     std::printf("frame  cube 1 bottom  top     cube 2 bottom  top     cube 3 bottom  top     hanging lowest\n");
 
     std::vector<std::vector<std::vector<ZVECTOR>>> run(kFrames + 1);
+    double lowest = INFINITY, overlap = 0.0;
     run[0] = Scene(group);
     bool finite = true, ordered = true;
     for (int f = 1; f <= kFrames; ++f) {
         group.animate(-1, &StackAndHang);
         run[f] = Scene(group);
+        WorstOfRun(run[f], &lowest, &overlap);
         if (f == kSnapshotFrame) group.setDState(-1, f);
         float lo[kHanging], hi[kHanging];
         for (int n = 0; n < kHanging; ++n) {
@@ -285,8 +381,12 @@ int GroupScene(const char* editsSvgPath) {
     std::printf("group replay bit-identical: %s\n", same ? "yes" : "no");
     std::printf("group valid: finite %s, stack on the floor and in order %s\n", finite ? "yes" : "no",
                 ordered ? "yes" : "no");
-    if (!(same && finite && ordered)) return 1;
-    return FileAndEdits(group, editsSvgPath);
+    checks::Report report("gel group");
+    CheckRun(report, lowest, overlap);
+    CheckGroup(report, run[0], run[kFrames - 1], run[kFrames], true);
+    // The loaded group's edits run even when the group's own checks failed, so that each is reported.
+    const int edits = FileAndEdits(group, editsSvgPath);
+    return same && finite && ordered && report.ok() && edits == 0 ? 0 : 1;
 }
 
 }  // namespace group

@@ -10,6 +10,7 @@
 #include "example_scenes.h"
 #include "gel_lattice_picture.h"
 #include "host_gels.h"
+#include "scene_checks.h"
 #include "zelloid.h"
 
 namespace ramp {
@@ -27,6 +28,7 @@ constexpr int kFrictionField = ZMASK_FRICTION;
 constexpr float kStartX = -0.7f;       // the gel's centre over the ramp at the start
 constexpr float kStartGap = 0.05f;     // between the ramp and the gel's lowest node
 constexpr float kPassTolerance = 0.02f;
+constexpr float kOnFloorX = 0.2f;      // the centre past the foot of the ramp by half the gel's size
 // At rest: the centre moves less than kRestDrift over the last kRestFrames
 // frames, and the final kinetic energy per node is below kRestEnergy (a
 // wobble of a few millimetres per second from the friction stays).
@@ -166,6 +168,7 @@ int GelOnMesh(const char* svgPath) {
     Scenes().push_back(&scene);
     g.gel->setUserData(static_cast<unsigned long>(Scenes().size()));
     g.now = Positions(*g.gel);
+    const std::vector<ZVECTOR> rest = g.now;  // at rest in its shape
     std::printf("gel on a mesh at %d fps: %d nodes, %d sub-frames per frame, friction %.2f; mesh of "
                 "%d points, a ramp tilted %.2f rad and a floor\n",
                 drop::kFps, g.gel->getNPts(), g.subFrames, static_cast<double>(kFriction),
@@ -231,13 +234,20 @@ int GelOnMesh(const char* svgPath) {
     }
     const bool atRest = last.kinetic < kRestEnergy * g.gel->getNPts() && drift < kRestDrift;
     // On the floor: its centre past the foot of the ramp by half its size.
-    const bool slid = centre.x > 0.2f;
+    const bool slid = centre.x > kOnFloorX;
     std::printf("centre moved %.5f over the last %d frames\n", static_cast<double>(drift), kRestFrames);
+    checks::Report report("gel on mesh");
+    report.atMost("deepest node under the mesh surface over the run (m)", deepest, checks::kFloorDepth);
+    report.atMost("mean node speed at the end (m/s)", checks::MeanSpeed(g.prev, g.now, drop::kFps),
+                  checks::kRestSpeed);
+    report.atMost("size change from rest at the end", checks::SizeChange(rest, g.now), checks::kSizeChange);
+    report.atLeast("mass centre x at the end, on the floor past the ramp's foot (m)",
+                   checks::Centre(g.now).x, kOnFloorX);
     std::printf("gel on mesh valid: finite %s, deepest node under the mesh %.4f (tolerance %.2f) %s, "
                 "slid onto the floor %s, at rest %s\n",
                 finite ? "yes" : "no", static_cast<double>(deepest), static_cast<double>(kPassTolerance),
                 notThrough ? "yes" : "no", slid ? "yes" : "no", atRest ? "yes" : "no");
-    return finite && notThrough && slid && atRest && drawn ? 0 : 1;
+    return finite && notThrough && slid && atRest && drawn && report.ok() ? 0 : 1;
 }
 
 }  // namespace ramp

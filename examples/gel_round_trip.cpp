@@ -1,8 +1,11 @@
 // gel_round_trip.cpp - the example host's first scene: the default 5 x 5 x 5
 // gel built with a form, written to a temporary file and read back.
 #include <cstdio>
+#include <vector>
 
 #include "example_scenes.h"
+#include "host_gels.h"
+#include "scene_checks.h"
 #include "zelloid.h"
 
 /// Builds the default 5 x 5 x 5 gel with a form, writes it to a temporary
@@ -28,6 +31,7 @@ int GelRoundTrip() {
     std::printf("gel built: %d nodes, %d faces, %d edges\n", built->getNPts(),
                 built->getNumFaces(), built->getNumEdges());
     built->write(f);
+    const std::vector<ZVECTOR> written = Positions(*built);
     delete built;
     std::rewind(f);
     CZLGelObject read(f);
@@ -40,5 +44,8 @@ int GelRoundTrip() {
     // to be built again.
     std::printf("gel read back: %d nodes, %d faces, %d edges\n", read.getNPts(),
                 read.getNumFaces(), read.getNumEdges());
-    return 0;
+    // The read gel stands exactly where the written one stood, node for node.
+    checks::Report report("gel round trip");
+    report.atMost("largest move of a node through the file (m)", checks::LargestMove(written, Positions(read)), 0.0);
+    return report.ok() ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 
 #include "example_scenes.h"
 #include "host_gels.h"
+#include "scene_checks.h"
 #include "zelloid.h"
 
 namespace {
@@ -72,9 +73,11 @@ int HangingGel() {
     for (size_t e = 1; e < start.size(); ++e)
         if (start[e].y > top) top = start[e].y;
     int held = 0;
+    checks::Nodes heldStart(1, ZVECTOR{0.0f, 0.0f, 0.0f});
     for (int e = 1; e <= gel->getNPts(); ++e)
         if (start[e].y == top) {
             gel->editPart(kTopPart, ZKIND_MOTION, e, 1);
+            heldStart.push_back(start[e]);
             ++held;
         }
     gel->setLFix(kTopPart, nullptr, nullptr);
@@ -93,6 +96,16 @@ int HangingGel() {
         if (f % 10 == 0) PrintRow(*gel, run[f - 1], run[f]);
     }
 
+    // The held layer stays where it was, and the gel hangs still in its shape at the end.
+    checks::Report report("hanging gel");
+    checks::Nodes heldEnd(1, ZVECTOR{0.0f, 0.0f, 0.0f});
+    for (size_t e = 1; e < start.size(); ++e)
+        if (start[e].y == top) heldEnd.push_back(run[kFrames][e]);
+    report.atMost("largest move of a held node (m)", checks::LargestMove(heldStart, heldEnd), checks::kFloorDepth);
+    report.atMost("size change from rest at the end", checks::SizeChange(start, run[kFrames]), checks::kSizeChange);
+    report.atMost("mean node speed at the end (m/s)", checks::MeanSpeed(run[kFrames - 1], run[kFrames], kFps),
+                  checks::kRestSpeed);
+
     // Back to the snapshot, then the same frames again.
     gel->evaluate(kSnapshotFrame, &HoldTopLayer, nullptr);
     bool same = gel->getCurrentFrame() == kSnapshotFrame &&
@@ -105,5 +118,5 @@ int HangingGel() {
     std::printf("rewound to the snapshot at frame %d and replayed to frame %d\n", kSnapshotFrame, kFrames);
     std::printf("replay bit-identical: %s\n", same ? "yes" : "no");
     delete gel;
-    return same ? 0 : 1;
+    return same && report.ok() ? 0 : 1;
 }

@@ -14,6 +14,9 @@
 //
 // Each scene has its own file (example_scenes.h lists them); the gel pile
 // is the shared scene of scenes/gel_pile_scene.h, which its benchmark runs too.
+// Each scene checks what it shows through scenes/scene_checks.h, printing
+// every measured value beside its tolerance; all scenes run, and the host
+// exits non-zero when any of them failed.
 #include <cstdio>
 #include <string>
 
@@ -43,20 +46,28 @@ int main(int argc, char** argv) {
         g_pZL->IsSteady(pts, 2);
         std::printf("IsSteady on unchanged points: %d\n", g_pZL->IsSteady(pts, 2));
     }
-    if (GelRoundTrip() != 0) return 1;
-    if (HangingGel() != 0) return 1;
+    // Every scene runs, so that each one's checks are printed; the host
+    // fails when one of them failed.
+    std::string failed;
+    auto run = [&failed](const char* scene, int result) {
+        if (result != 0) failed += failed.empty() ? scene : std::string(", ") + scene;
+    };
+    run("gel round trip", GelRoundTrip());
+    run("hanging gel", HangingGel());
     // The other scenes' pictures lie beside the drop's: name.svg -> name_mesh.svg and so on.
     std::string meshSvg = svgPath;
     const size_t dot = meshSvg.rfind(".svg");
     const std::string editsSvg =
         (dot != std::string::npos ? std::string(svgPath).substr(0, dot) : std::string(svgPath)) + "_edits.svg";
-    if (group::GroupScene(editsSvg.c_str()) != 0) return 1;
-    if (drop::GelDrop(svgPath) != 0) return 1;
+    run("gel group", group::GroupScene(editsSvg.c_str()));
+    run("gel drop", drop::GelDrop(svgPath));
     meshSvg = (dot != std::string::npos ? meshSvg.substr(0, dot) : meshSvg) + "_mesh.svg";
-    if (ramp::GelOnMesh(meshSvg.c_str()) != 0) return 1;
+    run("gel on mesh", ramp::GelOnMesh(meshSvg.c_str()));
     // The bound mesh's picture: name.svg -> name_bound.svg.
     const std::string boundSvg =
         (dot != std::string::npos ? std::string(svgPath).substr(0, dot) : std::string(svgPath)) + "_bound.svg";
-    if (bound::BoundMesh(boundSvg.c_str()) != 0) return 1;
-    return pile::GelPile(pileSvgPath, 8, 360);
+    run("bound mesh", bound::BoundMesh(boundSvg.c_str()));
+    run("gel pile", pile::GelPile(pileSvgPath, 8, 360));
+    std::printf("scenes failed: %s\n", failed.empty() ? "none" : failed.c_str());
+    return failed.empty() ? 0 : 1;
 }

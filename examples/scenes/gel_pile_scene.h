@@ -15,6 +15,7 @@
 #include "gel_lattice_picture.h"
 #include "host_gels.h"
 #include "scene_camera.h"
+#include "scene_checks.h"
 #include "zelloid.h"
 
 namespace pile {
@@ -388,6 +389,9 @@ inline int GelPile(const char* svgPath, int count, int frames, bool quiet = fals
         return c;
     };
     double kinetic = 0.0;
+    double lowest = INFINITY;  // of every gel's nodes over the run
+    std::vector<std::vector<ZVECTOR>> restShapes;  // every gel starts at rest in its shape
+    for (auto& g : gels) restShapes.push_back(g->now);
     const auto start = std::chrono::steady_clock::now();
     for (int f = 1; f <= frames; ++f) {
         group.animate(-1, &PileSubFrame);
@@ -404,6 +408,7 @@ inline int GelPile(const char* svgPath, int count, int frames, bool quiet = fals
                 k += 0.5 * (vx * vx + vy * vy + vz * vz);
             }
             kinetic = std::fmax(kinetic, k / static_cast<double>(g->now.size() - 1));
+            lowest = checks::Least(lowest, checks::Lowest(g->now));
         }
         if (f == 1 || f % 10 == 0 || f == frames) {
             for (size_t a = 0; a < gels.size(); ++a)
@@ -457,6 +462,16 @@ inline int GelPile(const char* svgPath, int count, int frames, bool quiet = fals
                     apart ? "yes" : "no", static_cast<double>(drift), held ? "yes" : "no", rest ? "yes" : "no",
                     static_cast<double>(settle), kSettleFrames, kinetic);
     }
+    checks::Report report("gel pile", quiet);
+    report.atLeast("lowest node over the run (m, the floor at 0)", lowest, -checks::kFloorDepth);
+    report.atMost("deepest intrusion of a node into another gel (cells)", deepest, checks::kOverlapCells);
+    double speed = 0.0, size = 0.0;
+    for (size_t n = 0; n < gels.size(); ++n) {
+        speed = checks::Most(speed, checks::MeanSpeed(gels[n]->prev, gels[n]->now, kFps));
+        size = checks::Most(size, checks::SizeChange(restShapes[n], gels[n]->now));
+    }
+    report.atMost("largest mean node speed of a gel at the end (m/s)", speed, checks::kRestSpeed);
+    report.atMost("largest size change of a gel from rest at the end", size, checks::kSizeChange);
     if (svgPath != nullptr) {
         if (camera == nullptr || !WritePanelsSvg(svgPath, {panels}, kPanelWidth, kPanelHeight)) {
             std::printf("the picture could not be written to %s\n", svgPath);
@@ -481,7 +496,7 @@ inline int GelPile(const char* svgPath, int count, int frames, bool quiet = fals
         out->held = held;
         out->rest = rest;
     }
-    return finite && apart && held && rest ? 0 : 1;
+    return finite && apart && held && rest && report.ok() ? 0 : 1;
 }
 
 }  // namespace pile

@@ -431,7 +431,7 @@ TEST(GelGroupList, PartsAcrossTheSelection) {
 TEST(GelGroupList, BoundsAndFloor) {
     ZGroup empty;
     ZWALLS box{7, 1, 2, 3, 4, 5, 6};
-    empty.getBoundsPart(-1, 1, -2, &box);
+    empty.getBoundsPart(-1, 1, ZSTATE_CURRENT, &box);
     EXPECT_EQ(box.flag, 7);
     EXPECT_EQ(box.xmin, 9e30f);
     EXPECT_EQ(box.ymax, -9e30f);
@@ -446,13 +446,13 @@ TEST(GelGroupList, BoundsAndFloor) {
     g.getBoundsPart(-1, 1, 0, &kept);
     EXPECT_EQ(kept.xmin, 1.0f);
     EXPECT_EQ(kept.zmax, 6.0f);
-    g.getBoundsPart(-1, 1, -2, &box);
+    g.getBoundsPart(-1, 1, ZSTATE_CURRENT, &box);
     EXPECT_EQ(box.ymin, 1.0f);
     const float top = box.ymax;  // b's top
     g.putOnFloor(-1, 0.0f);
-    g.getBoundsPart(1, 1, -2, &box);
+    g.getBoundsPart(1, 1, ZSTATE_CURRENT, &box);
     EXPECT_EQ(box.ymin, 0.0f);
-    g.getBoundsPart(2, 1, -2, &box);
+    g.getBoundsPart(2, 1, ZSTATE_CURRENT, &box);
     EXPECT_EQ(box.ymin, 2.0f);
     EXPECT_EQ(box.ymax, top - 1.0f);  // both moved down by 1
 }

@@ -30,11 +30,9 @@ struct ZGelObjectAccess {
         if (h != nullptr && gel != nullptr) gel->owner = h;
     }
     /// The handle's watch on its gel: the gel is being destroyed, the handle
-    /// lets go of it (the gel has already dropped the watch).
-    static void gelDestroyed(void* handle, ZObject* gel) {
-        CZLGelObject* h = static_cast<CZLGelObject*>(handle);
-        if (h->m_pObject == gel) h->m_pObject = nullptr;
-    }
+    /// lets go of it (the gel has already dropped the watch). Defined once in
+    /// the library, so every caller registers and removes the same function.
+    static void gelDestroyed(void* handle, ZObject* gel);
 };
 
 #endif  // ZELLOID_GEL_OBJECT_ACCESS_H

@@ -10,6 +10,11 @@
 // Every change of the gel pointer goes through ZGelObjectAccess::set, which
 // moves the handle's watch from its former gel to the new one.
 
+void ZGelObjectAccess::gelDestroyed(void* handle, ZObject* gel) {
+    CZLGelObject* h = static_cast<CZLGelObject*>(handle);
+    if (h->m_pObject == gel) h->m_pObject = nullptr;
+}
+
 CZLGelObject::CZLGelObject(int states, int npts, int geln, int fps, int first, int last) : m_pObject(nullptr) {
     ZGelObjectAccess::attach(this, new ZObject(states, npts, geln, fps, first, last));
 }

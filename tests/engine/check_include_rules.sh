@@ -37,13 +37,6 @@ declare -A SCENE_ALLOWED=(
     [platform]="platform"
 )
 
-# Known exceptions, file:include. groups/zgroup_list.cpp deletes the handle
-# that owns a gel it destroys, and only while that handle still points at the
-# gel (a handle given another gel would delete that one): it reads the
-# handle's gel pointer through handles/gel_object_access.h. The arrow goes
-# once the handle layer hands groups the deletion (a watcher on the gel).
-KNOWN_EXCEPTIONS=" groups/zgroup_list.cpp:handles/gel_object_access.h "
-
 # includes <engine dir> <library>: one line per include of the library's
 # files, "file kind name": kind q (quoted) or a (angle brackets).
 includes() {
@@ -74,7 +67,7 @@ check() {  # check <engine dir>
             elif [ -f "$engine/scene/$name" ]; then
                 if [ "$lib" = core ]; then
                     echo "$file: includes $shown, a scene header: the core never includes the scene" >&2; bad=1
-                elif [ -z "$first" ] || [[ "$KNOWN_EXCEPTIONS" == *" $rel:$name "* ]]; then
+                elif [ -z "$first" ]; then
                     continue
                 elif [ -z "$dir" ] || [[ " ${SCENE_ALLOWED[$dir]:-} " != *" $first "* ]]; then
                     echo "$file: ${dir:-the root} may not include $shown" >&2; bad=1
@@ -111,6 +104,8 @@ if [ "${1:-}" = "--self-test" ]; then
                  'core/base/crc.h|#include <states/state_sets.h>' \
                  'scene/groups/zgroup.h|#include "handles/camera_access.h"' \
                  'scene/groups/zgroup_list.cpp|#include "handles/camera_access.h"' \
+                 'scene/groups/zgroup_list.cpp|#include "handles/gel_object_access.h"' \
+                 'scene/groups/zgroup.h|#include <handles/gel_object_access.h>' \
                  'scene/camera/zcamera.h|#include "screen/gel_screen.h"' \
                  'scene/screen/gel_screen.h|#include <groups/zgroup.h>' \
                  'scene/platform/module_resource.h|#include "camera/zcamera.h"' \

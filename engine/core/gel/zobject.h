@@ -58,6 +58,8 @@ public:
     void removeWatcher(void* watcher, ZGelWatchFn fn);
     /// The watcher pointer of the first pair registered with fn; null when none.
     void* findWatcher(ZGelWatchFn fn) const;
+    /// True when a pair with this watcher pointer is registered.
+    bool isWatchedBy(const void* watcher) const;
 
     // --- Foundation ---
     void buildFoundation();

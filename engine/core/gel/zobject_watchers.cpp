@@ -26,6 +26,12 @@ void* ZObject::findWatcher(ZGelWatchFn fn) const {
     return nullptr;
 }
 
+bool ZObject::isWatchedBy(const void* watcher) const {
+    for (const ZGelWatch& w : watchers)
+        if (w.watcher == watcher) return true;
+    return false;
+}
+
 void ZObject::notifyWatchers() {
     // Each pair leaves the list before it is called, so a function that
     // edits the list (its own pair or others) is safe and none runs twice.

@@ -303,8 +303,8 @@ private:
     bool unlink(ZObject* gel);
     /// The shared walk of destroy and destroyGels.
     void destroyMatching(int sel, bool withHandles);
-    /// Deletes an unlinked gel, with its handle when withHandles and the
-    /// handle still refers to this gel.
+    /// Deletes an unlinked gel, with its owner handle when withHandles and
+    /// that handle still points at the gel (it watches the gel it points at).
     static void deleteGel(ZObject* gel, bool withHandles);
     /// Step 2 of checkSync alone: the smallest recording end, written back.
     void syncR3Frame(int sel);

@@ -7,7 +7,6 @@
 #include "base/diagnostics.h"
 #include "base/part_mask.h"
 #include "groups/zgroup.h"
-#include "handles/gel_object_access.h"
 
 namespace {
 
@@ -152,9 +151,10 @@ int ZGroup::isInGel(int geln, int s) {
 
 void ZGroup::deleteGel(ZObject* gel, bool withHandles) {
     CZLGelObject* h = gel->owner;
-    // A handle that was assigned another gel no longer owns this one:
-    // deleting it would delete that other gel.
-    if (withHandles && h != nullptr && ZGelObjectAccess::get(h) == gel) {
+    // A handle watches the gel it points at and no other. An owner that was
+    // assigned another gel no longer watches this one: deleting it would
+    // delete that other gel.
+    if (withHandles && h != nullptr && gel->isWatchedBy(h)) {
         delete h;
         return;
     }

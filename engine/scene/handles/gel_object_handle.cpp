@@ -7,25 +7,35 @@
 #include "screen/gel_screen.h"
 #include "zelloid.h"
 
-CZLGelObject::CZLGelObject(int states, int npts, int geln, int fps, int first, int last)
-    : m_pObject(new ZObject(states, npts, geln, fps, first, last)) {
-    m_pObject->owner = this;
+// Every change of the gel pointer goes through ZGelObjectAccess::set, which
+// moves the handle's watch from its former gel to the new one.
+
+void ZGelObjectAccess::gelDestroyed(void* handle, ZObject* gel) {
+    CZLGelObject* h = static_cast<CZLGelObject*>(handle);
+    if (h->m_pObject == gel) h->m_pObject = nullptr;
 }
 
-CZLGelObject::CZLGelObject(FILE* f) : m_pObject(new ZObject(f)) { m_pObject->owner = this; }
+CZLGelObject::CZLGelObject(int states, int npts, int geln, int fps, int first, int last) : m_pObject(nullptr) {
+    ZGelObjectAccess::attach(this, new ZObject(states, npts, geln, fps, first, last));
+}
+
+CZLGelObject::CZLGelObject(FILE* f) : m_pObject(nullptr) { ZGelObjectAccess::attach(this, new ZObject(f)); }
 
 CZLGelObject::CZLGelObject() : m_pObject(nullptr) {}
 
-CZLGelObject::CZLGelObject(const CZLGelObject& other) : m_pObject(other.m_pObject) {}
+CZLGelObject::CZLGelObject(const CZLGelObject& other) : m_pObject(nullptr) {
+    ZGelObjectAccess::set(this, other.m_pObject);
+}
 
 CZLGelObject::~CZLGelObject() {
     // Only the gel's owner frees it: a copy or an assigned handle lets go.
-    if (m_pObject != nullptr && m_pObject->owner == this) delete m_pObject;
-    m_pObject = nullptr;
+    ZObject* gel = m_pObject;
+    ZGelObjectAccess::set(this, nullptr);
+    if (gel != nullptr && gel->owner == this) delete gel;
 }
 
 CZLGelObject& CZLGelObject::operator=(const CZLGelObject& other) {
-    m_pObject = other.m_pObject;
+    ZGelObjectAccess::set(this, other.m_pObject);
     return *this;
 }
 

@@ -73,7 +73,7 @@ TEST_P(GetPosStates, CentreOrUntouched) {
     auto g = Cube();
     const StateCase& c = GetParam();
     ZVECTOR out = Sentinel();
-    g->getPos(1, c.state, 14, &out, nullptr, nullptr);
+    g->getPos(1, c.state, ZAXIS_ALL, &out, nullptr, nullptr);
     if (c.answered)
         ExpectVec(out, c.x, c.y, c.z, "state " + std::to_string(c.state));
     else
@@ -103,10 +103,10 @@ TEST_P(VelocityStates, AnswersAsListed) {
     const VelCase& c = GetParam();
     const std::string ctx = "state " + std::to_string(c.state);
     ZVECTOR v = Sentinel();
-    g->getVel(1, c.state, 14, &v);
+    g->getVel(1, c.state, ZAXIS_ALL, &v);
     ExpectVec(v, c.vx, c.vy, c.vz, ctx);
     ZVECTOR w = Sentinel();
-    g->getAngVel(1, c.state, 14, &w);
+    g->getAngVel(1, c.state, ZAXIS_ALL, &w);
     if (c.angWritten)
         ExpectVec(w, 0, 0, 0, ctx);  // translation only: no spin
     else
@@ -128,7 +128,7 @@ TEST_P(PosEltStates, NodePositionOrUntouched) {
     auto g = Cube();
     const StateCase& c = GetParam();
     ZVECTOR out = Sentinel();
-    g->getPosElt(8, c.state, 14, &out);
+    g->getPosElt(8, c.state, ZAXIS_ALL, &out);
     const std::string ctx = "state " + std::to_string(c.state);
     if (c.answered)
         ExpectVec(out, c.x, c.y, c.z, ctx);
@@ -136,12 +136,12 @@ TEST_P(PosEltStates, NodePositionOrUntouched) {
         ExpectVec(out, kSentinel, kSentinel, kSentinel, ctx);
     // Only the selected components are written, and only nodes 1..N exist.
     ZVECTOR y = Sentinel();
-    g->getPosElt(8, c.state, 4, &y);
+    g->getPosElt(8, c.state, ZAXIS_Y, &y);
     EXPECT_EQ(y.x, kSentinel);
     EXPECT_EQ(y.z, kSentinel);
     for (int e : {0, 9, -1}) {
         ZVECTOR none = Sentinel();
-        g->getPosElt(e, c.state, 14, &none);
+        g->getPosElt(e, c.state, ZAXIS_ALL, &none);
         ExpectVec(none, kSentinel, kSentinel, kSentinel, ctx + " node " + std::to_string(e));
     }
 }
@@ -151,11 +151,11 @@ INSTANTIATE_TEST_SUITE_P(States, PosEltStates, testing::ValuesIn(kPosEltCases));
 TEST(BodyOps, SetPosEltEditsOnlyTheSolversPredictedState) {
     auto g = Cube();
     ZVECTOR p{1, 2, 3};
-    for (int s : {-1, 0, 1, -2, -3, -4}) g->setPosElt(1, s, 14, &p);
+    for (int s : {-1, 0, 1, -2, -3, -4}) g->setPosElt(1, s, ZAXIS_ALL, &p);
     ZVECTOR out = Sentinel();
-    g->getPosElt(1, 0, 14, &out);
+    g->getPosElt(1, 0, ZAXIS_ALL, &out);
     ExpectVec(out, -0.5f, -0.5f, -0.5f, "state 0");
-    g->getPosElt(1, -2, 14, &out);
+    g->getPosElt(1, ZSTATE_CURRENT, ZAXIS_ALL, &out);
     ExpectVec(out, -0.5f, 19.5f, -0.5f, "current");
 }
 
@@ -166,11 +166,11 @@ TEST(BodyOps, GetPosWithOriginAndFrameWritesOnlySelectedAxes) {
     ZVECTOR axis{0, 0, 1.5707964f};  // a quarter turn about z
     ZGetRotMat(&axis, &frame);
     ZVECTOR out = Sentinel();
-    g->getPos(1, 1, 2 | 8, &out, &origin, &frame);
+    g->getPos(1, 1, ZAXIS_X | ZAXIS_Z, &out, &origin, &frame);
     ExpectVec(out, 0, kSentinel, 0, "centre of state 1 at the origin");
     // Without origin and frame all three components are written.
     ZVECTOR all = Sentinel();
-    g->getPos(1, 1, 2, &all, nullptr, nullptr);
+    g->getPos(1, 1, ZAXIS_X, &all, nullptr, nullptr);
     ExpectVec(all, 10, 0, 0, "x only");
 }
 
@@ -182,9 +182,9 @@ TEST(BodyOps, SetPosThenGetPosRoundTripsThroughOriginAndFrame) {
         ZVECTOR axis{0.3f, -0.4f, 0.8f};
         ZGetRotMat(&axis, &frame);
         ZVECTOR target{4, 5, -6};
-        g->setPos(1, s, 14, &target, &origin, &frame);
+        g->setPos(1, s, ZAXIS_ALL, &target, &origin, &frame);
         ZVECTOR out = Sentinel();
-        g->getPos(1, s, 14, &out, &origin, &frame);
+        g->getPos(1, s, ZAXIS_ALL, &out, &origin, &frame);
         ExpectVec(out, 4, 5, -6, "state " + std::to_string(s));
     }
 }
@@ -192,15 +192,15 @@ TEST(BodyOps, SetPosThenGetPosRoundTripsThroughOriginAndFrame) {
 TEST(BodyOps, SetPosMovesOnlyThroughPartOneOnStoredStates) {
     auto g = Cube();
     ZVECTOR target{100, 100, 100};
-    g->setPos(2, 0, 14, &target, nullptr, nullptr);  // refused: part 2 of a stored state
+    g->setPos(2, 0, ZAXIS_ALL, &target, nullptr, nullptr);  // refused: part 2 of a stored state
     ZVECTOR c = Sentinel();
-    g->getPos(1, 0, 14, &c, nullptr, nullptr);
+    g->getPos(1, 0, ZAXIS_ALL, &c, nullptr, nullptr);
     ExpectVec(c, 0, 0, 0, "state 0 unmoved");
-    g->setPos(2, -2, 2, &target, nullptr, nullptr);  // current: the whole gel by part 1's centre
-    g->getPos(1, -2, 14, &c, nullptr, nullptr);
+    g->setPos(2, ZSTATE_CURRENT, ZAXIS_X, &target, nullptr, nullptr);  // current: the whole gel by part 1's centre
+    g->getPos(1, ZSTATE_CURRENT, ZAXIS_ALL, &c, nullptr, nullptr);
     ExpectVec(c, 100, 20, 0, "current moved along x");
-    g->setPosO(1, -2, 14, &target, nullptr, nullptr);  // setPosO leaves the current state alone
-    g->getPos(1, -2, 14, &c, nullptr, nullptr);
+    g->setPosO(1, ZSTATE_CURRENT, ZAXIS_ALL, &target, nullptr, nullptr);  // setPosO leaves the current state alone
+    g->getPos(1, ZSTATE_CURRENT, ZAXIS_ALL, &c, nullptr, nullptr);
     ExpectVec(c, 100, 20, 0, "setPosO on current");
 }
 
@@ -210,9 +210,9 @@ TEST(BodyOps, SetPosOIgnoresTheFrameForTheDifference) {
     ZVECTOR axis{0, 0, 1.5707964f};
     ZGetRotMat(&axis, &frame);
     ZVECTOR target{1, 0, 0};
-    g->setPosO(1, 0, 14, &target, nullptr, &frame);
+    g->setPosO(1, 0, ZAXIS_ALL, &target, nullptr, &frame);
     ZVECTOR c = Sentinel();
-    g->getPos(1, 0, 14, &c, nullptr, nullptr);
+    g->getPos(1, 0, ZAXIS_ALL, &c, nullptr, nullptr);
     ExpectVec(c, 1, 0, 0, "moved by the unturned difference");
 }
 
@@ -221,45 +221,45 @@ TEST(BodyOps, SetVelAndSetVelU) {
     auto* d1 = ZStateElements<ZDYNREC>(g->mainSet, ZSK_DYN, 1);
     d1[1].vel = ZVECTOR{9, 2, 3};  // mean x velocity now 2
     ZVECTOR want{-1, 7, 0};
-    g->setVel(1, 1, 2 | 4, &want);
+    g->setVel(1, 1, ZAXIS_X | ZAXIS_Y, &want);
     ZVECTOR v = Sentinel();
-    g->getVel(1, 1, 14, &v);
+    g->getVel(1, 1, ZAXIS_ALL, &v);
     ExpectVec(v, -1, 7, 3, "mean velocity");
     EXPECT_NEAR(d1[1].vel.x, 9.0f - 3.0f, 1e-5f);  // shifted, not flattened
-    g->setVelU(1, 1, 8, &want);
+    g->setVelU(1, 1, ZAXIS_Z, &want);
     for (int n = 1; n <= 8; ++n) EXPECT_EQ(d1[n].vel.z, 0.0f);
     ZVECTOR untouched{5, 5, 5};
-    g->setVel(1, -2, 14, &untouched);  // not answered below 0
-    g->setVelU(1, 2, 14, &untouched);  // missing state
-    g->getVel(1, 1, 14, &v);
+    g->setVel(1, ZSTATE_CURRENT, ZAXIS_ALL, &untouched);  // not answered below 0
+    g->setVelU(1, 2, ZAXIS_ALL, &untouched);  // missing state
+    g->getVel(1, 1, ZAXIS_ALL, &v);
     ExpectVec(v, -1, 7, 0, "after refused edits");
 }
 
 TEST(BodyOps, SetAngVelThenGetAngVelRoundTrips) {
     auto g = Cube();
     ZVECTOR w{0.5f, -1.0f, 2.0f};
-    g->setAngVel(1, 0, 14, &w);
+    g->setAngVel(1, 0, ZAXIS_ALL, &w);
     ZVECTOR out = Sentinel();
-    g->getAngVel(1, 0, 14, &out);
+    g->getAngVel(1, 0, ZAXIS_ALL, &out);
     ExpectVec(out, 0.5f, -1.0f, 2.0f, "round trip");
     // Only the selected components are set.
     ZVECTOR z{0, 0, -3};
-    g->setAngVel(1, 0, 8, &z);
-    g->getAngVel(1, 0, 14, &out);
+    g->setAngVel(1, 0, ZAXIS_Z, &z);
+    g->getAngVel(1, 0, ZAXIS_ALL, &out);
     ExpectVec(out, 0.5f, -1.0f, -3.0f, "z only");
 }
 
 TEST(BodyOps, AddSpinAboutTheCentreKeepsTheMomentum) {
     auto g = Cube();
     ZVECTOR before{0, 0, 0}, after{0, 0, 0}, centre{10, 0, 0};
-    g->sumMomentum(1, 1, 14, &before);
+    g->sumMomentum(1, 1, ZAXIS_ALL, &before);
     ZVECTOR w{1, 2, 3};
-    g->addSpin(1, 1, 14, &centre, &w);
-    g->sumMomentum(1, 1, 14, &after);
+    g->addSpin(1, 1, ZAXIS_ALL, &centre, &w);
+    g->sumMomentum(1, 1, ZAXIS_ALL, &after);
     ExpectVec(after, before.x, before.y, before.z, "momentum");
     ZVECTOR L{0, 0, 0};
     ZMATRIX I{};
-    g->sumAngular(1, 1, 2, &centre, &L, &I);  // all axes whatever the mask
+    g->sumAngular(1, 1, ZAXIS_X, &centre, &L, &I);  // all axes whatever the mask
     EXPECT_NE(L.z, 0.0f);
     EXPECT_FLOAT_EQ(I.m[3], I.m[1]);
     EXPECT_FLOAT_EQ(I.m[7], I.m[5]);
@@ -272,13 +272,13 @@ TEST(BodyOps, SumsAddToTheCallersAccumulators) {
     float m = 1.0f;
     g->sumMass(1, 0, &m);
     EXPECT_FLOAT_EQ(m, 2.0f);
-    g->sumMass(1, -3, &m);  // not answered
+    g->sumMass(1, ZSTATE_PREDICTED, &m);  // not answered
     g->sumMass(1, 2, &m);   // missing state
     EXPECT_FLOAT_EQ(m, 2.0f);
-    g->sumMass(2, -1, &m);  // part 2: the surface, every node of a single cell
+    g->sumMass(2, ZSTATE_REST, &m);  // part 2: the surface, every node of a single cell
     EXPECT_FLOAT_EQ(m, 3.0f);
     ZVECTOR sum{1, 1, 1};
-    g->sumMomentRef(1, -1, 8, &sum);
+    g->sumMomentRef(1, ZSTATE_REST, ZAXIS_Z, &sum);
     ExpectVec(sum, 1, 1, 31, "reference moment, z only");
 }
 
@@ -309,14 +309,14 @@ TEST_P(PartModulo, SelectsTheNodesOfThePartNumberModulo32) {
     EXPECT_FLOAT_EQ(m, 0.125f * static_cast<float>(c.nodes.size())) << ctx;
     std::vector<ZVECTOR> before(g->pos, g->pos + 9);
     ZVECTOR d{1, 2, 3};
-    g->addPos(c.part, -2, 14, &d);
+    g->addPos(c.part, ZSTATE_CURRENT, ZAXIS_ALL, &d);
     for (int e = 1; e <= 8; ++e) {
         const bool in = std::find(c.nodes.begin(), c.nodes.end(), e) != c.nodes.end();
         ExpectVec(g->pos[e], before[e].x + (in ? 1.0f : 0.0f), before[e].y + (in ? 2.0f : 0.0f),
                   before[e].z + (in ? 3.0f : 0.0f), ctx + ", node " + std::to_string(e));
     }
     ZWALLS box{0, 0, 0, 0, 0, 0, 0};
-    g->getBoundsPart(c.part, -2, &box);
+    g->getBoundsPart(c.part, ZSTATE_CURRENT, &box);
     if (c.nodes.size() == 1) {
         const ZVECTOR& q = g->pos[c.nodes[0]];
         EXPECT_EQ(box.xmin, q.x) << ctx;
@@ -330,7 +330,7 @@ TEST_P(PartModulo, SelectsTheNodesOfThePartNumberModulo32) {
     float expected = 0.0f;
     for (int e : c.nodes) expected += s.solver->mass[e];
     float sm = 0.0f;
-    s.solver->sumMass(c.part, -2, &sm);
+    s.solver->sumMass(c.part, ZSTATE_CURRENT, &sm);
     EXPECT_FLOAT_EQ(sm, expected) << ctx;
 }
 
@@ -345,14 +345,14 @@ TEST(BodyOps, BoundsOfAPart) {
     ZWALLS box{42, 1, 2, 3, 4, 5, 6};
     g->getBoundsPart(1, 0, &box);
     EXPECT_EQ(box.xmin, 1.0f);  // stored states leave the record untouched
-    g->getBoundsPart(1, -2, &box);
+    g->getBoundsPart(1, ZSTATE_CURRENT, &box);
     EXPECT_EQ(box.flag, 42);
     EXPECT_FLOAT_EQ(box.ymin, 19.5f);
     EXPECT_FLOAT_EQ(box.ymax, 20.5f);
     g->dispX[8] = 3.0f;
-    g->getBoundsPart(1, -3, &box);
+    g->getBoundsPart(1, ZSTATE_PREDICTED, &box);
     EXPECT_FLOAT_EQ(box.xmax, 3.5f);
-    g->getBoundsPart(9, -2, &box);  // an empty part
+    g->getBoundsPart(9, ZSTATE_CURRENT, &box);  // an empty part
     EXPECT_EQ(box.xmin, 9e30f);
     EXPECT_EQ(box.zmax, -9e30f);
 }
@@ -373,7 +373,7 @@ TEST(BodyMatter, SetMatterClampsTheCallersRecordToo) {
     ZMATTER far = m;
     far.m[3] = 7.0f;
     g->setMatter(1, 2, 0x10, &far);  // missing state: nothing, not even the clamp
-    g->setMatter(1, -1, 0x10, &far);  // the solver's, and there is none
+    g->setMatter(1, ZSTATE_REST, 0x10, &far);  // the solver's, and there is none
     g->getMatterElt(4, 0, 0x10, &out);
     EXPECT_FLOAT_EQ(out.m[3], 100.0f);
 }
@@ -394,7 +394,7 @@ TEST(BodyMatter, SummaryTruncatesSubFramesAndReportsNegativeFields) {
     EXPECT_FLOAT_EQ(out.m[3], 1.0f);     // not selected
     ZMATTER rest;
     ZSetDefaultMatter(&rest);
-    g->getMatter(1, -1, 0x400, &rest);  // -1 is stored state 0
+    g->getMatter(1, ZSTATE_REST, 0x400, &rest);  // the rest state is stored state 0
     EXPECT_FLOAT_EQ(rest.m[9], -1.25f);
 }
 
@@ -431,7 +431,7 @@ TEST(BodyMatter, OneNodeEditsNeedAFilledCellAndAnExistingNode) {
     out.m[7] = kSentinel;
     for (int e : {0, 9}) g->getMatterElt(e, 0, 0x100, &out);
     g->getMatterElt(1, 2, 0x100, &out);
-    g->getMatterElt(1, -1, 0x100, &out);
+    g->getMatterElt(1, ZSTATE_REST, 0x100, &out);
     EXPECT_EQ(out.m[7], kSentinel);
 }
 
@@ -470,7 +470,7 @@ TEST_P(OptimizeFR, SetsSubFramesFromStiffnessAndDamping) {
     }
     g->optimizeFR(1, 1);
     EXPECT_FLOAT_EQ(mat[3].m[2], c.expected);
-    g->optimizeFR(1, -1);
+    g->optimizeFR(1, ZSTATE_REST);
     g->optimizeFR(1, 2);
 }
 
@@ -497,7 +497,7 @@ TEST(BodyMatter, AbsScMatterFoldsTheScaleFactors) {
     EXPECT_FLOAT_EQ(mat[1].m[0], 2.0f);
     EXPECT_FLOAT_EQ(mat[1].m[1], 1.0f);
     g->absScMatter(1, 3, 6);  // missing state
-    g->absScMatter(1, -1, 6);
+    g->absScMatter(1, ZSTATE_REST, 6);
     EXPECT_FLOAT_EQ(mat[8].m[0], 2.0f);
 }
 
@@ -547,9 +547,9 @@ TEST(PhysicalBodyOps, NodeNumbersOutsideOneToNDoNothingInEveryState) {
                 const std::string ctx = (body == g.gel ? "gel" : "solver") + std::string(", node ") +
                                         std::to_string(e) + ", state " + std::to_string(s);
                 ZVECTOR out = Sentinel();
-                body->getPosElt(e, s, 14, &out);
+                body->getPosElt(e, s, ZAXIS_ALL, &out);
                 ExpectVec(out, kSentinel, kSentinel, kSentinel, ctx);
-                body->setPosElt(e, s, 14, &p);
+                body->setPosElt(e, s, ZAXIS_ALL, &p);
                 ZMATTER got;
                 for (float& v : got.m) v = kSentinel;
                 body->getMatterElt(e, s, 0x1FFE, &got);
@@ -560,11 +560,11 @@ TEST(PhysicalBodyOps, NodeNumbersOutsideOneToNDoNothingInEveryState) {
     }
     EXPECT_EQ(PhysicalSnapshot(g).values, before.values);
     // Nodes 1 and N themselves are answered.
-    g.gel->setPosElt(n, -3, 14, &p);
+    g.gel->setPosElt(n, ZSTATE_PREDICTED, ZAXIS_ALL, &p);
     ZVECTOR out = Sentinel();
-    g.gel->getPosElt(n, -3, 14, &out);
+    g.gel->getPosElt(n, ZSTATE_PREDICTED, ZAXIS_ALL, &out);
     ExpectVec(out, 5, 6, 7, "node N, predicted");
-    g.gel->getPosElt(1, -3, 14, &out);
+    g.gel->getPosElt(1, ZSTATE_PREDICTED, ZAXIS_ALL, &out);
     ExpectVec(out, g.solver->pos[1].x + 0.01f, g.solver->pos[1].y - 0.02f, g.solver->pos[1].z + 0.03f,
               "node 1, predicted");
 }
@@ -579,31 +579,31 @@ TEST(PhysicalBodyOps, NullRecordsDoNothing) {
     for (ZBody* body : {static_cast<ZBody*>(g.gel), static_cast<ZBody*>(g.solver)}) {
         for (int s : {0, -1, -2, -3, -4}) {
             body->sumMass(1, s, nullptr);
-            body->sumMomentRef(1, s, 14, nullptr);
-            body->sumMomentPos(1, s, 14, nullptr);
-            body->sumMomentum(1, s, 14, nullptr);
-            body->addRefPos(1, s, 14, nullptr);
-            body->addPos(1, s, 14, nullptr);
-            body->addVel(1, s, 14, nullptr);
-            body->setVelAll(1, s, 14, nullptr);
+            body->sumMomentRef(1, s, ZAXIS_ALL, nullptr);
+            body->sumMomentPos(1, s, ZAXIS_ALL, nullptr);
+            body->sumMomentum(1, s, ZAXIS_ALL, nullptr);
+            body->addRefPos(1, s, ZAXIS_ALL, nullptr);
+            body->addPos(1, s, ZAXIS_ALL, nullptr);
+            body->addVel(1, s, ZAXIS_ALL, nullptr);
+            body->setVelAll(1, s, ZAXIS_ALL, nullptr);
             ZVECTOR L{0, 0, 0};
-            body->sumAngular(1, s, 14, nullptr, &L, &frame);
-            body->sumAngular(1, s, 14, &v, nullptr, &frame);
-            body->sumAngular(1, s, 14, &v, &L, nullptr);
-            body->addSpin(1, s, 14, nullptr, &v);
-            body->addSpin(1, s, 14, &v, nullptr);
+            body->sumAngular(1, s, ZAXIS_ALL, nullptr, &L, &frame);
+            body->sumAngular(1, s, ZAXIS_ALL, &v, nullptr, &frame);
+            body->sumAngular(1, s, ZAXIS_ALL, &v, &L, nullptr);
+            body->addSpin(1, s, ZAXIS_ALL, nullptr, &v);
+            body->addSpin(1, s, ZAXIS_ALL, &v, nullptr);
             body->maxMatter(1, s, 0x1FFE, nullptr);
             body->setMatterFields(1, s, 0x1FFE, nullptr);
-            body->getPosElt(1, s, 14, nullptr);
-            body->setPosElt(1, s, 14, nullptr);
-            body->getPos(1, s, 14, nullptr, nullptr, nullptr);
-            body->setPos(1, s, 14, nullptr, nullptr, nullptr);
-            body->setPosO(1, s, 14, nullptr, nullptr, nullptr);
-            body->getVel(1, s, 14, nullptr);
-            body->setVel(1, s, 14, nullptr);
-            body->setVelU(1, s, 14, nullptr);
-            body->getAngVel(1, s, 14, nullptr);
-            body->setAngVel(1, s, 14, nullptr);
+            body->getPosElt(1, s, ZAXIS_ALL, nullptr);
+            body->setPosElt(1, s, ZAXIS_ALL, nullptr);
+            body->getPos(1, s, ZAXIS_ALL, nullptr, nullptr, nullptr);
+            body->setPos(1, s, ZAXIS_ALL, nullptr, nullptr, nullptr);
+            body->setPosO(1, s, ZAXIS_ALL, nullptr, nullptr, nullptr);
+            body->getVel(1, s, ZAXIS_ALL, nullptr);
+            body->setVel(1, s, ZAXIS_ALL, nullptr);
+            body->setVelU(1, s, ZAXIS_ALL, nullptr);
+            body->getAngVel(1, s, ZAXIS_ALL, nullptr);
+            body->setAngVel(1, s, ZAXIS_ALL, nullptr);
             body->getMatterElt(1, s, 0x1FFE, nullptr);
             body->setMatterElt(1, s, 0x1FFE, nullptr);
             body->getMatter(1, s, 0x1FFE, nullptr);

@@ -189,14 +189,14 @@ TEST(AStateInit, RestStateAndRestReset) {
         s->pos[e].x += 0.3f;
         s->vel[e].y = 2.0f;
     }
-    s->initialise(-1);
+    s->initialise(ZSTATE_REST);
     for (int e = 1; e <= g.n(); ++e) {
         EXPECT_EQ(s->pos[e].x, dyn[e].refPos.x);
         EXPECT_EQ(s->vel[e].y, 0.0f);
     }
     // The current shape becomes the rest shape; starting from it, nothing moves.
     for (int e = 1; e <= g.n(); ++e) s->pos[e].x *= 1.5f;
-    s->setState(-1);
+    s->setState(ZSTATE_REST);
     s->initialise(0);
     g.setField(9, 0.0f);
     const std::vector<ZVECTOR> before(s->pos + 1, s->pos + 28);

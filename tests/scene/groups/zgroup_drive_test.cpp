@@ -342,14 +342,14 @@ struct LockStep {
     static int single(CZLGelObject* owner, int, unsigned long) {
         if (owner == nullptr) return kSubFrames;
         ZWALLS w = floorWalls();
-        Gel(owner)->sustainWalls(1, 8, &w);
+        Gel(owner)->sustainWalls(1, ZWALL_YMIN, &w);
         return 0;
     }
     static int group(CZLGelGroup* owner, int sel, unsigned long) {
         if (owner == nullptr) return kSubFrames;
         ZWALLS w = floorWalls();
         for (ZObject* o = ZGelGroupAccess::get(owner)->head; o != nullptr; o = o->next)
-            if (ZGroup::matches(o, sel)) o->sustainWalls(1, 8, &w);
+            if (ZGroup::matches(o, sel)) o->sustainWalls(1, ZWALL_YMIN, &w);
         return 0;
     }
 };
@@ -670,7 +670,7 @@ struct DriveCalls {
         DriveCalls& c = get();
         ++c.subFrames;
         ZWALLS w = LockStep::floorWalls();
-        if (c.target != nullptr) c.target->sustainWalls(1, 8, &w);
+        if (c.target != nullptr) c.target->sustainWalls(1, ZWALL_YMIN, &w);
         return 0;
     }
     static int gelStep(CZLGelObject* owner, int, unsigned long) {

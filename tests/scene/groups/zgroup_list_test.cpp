@@ -238,6 +238,46 @@ TEST(GelGroupList, DestroyAfterHandleAssignmentDeletesTheListedGel) {
     delete c;
 }
 
+// The group deletes a gel's owner handle only while the owner points at the
+// gel; a copy that points at it does not stand in for the owner, and lets go
+// of the gel either way.
+TEST(GelGroupList, DestroyDeletesTheOwnerOnlyWhileItPointsAtTheGel) {
+    struct Case {
+        const char* what;
+        bool ownerAssignedAnother;
+    };
+    const Case cases[] = {{"owner points at the gel", false}, {"owner assigned another gel", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FreedGels watch;
+        CZLGelObject* a = NewGroupGel(1, 2, false);
+        CZLGelObject* second = NewGroupGel(2, 3, false);
+        ZObject* listed = Gel(a);
+        ZObject* other = Gel(second);
+        watch.watch(listed);
+        watch.watch(other);
+        auto* copy = new CZLGelObject(*a);
+        ZGroup g;
+        g.addToZList(listed);
+        if (c.ownerAssignedAnother) *a = *second;
+        g.destroy(-1);
+        EXPECT_EQ(g.getNumGels(), 0);
+        EXPECT_TRUE(watch.wasFreed(listed));
+        EXPECT_FALSE(watch.wasFreed(other));
+        EXPECT_EQ(Gel(copy), nullptr);
+        EXPECT_EQ(second->getNPts(), 27);
+        delete copy;
+        if (c.ownerAssignedAnother) {
+            // a was not deleted: it still points at the other gel.
+            EXPECT_EQ(Gel(a), other);
+            ZGelObjectAccess::set(a, nullptr);
+            delete a;
+        }
+        delete second;
+        EXPECT_TRUE(watch.wasFreed(other));
+    }
+}
+
 // A gel destroyed through its own handle leaves its group's list first.
 TEST(GelGroupList, AGelDestroyedThroughItsHandleLeavesTheList) {
     struct Case {
@@ -391,7 +431,7 @@ TEST(GelGroupList, PartsAcrossTheSelection) {
 TEST(GelGroupList, BoundsAndFloor) {
     ZGroup empty;
     ZWALLS box{7, 1, 2, 3, 4, 5, 6};
-    empty.getBoundsPart(-1, 1, -2, &box);
+    empty.getBoundsPart(-1, 1, ZSTATE_CURRENT, &box);
     EXPECT_EQ(box.flag, 7);
     EXPECT_EQ(box.xmin, 9e30f);
     EXPECT_EQ(box.ymax, -9e30f);
@@ -406,13 +446,13 @@ TEST(GelGroupList, BoundsAndFloor) {
     g.getBoundsPart(-1, 1, 0, &kept);
     EXPECT_EQ(kept.xmin, 1.0f);
     EXPECT_EQ(kept.zmax, 6.0f);
-    g.getBoundsPart(-1, 1, -2, &box);
+    g.getBoundsPart(-1, 1, ZSTATE_CURRENT, &box);
     EXPECT_EQ(box.ymin, 1.0f);
     const float top = box.ymax;  // b's top
     g.putOnFloor(-1, 0.0f);
-    g.getBoundsPart(1, 1, -2, &box);
+    g.getBoundsPart(1, 1, ZSTATE_CURRENT, &box);
     EXPECT_EQ(box.ymin, 0.0f);
-    g.getBoundsPart(2, 1, -2, &box);
+    g.getBoundsPart(2, 1, ZSTATE_CURRENT, &box);
     EXPECT_EQ(box.ymin, 2.0f);
     EXPECT_EQ(box.ymax, top - 1.0f);  // both moved down by 1
 }

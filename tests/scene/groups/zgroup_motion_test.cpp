@@ -307,10 +307,10 @@ TEST(GelGroupMotion, WallsOfAGroupReturnTheCombinedBits) {
     for (int e = 1; e <= t.a->npts; ++e) t.a->dispX[e] = -1.0f;
     for (int e = 1; e <= t.b->npts; ++e) t.b->dispY[e] = 1.0f;
     ZWALLS box{1, -0.75f, 10.0f, -10.0f, 1.25f, -10.0f, 10.0f};
-    EXPECT_EQ(t.g.sustainWalls(-1, 1, 2 | 4 | 8 | 16 | 32 | 64, &box), 2 | 16);
-    EXPECT_EQ(t.g.sustainWalls(0, 1, 126, &box), 0);
+    EXPECT_EQ(t.g.sustainWalls(-1, 1, ZWALL_ALL, &box), 2 | 16);
+    EXPECT_EQ(t.g.sustainWalls(0, 1, ZWALL_ALL, &box), 0);
     ZGroup empty;
-    EXPECT_EQ(empty.sustainWalls(-1, 1, 126, &box), 0);
+    EXPECT_EQ(empty.sustainWalls(-1, 1, ZWALL_ALL, &box), 0);
 }
 
 TEST(GelGroupMotion, PlaneOfAGroup) {

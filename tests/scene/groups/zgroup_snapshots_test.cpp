@@ -32,7 +32,7 @@ int FloorCallback(CZLGelGroup* owner, int sel, unsigned long) {
     ++calls;
     ZWALLS w{1, -1e6f, 1e6f, -1.1f, 1e6f, -1e6f, 1e6f};
     for (ZObject* o = ZGelGroupAccess::get(owner)->head; o != nullptr; o = o->next)
-        if (ZGroup::matches(o, sel)) o->sustainWalls(1, 8, &w);
+        if (ZGroup::matches(o, sel)) o->sustainWalls(1, ZWALL_YMIN, &w);
     return 0;
 }
 

@@ -111,7 +111,7 @@ int PairStep(CZLGelGroup* owner, int, unsigned long) {
     owner->sustainGlue(-1, -1, 1, 1);
     owner->updateOTree(-1);
     g_pair.hits += owner->collision(-1, -1, 1, 1, 1, 0.0f, 0.0f, 0);
-    g_pair.walls |= owner->sustainWalls(-1, 1, 8, &floor);
+    g_pair.walls |= owner->sustainWalls(-1, 1, ZWALL_YMIN, &floor);
     return 0;
 }
 
@@ -125,9 +125,9 @@ TEST(GelGroupHandle, MotionCollisionAndGlueForwarders) {
     b->makePhysical(0);
     group.addToZList(a);
     group.addToZList(b);
-    group.initialise(-1, -1);
+    group.initialise(-1, ZSTATE_REST);
     ZVECTOR up{0.0f, 1.1f, 0.0f};
-    group.translate(2, -2, &up);
+    group.translate(2, ZSTATE_CURRENT, &up);
     ZVECTOR c{9.0f, 9.0f, 9.0f};
     group.getPos(-1, 1, ZSTATE_CURRENT, ZAXIS_ALL, &c, nullptr, nullptr);
     EXPECT_FLOAT_EQ(c.y, 0.55f);

@@ -19,7 +19,7 @@ TEST(GelObjectConstraintsHandle, ForwardsArgumentsAndResults) {
 
     s->dispX[1] = -0.875f;  // node 1 at x = -0.5, predicted 0.375 past x = -1
     ZWALLS walls = {1, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f};
-    EXPECT_EQ(h.sustainWalls(1, 2 | 4, &walls), 2);
+    EXPECT_EQ(h.sustainWalls(1, ZWALL_XMIN | ZWALL_XMAX, &walls), 2);
     EXPECT_EQ(s->pos[1].x + s->dispX[1], -1.0f);
 
     s->dispY[1] = -0.75f;
@@ -59,7 +59,7 @@ TEST(GelObjectConstraintsHandle, WithoutGelDoNothing) {
     ZVECTOR P = {}, N = {0, 1, 0};
     ZBUTTONINFO b = {};
     b.word[0] = 7;
-    EXPECT_EQ(h.sustainWalls(1, 0x7E, &walls), 0);
+    EXPECT_EQ(h.sustainWalls(1, ZWALL_ALL, &walls), 0);
     EXPECT_EQ(h.sustainPlane(1, &P, &N, nullptr), 0);
     h.sustainCursor(&b);
     h.setOri(1, nullptr);

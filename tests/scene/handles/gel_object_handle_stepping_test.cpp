@@ -129,8 +129,8 @@ TEST(GelSteppingHandle, RigidEditsForward) {
     gel->getPosElt(1, ZSTATE_CURRENT, ZAXIS_ALL, &low);
     EXPECT_EQ(low.y, 2.0f);
     ZVECTOR v{1.0f, 0.0f, 0.0f};
-    gel->translate(-2, &v);
-    gel->translate(-2, nullptr);
+    gel->translate(ZSTATE_CURRENT, &v);
+    gel->translate(ZSTATE_CURRENT, nullptr);
     ZVECTOR moved{0.0f, 0.0f, 0.0f};
     gel->getPosElt(1, ZSTATE_CURRENT, ZAXIS_ALL, &moved);
     EXPECT_EQ(moved.x, low.x + 1.0f);
@@ -142,7 +142,7 @@ TEST(GelSteppingHandle, RigidEditsForward) {
     gel->rotate(0, nullptr, nullptr);
     gel->rotateRDS(0, &c, &I);
     ZVECTOR s0{0.0f, 0.0f, 0.0f};
-    gel->getPosElt(1, 0, 14, &s0);
+    gel->getPosElt(1, 0, ZAXIS_ALL, &s0);
     gel->getPosElt(1, ZSTATE_CURRENT, ZAXIS_ALL, &moved);
     EXPECT_EQ(moved.x, s0.x);
     gel->initialise(0);

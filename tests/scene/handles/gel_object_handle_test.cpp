@@ -42,8 +42,8 @@ TEST(GelObjectHandle, WithoutGelEveryMethodDoesNothing) {
     EXPECT_EQ(h.nextPart(1, 2), 0);
     EXPECT_FLOAT_EQ(h.getMetric(), 0.0f);
     ZVECTOR v{5, 5, 5};
-    h.getPos(1, 0, 14, &v, nullptr, nullptr);
-    h.setAngVel(1, 0, 14, &v);
+    h.getPos(1, 0, ZAXIS_ALL, &v, nullptr, nullptr);
+    h.setAngVel(1, 0, ZAXIS_ALL, &v);
     h.getPosElt(1, ZSTATE_CURRENT, ZAXIS_ALL, &v);
     EXPECT_EQ(v.x, 5.0f);
     char name[20] = "keep";

@@ -9,6 +9,7 @@
 
 #include "camera/zcamera.h"
 #include "gel/zobject.h"
+#include "groups/zgroup.h"
 #include "handles/camera_access.h"
 #include "handles/gel_object_access.h"
 #include "zelloid.h"
@@ -153,6 +154,69 @@ TEST(HandleOwnership, TheImplementationKeepsNamingItsOwner) {
     }
     EXPECT_EQ(gel->owner, &owner);
     EXPECT_EQ(owner.getNPts(), 4);
+}
+
+/// Every handle watches the gel it points at and no other: the groups ask a
+/// gel whether its owner still points at it by that watch.
+TEST(HandleOwnership, AHandleWatchesTheGelItPointsAtOnly) {
+    CZLGelObject owner(0, 4, 1, 30, 0, 100);
+    CZLGelObject second(0, 4, 2, 30, 0, 100);
+    ZObject* gel = ZGelObjectAccess::get(&owner);
+    ZObject* other = ZGelObjectAccess::get(&second);
+    EXPECT_TRUE(gel->isWatchedBy(&owner));
+    EXPECT_FALSE(gel->isWatchedBy(&second));
+    {
+        CZLGelObject copy(owner);
+        EXPECT_TRUE(gel->isWatchedBy(&copy));
+        const CZLGelObject& same = copy;
+        copy = same;
+        EXPECT_TRUE(gel->isWatchedBy(&copy));
+        copy = second;
+        EXPECT_FALSE(gel->isWatchedBy(&copy));
+        EXPECT_TRUE(other->isWatchedBy(&copy));
+        copy = CZLGelObject();
+        EXPECT_FALSE(other->isWatchedBy(&copy));
+        copy = owner;
+        EXPECT_TRUE(gel->isWatchedBy(&copy));
+    }
+    // The copy's destructor dropped its watch: the owners' watches stay.
+    EXPECT_TRUE(gel->isWatchedBy(&owner));
+    EXPECT_TRUE(other->isWatchedBy(&second));
+    ZGelObjectAccess::set(&owner, other);
+    EXPECT_FALSE(gel->isWatchedBy(&owner));
+    EXPECT_TRUE(other->isWatchedBy(&owner));
+    ZGelObjectAccess::set(&owner, gel);
+    EXPECT_TRUE(gel->isWatchedBy(&owner));
+    EXPECT_FALSE(other->isWatchedBy(&owner));
+}
+
+/// A gel destroyed without its handles leaves them pointing at no gel: they
+/// answer as handles without gel and are destroyed without touching it.
+TEST(HandleOwnership, HandlesLetGoOfAGelDestroyedElsewhere) {
+    struct Case {
+        const char* what;
+        bool listed;  // destroyed by the group that lists it, gels only
+    };
+    const Case cases[] = {{"deleted directly", false}, {"destroyed by its group", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* owner = new CZLGelObject(0, 4, 3, 30, 0, 100);
+        auto* copy = new CZLGelObject(*owner);
+        ZObject* gel = ZGelObjectAccess::get(owner);
+        ZGroup group;
+        if (c.listed) {
+            group.addToZList(gel);
+            group.destroyGels(-1);
+        } else {
+            delete gel;
+        }
+        EXPECT_EQ(ZGelObjectAccess::get(owner), nullptr);
+        EXPECT_EQ(ZGelObjectAccess::get(copy), nullptr);
+        EXPECT_EQ(owner->getNPts(), 0);
+        EXPECT_EQ(copy->getGeln(), 0);
+        delete copy;
+        delete owner;
+    }
 }
 
 /// The handles the library makes or re-points own their gels: copies of them

@@ -26,6 +26,22 @@ inline void frictionLimit(float f, float* t, int count) {
     for (int i = 0; i < count; ++i) t[i] *= s;
 }
 
+// The fastest a node is pushed out of a wall or plane that its current
+// position already lies behind (m/s). A correction is committed as velocity
+// (step / time step), so a node found deep behind the obstacle would
+// otherwise leave at depth / time step: a gel started 0.2 inside a floor
+// would fly metres high. A node pushed out at this speed rises afterwards at
+// most v^2 / 2g, under 4 cm in earth gravity, and clears 0.2 of depth in
+// 14 frames at 60 per second. A speed, not a share of the lattice spacing
+// per sub-frame, so that the rise does not depend on the sub-frame count.
+constexpr float kPushOutSpeed = 0.85f;
+
+// The outward step that a correction to `lim` leaves, for a node whose
+// outward step is d (< lim): lim itself while the current position is no
+// deeper than `cap` behind the obstacle (ordinary contact: the node stops on
+// it), otherwise no more than the node's own step or cap, whichever is longer.
+inline float pushedOut(float lim, float d, float cap) { return lim > cap ? std::fmax(d, cap) : lim; }
+
 }  // namespace
 
 int ZAState::sustainWalls(int p, int mask, ZWALLS* walls) {
@@ -33,6 +49,7 @@ int ZAState::sustainWalls(int p, int mask, ZWALLS* walls) {
     if (walls == nullptr || !stepContext().rated || bit == 0) return 0;
     const float lower[3] = {walls->xmin, walls->ymin, walls->zmin};
     const float upper[3] = {walls->xmax, walls->ymax, walls->zmax};
+    const float cap = kPushOutSpeed * stepContext().time.dt;
     int result = 0;
     for (int e = 1; e <= npts; ++e) {
         if (!(motionMask[e] & bit)) continue;
@@ -42,6 +59,7 @@ int ZAState::sustainWalls(int p, int mask, ZWALLS* walls) {
         for (int a = 0; a < 3; ++a) {
             float lim = lower[a] - x[a];
             bool hit = false;
+            float sign = 1.0f;  // outward: +1 off a lower wall, -1 off an upper
             if ((mask & kLowerWallBit[a]) && *d[a] < lim) {
                 hit = true;
                 result |= kLowerWallBit[a];
@@ -50,12 +68,14 @@ int ZAState::sustainWalls(int p, int mask, ZWALLS* walls) {
                 lim = upper[a] - x[a];
                 if ((mask & kUpperWallBit[a]) && *d[a] > lim) {
                     hit = true;
+                    sign = -1.0f;
                     result |= kUpperWallBit[a];
                 }
             }
             if (!hit) continue;
-            const float push = lim - *d[a];
-            *d[a] = lim;
+            const float stop = sign * pushedOut(sign * lim, sign * *d[a], cap);
+            const float push = stop - *d[a];
+            *d[a] = stop;
             float* u = d[kTangent[a][0]];
             float* w = d[kTangent[a][1]];
             float t[2] = {-*u, -*w};
@@ -74,6 +94,8 @@ int ZAState::sustainPlane(int p, ZVECTOR* P, ZVECTOR* N, int (*test)(int, ZVECTO
     const ZVECTOR n = *N;
     // Without a direction there is no plane.
     if (n.x == 0.0f && n.y == 0.0f && n.z == 0.0f) return 0;
+    const float cap = kPushOutSpeed * stepContext().time.dt;
+    const float len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
     int result = 0;
     for (int e = 1; e <= npts; ++e) {
         if (!(motionMask[e] & bit)) continue;
@@ -83,12 +105,20 @@ int ZAState::sustainPlane(int p, ZVECTOR* P, ZVECTOR* N, int (*test)(int, ZVECTO
         if (!(s > 0.0f)) continue;
         const float h = (pt.x - x.x) * n.x + (pt.y - x.y) * n.y + (pt.z - x.z) * n.z;
         const ZVECTOR Q = {x.x + h * n.x, x.y + h * n.y, x.z + h * n.z};
-        const ZVECTOR c = {s * n.x, s * n.y, s * n.z};
-        float t[3] = {Q.x - (X.x + c.x), Q.y - (X.y + c.y), Q.z - (X.z + c.z)};
+        float t[3] = {Q.x - (X.x + s * n.x), Q.y - (X.y + s * n.y), Q.z - (X.z + s * n.z)};
+        // The depth of the current position behind the plane and the node's
+        // own outward step, as distances: a node already deep behind it is
+        // pushed out no faster than the push-out speed, the normal correction
+        // shortened to that share of s.
+        const float depth = h / len;
+        const float step = depth - s / len;
+        const float out = pushedOut(depth, step, cap);
+        const float push = out < depth ? s * ((out - step) / (s / len)) : s;
+        const ZVECTOR c = {push * n.x, push * n.y, push * n.z};
         // A node behind the plane counts even when the host's test then
         // leaves it alone.
         result = 1;
-        frictionLimit(std::fabs(matter[e].m[kMatterFriction]) * s, t, 3);
+        frictionLimit(std::fabs(matter[e].m[kMatterFriction]) * push, t, 3);
         if (test != nullptr) {
             // The host sees a copy: what it writes there is ignored.
             ZVECTOR foot = Q;

@@ -233,11 +233,14 @@ public:
     // --- Constraints (inside the sub-frame callback, on step displacements) ---
     /// Records part p's orientation reference (M null: none).
     void setOri(int p, ZMATRIX* M);
-    /// Turns part p toward its orientation reference turned by M. Held
-    /// together with a cursor drag of one of its nodes (or rigidity of an
-    /// overlapping part) the part is over-constrained: the constraints undo
-    /// each other every sub-frame, a soft part deforms until its shape no
-    /// longer resembles the reference, and the turn and the speeds run away.
+    /// Turns part p toward its orientation reference turned by M. The turn of
+    /// one sub-frame moves no node of the part by more than 20 m/s^2 x dt^2
+    /// (dt the sub-frame's time step): it accelerates no node faster than
+    /// about twice earth gravity, so that held together with a plane, walls
+    /// or a cursor drag of one of its nodes, which undo the turn every
+    /// sub-frame, the speeds stay bounded. Such a part is still
+    /// over-constrained (as with rigidity of an overlapping part): a soft
+    /// part deforms until its shape no longer resembles the reference.
     void sustainOri(int p, ZMATRIX* M);
     /// Records part p's rigidity reference.
     void setRig(int p);

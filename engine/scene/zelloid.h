@@ -253,16 +253,18 @@ public:
     void sustainLFix(int p, ZVECTOR* v, ZMATRIX* M);
     /// Keeps part p inside the walls of the mask; the bits of the walls hit.
     /// A node whose current position already lies behind a wall by more than
-    /// 0.85 m/s covers in one sub-frame is pushed out at no more than
-    /// 0.85 m/s (length units per second), or at its own outward speed when
-    /// that is faster, rather than in one sub-frame: a push is committed as
-    /// velocity, and this bounds the jump after it to v^2 / 2g (under 4 cm in
-    /// earth gravity). Nodes reaching a wall from in front stop on it exactly.
+    /// 0.02 lattice spacings is pushed out by no more than 0.02 spacings per
+    /// sub-frame (or by its own outward step when that is longer), rather
+    /// than at once: a push is committed as velocity, here at most 0.02 x
+    /// spacing x fps x sub-frames per frame (0.84 m/s for a spacing of 0.1 at
+    /// 60 fps and 7 sub-frames, a jump of v^2 / 2g, under 4 cm in earth
+    /// gravity, after it). Nodes reaching a wall from in front stop on it
+    /// exactly.
     int sustainWalls(int p, int mask, ZWALLS* walls);
     /// Keeps part p in front of the plane through P with normal N for the
     /// nodes test accepts (null: all); 1 when a node was behind it. A node
-    /// already behind the plane is pushed out no faster than 0.85 m/s, as
-    /// for sustainWalls.
+    /// already behind the plane is pushed out by no more than 0.02 lattice
+    /// spacings per sub-frame, as for sustainWalls.
     int sustainPlane(int p, ZVECTOR* P, ZVECTOR* N, int (*test)(int, ZVECTOR*));
     /// Drags the node or part of the host's drag record toward its target.
     /// Dragging a node of a part whose orientation is sustained over-constrains
@@ -634,8 +636,8 @@ public:
     void setLFix(int sel, int part, ZVECTOR* v, ZMATRIX* m);
     void sustainLFix(int sel, int part, ZVECTOR* v, ZMATRIX* m);
     /// Keeps the part of every selected gel inside the walls; the bits of the walls hit.
-    /// Nodes already behind a wall or the plane are pushed out no faster than
-    /// 0.85 m/s (see CZLGelObject::sustainWalls).
+    /// Nodes already behind a wall or the plane are pushed out by no more than
+    /// 0.02 lattice spacings per sub-frame (see CZLGelObject::sustainWalls).
     int sustainWalls(int sel, int part, int walls, ZWALLS* box);
     /// Keeps the part in front of the plane; 1 when a node of a selected gel was behind it.
     int sustainPlane(int sel, int part, ZVECTOR* point, ZVECTOR* normal, int (*test)(int, ZVECTOR*));

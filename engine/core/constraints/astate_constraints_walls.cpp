@@ -26,20 +26,23 @@ inline void frictionLimit(float f, float* t, int count) {
     for (int i = 0; i < count; ++i) t[i] *= s;
 }
 
-// The fastest a node is pushed out of a wall or plane that its current
-// position already lies behind (m/s). A correction is committed as velocity
-// (step / time step), so a node found deep behind the obstacle would
-// otherwise leave at depth / time step: a gel started 0.2 inside a floor
-// would fly metres high. A node pushed out at this speed rises afterwards at
-// most v^2 / 2g, under 4 cm in earth gravity, and clears 0.2 of depth in
-// 14 frames at 60 per second. A speed, not a share of the lattice spacing
-// per sub-frame, so that the rise does not depend on the sub-frame count.
-constexpr float kPushOutSpeed = 0.85f;
+// The farthest a node is pushed out of a wall or plane that its current
+// position already lies behind, in one sub-frame, as a share of the lattice
+// spacing. A correction is committed as velocity (step / time step), so a
+// node found deep behind the obstacle would otherwise leave at depth / time
+// step: a gel started 0.2 inside a floor would fly metres high. At a spacing
+// of 0.1, 60 frames per second and 7 sub-frames (the drop scene's cube) this
+// is 0.84 m/s, a rise of under 4 cm afterwards and 0.2 of depth cleared in
+// 14 frames. A share of the spacing per sub-frame rather than a fixed speed:
+// gels whose matter asks for more sub-frames, and finer lattices' nodes,
+// move faster between sub-frames, and a node resting on a support that is
+// itself pushed up (a gel stacked on another) must be able to follow it.
+constexpr float kPushOutShare = 0.02f;
 
 // The outward step that a correction to `lim` leaves, for a node whose
 // outward step is d (< lim): lim itself while the current position is no
 // deeper than `cap` behind the obstacle (ordinary contact: the node stops on
-// it), otherwise no more than the node's own step or cap, whichever is longer.
+// it), otherwise the node's own step or cap, whichever is longer.
 inline float pushedOut(float lim, float d, float cap) { return lim > cap ? std::fmax(d, cap) : lim; }
 
 }  // namespace
@@ -49,7 +52,7 @@ int ZAState::sustainWalls(int p, int mask, ZWALLS* walls) {
     if (walls == nullptr || !stepContext().rated || bit == 0) return 0;
     const float lower[3] = {walls->xmin, walls->ymin, walls->zmin};
     const float upper[3] = {walls->xmax, walls->ymax, walls->zmax};
-    const float cap = kPushOutSpeed * stepContext().time.dt;
+    const float cap = kPushOutShare * metric;
     int result = 0;
     for (int e = 1; e <= npts; ++e) {
         if (!(motionMask[e] & bit)) continue;
@@ -94,7 +97,7 @@ int ZAState::sustainPlane(int p, ZVECTOR* P, ZVECTOR* N, int (*test)(int, ZVECTO
     const ZVECTOR n = *N;
     // Without a direction there is no plane.
     if (n.x == 0.0f && n.y == 0.0f && n.z == 0.0f) return 0;
-    const float cap = kPushOutSpeed * stepContext().time.dt;
+    const float cap = kPushOutShare * metric;
     const float len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
     int result = 0;
     for (int e = 1; e <= npts; ++e) {
@@ -108,8 +111,8 @@ int ZAState::sustainPlane(int p, ZVECTOR* P, ZVECTOR* N, int (*test)(int, ZVECTO
         float t[3] = {Q.x - (X.x + s * n.x), Q.y - (X.y + s * n.y), Q.z - (X.z + s * n.z)};
         // The depth of the current position behind the plane and the node's
         // own outward step, as distances: a node already deep behind it is
-        // pushed out no faster than the push-out speed, the normal correction
-        // shortened to that share of s.
+        // pushed out by no more than cap, the normal correction shortened to
+        // that share of s.
         const float depth = h / len;
         const float step = depth - s / len;
         const float out = pushedOut(depth, step, cap);

@@ -315,9 +315,9 @@ struct OverlapCase {
 
 class StartedBehindTheFloor : public testing::TestWithParam<OverlapCase> {};
 
-// Pushed out no faster than the push-out speed, the gel is out within 15
-// frames and then does not jump: its lowest node stays within 0.05 of the
-// floor (a push at depth / time step threw it metres up).
+// Pushed out by at most 0.02 spacings per sub-frame (0.84 m/s here), the gel
+// is out within 15 frames and then does not jump: its lowest node stays
+// within 0.05 of the floor (a push at depth / time step threw it metres up).
 TEST_P(StartedBehindTheFloor, IsPushedOutWithoutBeingThrownUp) {
     const OverlapCase c = GetParam();
     FloorGel f(c.plane, c.depth);

@@ -233,11 +233,14 @@ public:
     // --- Constraints (inside the sub-frame callback, on step displacements) ---
     /// Records part p's orientation reference (M null: none).
     void setOri(int p, ZMATRIX* M);
-    /// Turns part p toward its orientation reference turned by M. Held
-    /// together with a cursor drag of one of its nodes (or rigidity of an
-    /// overlapping part) the part is over-constrained: the constraints undo
-    /// each other every sub-frame, a soft part deforms until its shape no
-    /// longer resembles the reference, and the turn and the speeds run away.
+    /// Turns part p toward its orientation reference turned by M. The turn of
+    /// one sub-frame moves no node of the part by more than 20 m/s^2 x dt^2
+    /// (dt the sub-frame's time step): it accelerates no node faster than
+    /// about twice earth gravity, so that held together with a plane, walls
+    /// or a cursor drag of one of its nodes, which undo the turn every
+    /// sub-frame, the speeds stay bounded. Such a part is still
+    /// over-constrained (as with rigidity of an overlapping part): a soft
+    /// part deforms until its shape no longer resembles the reference.
     void sustainOri(int p, ZMATRIX* M);
     /// Records part p's rigidity reference.
     void setRig(int p);
@@ -249,9 +252,19 @@ public:
     /// Pins part p to its local-fix reference placed by v, M.
     void sustainLFix(int p, ZVECTOR* v, ZMATRIX* M);
     /// Keeps part p inside the walls of the mask; the bits of the walls hit.
+    /// A node whose current position already lies behind a wall by more than
+    /// 0.02 lattice spacings is pushed out by no more than 0.02 spacings per
+    /// sub-frame (or by its own outward step when that is longer), rather
+    /// than at once: a push is committed as velocity, here at most 0.02 x
+    /// spacing x fps x sub-frames per frame (0.84 m/s for a spacing of 0.1 at
+    /// 60 fps and 7 sub-frames, a jump of v^2 / 2g, under 4 cm in earth
+    /// gravity, after it). Nodes reaching a wall from in front stop on it
+    /// exactly.
     int sustainWalls(int p, int mask, ZWALLS* walls);
     /// Keeps part p in front of the plane through P with normal N for the
-    /// nodes test accepts (null: all); 1 when a node was behind it.
+    /// nodes test accepts (null: all); 1 when a node was behind it. A node
+    /// already behind the plane is pushed out by no more than 0.02 lattice
+    /// spacings per sub-frame, as for sustainWalls.
     int sustainPlane(int p, ZVECTOR* P, ZVECTOR* N, int (*test)(int, ZVECTOR*));
     /// Drags the node or part of the host's drag record toward its target.
     /// Dragging a node of a part whose orientation is sustained over-constrains
@@ -623,6 +636,8 @@ public:
     void setLFix(int sel, int part, ZVECTOR* v, ZMATRIX* m);
     void sustainLFix(int sel, int part, ZVECTOR* v, ZMATRIX* m);
     /// Keeps the part of every selected gel inside the walls; the bits of the walls hit.
+    /// Nodes already behind a wall or the plane are pushed out by no more than
+    /// 0.02 lattice spacings per sub-frame (see CZLGelObject::sustainWalls).
     int sustainWalls(int sel, int part, int walls, ZWALLS* box);
     /// Keeps the part in front of the plane; 1 when a node of a selected gel was behind it.
     int sustainPlane(int sel, int part, ZVECTOR* point, ZVECTOR* normal, int (*test)(int, ZVECTOR*));

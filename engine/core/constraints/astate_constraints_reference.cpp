@@ -3,6 +3,8 @@
 // a recorded shape in a moving frame. The set operations record from the
 // current positions; the sustain operations rewrite the step displacement of
 // the sub-frame in progress, so they belong inside the sub-frame callback.
+#include <cmath>
+
 #include "base/diagnostics.h"
 #include "base/mass_mean.h"
 #include "base/zl_math.h"
@@ -33,6 +35,27 @@ bool invertFrame(const char* routine, ZMATRIX* M, ZMATRIX* inv) {
     if (ZInvertMatrix(M, inv) != 0.0f) return true;
     ZDiag("%s: singular matrix\n", routine);
     return false;
+}
+
+// The fastest the orientation constraint's turn accelerates a node of its
+// part (m/s^2, about twice earth gravity). The turn is a correction of the
+// predicted positions and is committed as velocity; against a plane, a wall
+// or a drag that pushes the part's nodes back every sub-frame, an unbounded
+// turn undoes each push at once and the two feed each other's speeds until
+// they run away. Bounded, the turn still stops a node that moves at v
+// across the part within v / 20 seconds (a frame for 0.7 m/s at 30 frames
+// per second) and takes the part to its target, and what it can do per
+// second does not depend on the sub-frame count.
+constexpr float kOriTurnAccel = 20.0f;
+
+// The small rotation o shortened so that o x r moves no node, at most
+// sqrt(reach2) from the turning centre, by more than `step` (none when
+// step is 0: without a time step nothing is committed as velocity).
+ZVECTOR boundedTurn(const ZVECTOR& o, float reach2, float step) {
+    const float move = std::sqrt((o.x * o.x + o.y * o.y + o.z * o.z) * reach2);
+    if (!(step > 0.0f) || !(move > step)) return o;
+    const float k = step / move;
+    return ZVECTOR{o.x * k, o.y * k, o.z * k};
 }
 
 }  // namespace
@@ -127,7 +150,14 @@ void ZAState::sustainOri(int p, ZMATRIX* M) {
     ZVECTOR L;
     ZMATRIX Kp;
     fitRotation(p, bodyRel, bodyPred, bodyDisp, &L, &Kp);
-    const ZVECTOR o = matrixTimesColumn(Kp, L);
+    float reach2 = 0.0f;
+    for (int e = 1; e <= npts; ++e) {
+        if (!(motionMask[e] & bit)) continue;
+        const ZVECTOR& r = bodyPred[e];
+        reach2 = std::fmax(reach2, r.x * r.x + r.y * r.y + r.z * r.z);
+    }
+    const float dt = stepContext().time.dt;
+    const ZVECTOR o = boundedTurn(matrixTimesColumn(Kp, L), reach2, kOriTurnAccel * dt * dt);
     for (int e = 1; e <= npts; ++e) {
         if (!(motionMask[e] & bit)) continue;
         const ZVECTOR turn = cross(o, bodyPred[e]);

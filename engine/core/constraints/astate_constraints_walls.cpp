@@ -26,6 +26,25 @@ inline void frictionLimit(float f, float* t, int count) {
     for (int i = 0; i < count; ++i) t[i] *= s;
 }
 
+// The farthest a node is pushed out of a wall or plane that its current
+// position already lies behind, in one sub-frame, as a share of the lattice
+// spacing. A correction is committed as velocity (step / time step), so a
+// node found deep behind the obstacle would otherwise leave at depth / time
+// step: a gel started 0.2 inside a floor would fly metres high. At a spacing
+// of 0.1, 60 frames per second and 7 sub-frames (the drop scene's cube) this
+// is 0.84 m/s, a rise of under 4 cm afterwards and 0.2 of depth cleared in
+// 14 frames. A share of the spacing per sub-frame rather than a fixed speed:
+// gels whose matter asks for more sub-frames, and finer lattices' nodes,
+// move faster between sub-frames, and a node resting on a support that is
+// itself pushed up (a gel stacked on another) must be able to follow it.
+constexpr float kPushOutShare = 0.02f;
+
+// The outward step that a correction to `lim` leaves, for a node whose
+// outward step is d (< lim): lim itself while the current position is no
+// deeper than `cap` behind the obstacle (ordinary contact: the node stops on
+// it), otherwise the node's own step or cap, whichever is longer.
+inline float pushedOut(float lim, float d, float cap) { return lim > cap ? std::fmax(d, cap) : lim; }
+
 }  // namespace
 
 int ZAState::sustainWalls(int p, int mask, ZWALLS* walls) {
@@ -33,6 +52,7 @@ int ZAState::sustainWalls(int p, int mask, ZWALLS* walls) {
     if (walls == nullptr || !stepContext().rated || bit == 0) return 0;
     const float lower[3] = {walls->xmin, walls->ymin, walls->zmin};
     const float upper[3] = {walls->xmax, walls->ymax, walls->zmax};
+    const float cap = kPushOutShare * metric;
     int result = 0;
     for (int e = 1; e <= npts; ++e) {
         if (!(motionMask[e] & bit)) continue;
@@ -42,6 +62,7 @@ int ZAState::sustainWalls(int p, int mask, ZWALLS* walls) {
         for (int a = 0; a < 3; ++a) {
             float lim = lower[a] - x[a];
             bool hit = false;
+            float sign = 1.0f;  // outward: +1 off a lower wall, -1 off an upper
             if ((mask & kLowerWallBit[a]) && *d[a] < lim) {
                 hit = true;
                 result |= kLowerWallBit[a];
@@ -50,12 +71,14 @@ int ZAState::sustainWalls(int p, int mask, ZWALLS* walls) {
                 lim = upper[a] - x[a];
                 if ((mask & kUpperWallBit[a]) && *d[a] > lim) {
                     hit = true;
+                    sign = -1.0f;
                     result |= kUpperWallBit[a];
                 }
             }
             if (!hit) continue;
-            const float push = lim - *d[a];
-            *d[a] = lim;
+            const float stop = sign * pushedOut(sign * lim, sign * *d[a], cap);
+            const float push = stop - *d[a];
+            *d[a] = stop;
             float* u = d[kTangent[a][0]];
             float* w = d[kTangent[a][1]];
             float t[2] = {-*u, -*w};
@@ -74,6 +97,8 @@ int ZAState::sustainPlane(int p, ZVECTOR* P, ZVECTOR* N, int (*test)(int, ZVECTO
     const ZVECTOR n = *N;
     // Without a direction there is no plane.
     if (n.x == 0.0f && n.y == 0.0f && n.z == 0.0f) return 0;
+    const float cap = kPushOutShare * metric;
+    const float len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
     int result = 0;
     for (int e = 1; e <= npts; ++e) {
         if (!(motionMask[e] & bit)) continue;
@@ -83,12 +108,20 @@ int ZAState::sustainPlane(int p, ZVECTOR* P, ZVECTOR* N, int (*test)(int, ZVECTO
         if (!(s > 0.0f)) continue;
         const float h = (pt.x - x.x) * n.x + (pt.y - x.y) * n.y + (pt.z - x.z) * n.z;
         const ZVECTOR Q = {x.x + h * n.x, x.y + h * n.y, x.z + h * n.z};
-        const ZVECTOR c = {s * n.x, s * n.y, s * n.z};
-        float t[3] = {Q.x - (X.x + c.x), Q.y - (X.y + c.y), Q.z - (X.z + c.z)};
+        float t[3] = {Q.x - (X.x + s * n.x), Q.y - (X.y + s * n.y), Q.z - (X.z + s * n.z)};
+        // The depth of the current position behind the plane and the node's
+        // own outward step, as distances: a node already deep behind it is
+        // pushed out by no more than cap, the normal correction shortened to
+        // that share of s.
+        const float depth = h / len;
+        const float step = depth - s / len;
+        const float out = pushedOut(depth, step, cap);
+        const float push = out < depth ? s * ((out - step) / (s / len)) : s;
+        const ZVECTOR c = {push * n.x, push * n.y, push * n.z};
         // A node behind the plane counts even when the host's test then
         // leaves it alone.
         result = 1;
-        frictionLimit(std::fabs(matter[e].m[kMatterFriction]) * s, t, 3);
+        frictionLimit(std::fabs(matter[e].m[kMatterFriction]) * push, t, 3);
         if (test != nullptr) {
             // The host sees a copy: what it writes there is ignored.
             ZVECTOR foot = Q;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -408,6 +409,73 @@ TEST(Orientation, FlatGelTurnsToTheTarget) {
     }
     EXPECT_NEAR(std::atan2(crossSum, dotSum), 0.3, 0.05);
 }
+
+// ---------------------------------------------------------------------------
+// Orientation against a plane or a drag
+
+enum class Against { Plane, Cursor };
+
+struct OriContactCase {
+    const char* name;
+    Against other;
+    bool oriFirst;  // the orientation before the other constraint in the sub-frame
+};
+
+class OrientationWithContact : public testing::TestWithParam<OriContactCase> {};
+
+// A flat 4 x 2 gel whose eight nodes are the orientation part, either falling
+// under gravity 9.81 onto a tilted plane that cuts its corner node, or hanging
+// under gravity 3 from its corner node dragged a little aside. Each undoes the
+// other's correction every sub-frame; the plane alone stays under 4.5 m/s and
+// the drag alone under 7 (its own move in the first frame), and together they
+// stay under 10 for 600 frames instead of running away.
+TEST_P(OrientationWithContact, SpeedsStayBounded) {
+    const OriContactCase c = GetParam();
+    SolverGel g(4, 2, 1);
+    g.gel->clock.subFrameCount = 2;
+    g.gel->clock.initialFrame = 0;
+    g.gel->clock.currentFrame = 1;
+    g.setField(9, c.other == Against::Plane ? -9.81f : -3.0f);
+    const ZVECTOR corner = g.solver->pos[1];
+    const float len = std::sqrt(0.3f * 0.3f + 1.0f + 0.3f * 0.3f);
+    ZVECTOR N = {0.3f / len, 1.0f / len, 0.3f / len};
+    ZVECTOR P = {corner.x + 0.1f * N.x, corner.y + 0.1f * N.y, corner.z + 0.1f * N.z};
+    ZBUTTONINFO drag = {};
+    drag.word[0] = 1;
+    drag.word[1] = 1;
+    const ZVECTOR target = {corner.x - 0.15f, corner.y + 0.15f, corner.z + 0.075f};
+    std::memcpy(&drag.word[17], &target, sizeof target);
+    auto other = [&] {
+        if (c.other == Against::Plane)
+            g.solver->sustainPlane(1, &P, &N, nullptr);
+        else
+            g.solver->sustainCursor(&drag);
+    };
+    g.solver->setOri(1, nullptr);
+    float fastest = 0.0f;
+    for (int s = 0; s < 1200; ++s) {
+        g.gel->clock.subFrame = s % 2 + 1;
+        g.solver->stepForces();
+        if (!c.oriFirst) other();
+        g.solver->sustainOri(1, nullptr);
+        if (c.oriFirst) other();
+        g.solver->stepIntegrate();
+        for (int e = 1; e <= g.n(); ++e) {
+            const ZVECTOR& v = g.solver->vel[e];
+            const float speed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+            ASSERT_TRUE(std::isfinite(speed)) << "sub-frame " << s << " node " << e;
+            fastest = std::fmax(fastest, speed);
+        }
+    }
+    EXPECT_LT(fastest, 10.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, OrientationWithContact,
+                         testing::Values(OriContactCase{"planeThenOri", Against::Plane, false},
+                                         OriContactCase{"oriThenPlane", Against::Plane, true},
+                                         OriContactCase{"dragThenOri", Against::Cursor, false},
+                                         OriContactCase{"oriThenDrag", Against::Cursor, true}),
+                         [](const testing::TestParamInfo<OriContactCase>& i) { return std::string(i.param.name); });
 
 // ---------------------------------------------------------------------------
 // Parts the host names wrongly

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "gel_drop_scene.h"
 #include "solver/astate.h"
 #include "solver_fixture.h"
 
@@ -122,13 +123,14 @@ INSTANTIATE_TEST_SUITE_P(Table, Walls, testing::ValuesIn(wallCases()), wallCaseN
 
 TEST(WallsOrder, LowerWallWinsAndAxesFollowEachOther) {
     WallGel g;
-    // Crossed x walls: node 8 at x = 0.5 breaks both; the lower is tested first.
-    ZWALLS crossed = {1, 0.75f, 0.25f, -1.0f, 1.0f, -1.0f, 1.0f};
+    // Crossed x walls: node 8 at x = 0.5 breaks both; the lower is tested
+    // first. Each lies closer than one sub-frame's push-out to the node.
+    ZWALLS crossed = {1, 0.5078125f, 0.4921875f, -1.0f, 1.0f, -1.0f, 1.0f};
     EXPECT_EQ(g.solver->sustainWalls(1, 2 | 4, &crossed), 2);
-    EXPECT_EQ(g.predicted(8).x, 0.75f);
+    EXPECT_EQ(g.predicted(8).x, 0.5078125f);
     g.setDisp(8, 0, 0, 0);
     EXPECT_EQ(g.solver->sustainWalls(1, 4, &crossed), 4);
-    EXPECT_EQ(g.predicted(8).x, 0.25f);
+    EXPECT_EQ(g.predicted(8).x, 0.4921875f);
 
     // A corner: x is corrected first, y then starts from what x left.
     WallGel h;
@@ -256,6 +258,162 @@ TEST(PlaneGuards, ZeroNormalIsNoPlane) {
     N = ZVECTOR{0, 1, 0};
     EXPECT_EQ(g.solver->sustainPlane(1, &P, &N, nullptr), 0);
     expectSameDisp(g, before);
+}
+
+// ---------------------------------------------------------------------------
+// A gel started behind the floor
+
+// A 4 x 4 x 4 cube of the drop scene's matter (spacing 0.1, gravity -9.81,
+// 60 frames per second), its lowest layer `depth` below the floor y = 0,
+// kept by the lower y wall or by the plane y = 0.
+struct FloorGel {
+    ZMATTER matter = geldrop::sceneMatter(geldrop::kStiffness);
+    SolverGel g{4, 4, 4, geldrop::kMetric, &matter};
+    int subFrames = geldrop::sceneSubFrames(matter);
+    bool plane;
+
+    FloorGel(bool byPlane, float depth) : plane(byPlane) {
+        g.gel->clock.fps = geldrop::kFps;
+        g.gel->clock.subFrameCount = subFrames;
+        const float shift = -depth - lowest();
+        for (int e = 1; e <= g.n(); ++e) g.solver->pos[e].y += shift;
+    }
+    float lowest() const {
+        float y = g.solver->pos[1].y;
+        for (int e = 2; e <= g.n(); ++e) y = std::fmin(y, g.solver->pos[e].y);
+        return y;
+    }
+    float fastest() const {
+        float f = 0.0f;
+        for (int e = 1; e <= g.n(); ++e) {
+            const ZVECTOR& v = g.solver->vel[e];
+            f = std::fmax(f, std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z));
+        }
+        return f;
+    }
+    // One frame with the floor kept in every sub-frame.
+    void frame() {
+        ZWALLS floor = {1, -1e6f, 1e6f, 0.0f, 1e6f, -1e6f, 1e6f};
+        ZVECTOR P = {0, 0, 0}, N = {0, 1, 0};
+        for (int s = 1; s <= subFrames; ++s) {
+            g.gel->clock.subFrame = s;
+            g.solver->stepForces();
+            if (plane)
+                g.solver->sustainPlane(1, &P, &N, nullptr);
+            else
+                g.solver->sustainWalls(1, ZWALL_YMIN, &floor);
+            g.solver->stepIntegrate();
+        }
+    }
+};
+
+struct OverlapCase {
+    const char* name;
+    bool plane;
+    float depth;
+};
+
+class StartedBehindTheFloor : public testing::TestWithParam<OverlapCase> {};
+
+// Pushed out by at most 0.02 spacings per sub-frame (0.84 m/s here), the gel
+// is out within 15 frames and then does not jump: its lowest node stays
+// within 0.05 of the floor (a push at depth / time step threw it metres up).
+TEST_P(StartedBehindTheFloor, IsPushedOutWithoutBeingThrownUp) {
+    const OverlapCase c = GetParam();
+    FloorGel f(c.plane, c.depth);
+    int out = 0;
+    float rise = 0.0f;
+    for (int frame = 1; frame <= 240; ++frame) {
+        f.frame();
+        const float low = f.lowest();
+        ASSERT_TRUE(std::isfinite(low));
+        if (out == 0 && low >= -1e-4f) out = frame;
+        if (out != 0) rise = std::fmax(rise, low);
+    }
+    EXPECT_GT(out, 0);
+    EXPECT_LE(out, 15);
+    EXPECT_LE(rise, 0.05f);
+    EXPECT_LT(f.fastest(), 0.05f) << "at rest on the floor again";
+    EXPECT_NEAR(f.lowest(), 0.0f, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, StartedBehindTheFloor,
+                         testing::Values(OverlapCase{"walls02", false, 0.2f}, OverlapCase{"walls01", false, 0.1f},
+                                         OverlapCase{"plane02", true, 0.2f}, OverlapCase{"plane01", true, 0.1f}),
+                         [](const testing::TestParamInfo<OverlapCase>& i) { return std::string(i.param.name); });
+
+// The floor rule of ordinary contact, for nodes whose current positions are
+// not behind the floor: the predicted height lands on the floor, the slide is
+// cancelled up to |friction x push|.
+void floorStop(ZAState* s) {
+    for (int e = 1; e <= s->npts; ++e) {
+        const float lim = 0.0f - s->pos[e].y;
+        if (!(s->dispY[e] < lim)) continue;
+        const float push = lim - s->dispY[e];
+        s->dispY[e] = lim;
+        float t[2] = {-s->dispZ[e], -s->dispX[e]};
+        const float f = std::fabs(s->matter[e].m[7] * push);
+        const float len = std::sqrt(t[0] * t[0] + t[1] * t[1]);
+        if (len > f && len > 0.0f) {
+            t[0] *= f / len;
+            t[1] *= f / len;
+        }
+        s->dispZ[e] += t[0];
+        s->dispX[e] += t[1];
+    }
+}
+
+// The same for the plane y = 0 with normal +y: the predicted position is
+// put on the plane, the slide from the foot of the current position
+// cancelled up to friction x s.
+void planeStop(ZAState* s) {
+    const ZVECTOR P = {0, 0, 0}, n = {0, 1, 0};
+    for (int e = 1; e <= s->npts; ++e) {
+        const ZVECTOR x = s->pos[e];
+        const ZVECTOR X = {x.x + s->dispX[e], x.y + s->dispY[e], x.z + s->dispZ[e]};
+        const float d = (P.x - X.x) * n.x + (P.y - X.y) * n.y + (P.z - X.z) * n.z;
+        if (!(d > 0.0f)) continue;
+        const float h = (P.x - x.x) * n.x + (P.y - x.y) * n.y + (P.z - x.z) * n.z;
+        const ZVECTOR Q = {x.x + h * n.x, x.y + h * n.y, x.z + h * n.z};
+        const ZVECTOR c = {d * n.x, d * n.y, d * n.z};
+        float t[3] = {Q.x - (X.x + c.x), Q.y - (X.y + c.y), Q.z - (X.z + c.z)};
+        const float f = std::fabs(s->matter[e].m[7]) * d;
+        const float len = std::sqrt(t[0] * t[0] + t[1] * t[1] + t[2] * t[2]);
+        if (len > f && len > 0.0f)
+            for (float& v : t) v *= f / len;
+        s->dispX[e] += c.x + t[0];
+        s->dispY[e] += c.y + t[1];
+        s->dispZ[e] += c.z + t[2];
+    }
+}
+
+// A gel dropped from 0.05 above the floor lands and rests: the walls and the
+// plane give bit for bit the motion of the rules above, so ordinary contact
+// and resting contact are left as they were, and the resting height is kept.
+TEST(FloorContact, LandingAndRestingAreThoseOfTheStopRule) {
+    for (bool plane : {false, true}) {
+        FloorGel f(plane, -0.05f), model(false, -0.05f);
+        for (int frame = 1; frame <= 120; ++frame) {
+            f.frame();
+            for (int s = 1; s <= model.subFrames; ++s) {
+                model.g.gel->clock.subFrame = s;
+                model.g.solver->stepForces();
+                if (plane)
+                    planeStop(model.g.solver);
+                else
+                    floorStop(model.g.solver);
+                model.g.solver->stepIntegrate();
+            }
+        }
+        const ZAState* a = f.g.solver;
+        const ZAState* b = model.g.solver;
+        for (int e = 1; e <= f.g.n(); ++e) {
+            ASSERT_EQ(std::memcmp(&a->pos[e], &b->pos[e], sizeof(ZVECTOR)), 0) << plane << " " << e;
+            ASSERT_EQ(std::memcmp(&a->vel[e], &b->vel[e], sizeof(ZVECTOR)), 0) << plane << " " << e;
+        }
+        EXPECT_NEAR(f.lowest(), 0.0f, 1e-4f) << plane;
+        EXPECT_LT(f.fastest(), 0.05f) << plane;
+    }
 }
 
 // ---------------------------------------------------------------------------

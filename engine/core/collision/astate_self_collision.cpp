@@ -20,6 +20,14 @@ namespace {
 
 constexpr int kSearchIterations = 4;
 
+// The candidate faces of a point are those filed within this many lattice
+// spacings of it along each axis: the centre of a face that a point projects
+// onto lies within the face's half diagonal (0.71 of a spacing unstretched)
+// of it. The 3 x 3 x 3 octree cells around the point's own can reach less
+// far (a cell can be 0.4 spacings); a cube of the centre test's whole
+// spacing would list many more faces, for the few stretched ones beyond.
+constexpr float kCandidateReach = 0.75f;
+
 // A point already behind a face by less than this part of a lattice spacing
 // is found however small its motion, so that a resting load cannot push it
 // further in.
@@ -104,10 +112,8 @@ void ZAState::findPairContacts(ZCList* list, ZAState* faceBody, int pp, int fp, 
         float limit = 0.0f;
         bool found = false;
 
-        // The candidates: the faces filed in the leaf cells that meet the
-        // cube of the centre test's radius around the point (the 3 x 3 x 3
-        // cells around its own can be narrower than that radius).
-        const int* candidates = B.otree != nullptr ? B.otree->queryAround(P.x, P.y, P.z, h) : nullptr;
+        const int* candidates =
+            B.otree != nullptr ? B.otree->queryAround(P.x, P.y, P.z, kCandidateReach * h) : nullptr;
         const int total = candidates != nullptr ? candidates[0] : B.faces;
         for (int item = 1; item <= total; ++item) {
             const int f = candidates != nullptr ? candidates[item] : item;

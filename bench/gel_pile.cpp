@@ -12,7 +12,14 @@
 // nodes. Both answer the same validity checks; the closing lines give the
 // ratio of frames per second per K.
 //
-// Usage: gel_pile [--k K]... [--frames F] [--no-peer]
+// Each K runs from the scene's start and then from perturbed starts (the
+// drop positions shifted by a few millimetres, the same in every run); each
+// perturbed run prints its rest verdict: every gel's mass centre moved less
+// than 1 mm over the last 30 frames, the mean node speed of the last frame is
+// below 0.01 m/s, and no node came deeper than 0.05 of a cell into another
+// gel at any measured frame.
+//
+// Usage: gel_pile [--k K]... [--frames F] [--starts S] [--no-peer]
 // Exit status 1 when a run of the engine fails its validity checks.
 #include <chrono>
 #include <cstdio>
@@ -244,13 +251,28 @@ PeerResult RunBullet(const pile::PileResult& r) {
 }  // namespace
 #endif
 
+namespace {
+
+constexpr float kRestCentreDrift = 0.001f;  ///< m over the last 30 frames
+constexpr double kRestMeanSpeed = 0.01;     ///< m/s, mean over all nodes
+constexpr float kRestDepth = 0.05f;         ///< of a cell
+
+/// The rest verdict of one perturbed run.
+bool AtRest(const pile::PileResult& r) {
+    return r.finite && r.settle < kRestCentreDrift && r.meanSpeed < kRestMeanSpeed && r.deepest < kRestDepth;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     std::vector<int> ks;
     int frames = 360;
+    int starts = 3;
     bool peer = true;
     for (int a = 1; a < argc; ++a) {
         if (std::strcmp(argv[a], "--k") == 0 && a + 1 < argc) ks.push_back(std::atoi(argv[++a]));
         else if (std::strcmp(argv[a], "--frames") == 0 && a + 1 < argc) frames = std::atoi(argv[++a]);
+        else if (std::strcmp(argv[a], "--starts") == 0 && a + 1 < argc) starts = std::atoi(argv[++a]);
         else if (std::strcmp(argv[a], "--no-peer") == 0) peer = false;
 #ifdef ZELLOID_HAVE_BULLET
         else if (std::strcmp(argv[a], "--vertex-face") == 0) g_clusters = false;
@@ -291,6 +313,16 @@ int main(int argc, char** argv) {
 #else
         (void)peer;
 #endif
+        for (int s = 1; s <= starts; ++s) {
+            pile::PileResult p;
+            pile::GelPile(nullptr, k, frames, true, &p, s);
+            const bool rest = AtRest(p);
+            std::printf("k=%d start=%d deepest=%.3f centre_drift_mm=%.3f mean_speed=%.4f ms_per_frame=%.2f "
+                        "rest=%s\n",
+                        k, s, static_cast<double>(p.deepest), 1000.0 * static_cast<double>(p.settle), p.meanSpeed,
+                        1000.0 * p.seconds / p.frames, rest ? "yes" : "no");
+            std::fflush(stdout);
+        }
     }
     return failed;
 }

@@ -228,6 +228,7 @@ struct PileResult {
     PileCost cost;
     float deepest = 0.0f, drift = 0.0f, settle = 0.0f;
     double kinetic = 0.0;
+    double meanSpeed = 0.0;  ///< mean speed of all the nodes over the last frame
     bool finite = false, apart = false, held = false, rest = false;
     bool valid() const { return finite && apart && held && rest; }
     // The start of the scene, for a peer to build the same pile.
@@ -282,9 +283,21 @@ inline std::vector<PictureLine> PileFloor(CZLCamera& cam, ZGWININFO win, float h
     return outline;
 }
 
+/// Offset of gel n's drop position along x (axis 0) or z (axis 1) in the
+/// perturbed start `start` (0: none): a few millimetres, the same for every
+/// run of that start. Gel 2 takes gel 1's offset, so that the glue gap holds.
+inline float StartOffset(int n, int start, int axis) {
+    if (start == 0) return 0.0f;
+    if (n == 1) n = 0;
+    const unsigned h = static_cast<unsigned>(n + 1) * 2654435761u ^ static_cast<unsigned>(start * 2 + axis) * 40503u;
+    return (static_cast<float>((h >> 7) % 9u) - 4.0f) * 0.002f;
+}
+
 /// The pile of `count` gels (8 in the host); returns non-zero when it went
-/// wrong. With `out`, the measures are copied there.
-inline int GelPile(const char* svgPath, int count, int frames, bool quiet = false, PileResult* out = nullptr) {
+/// wrong. With `out`, the measures are copied there. A non-zero `start`
+/// shifts the drop positions by the small offsets of StartOffset.
+inline int GelPile(const char* svgPath, int count, int frames, bool quiet = false, PileResult* out = nullptr,
+                   int start = 0) {
     CZLGelGroup group;
     std::vector<std::unique_ptr<PileGel>> gels;
     static const char* kColours[] = {"#1f5fbf", "#d0601a", "#2a9d3a", "#9b2fae", "#c0392b", "#16a0a0", "#7f7f1f", "#555555"};
@@ -302,7 +315,8 @@ inline int GelPile(const char* svgPath, int count, int frames, bool quiet = fals
         const float shift = layer % 2 == 1 ? 0.04f : 0.0f;
         float x = (ix - 0.5f * (m - 1)) * kSpacing + shift;
         if (n == 1) x = -0.5f * (m - 1) * kSpacing + 4 * kMetric + kGlueGap;
-        const float z = (iz - 0.5f * (m - 1)) * kSpacing - shift;
+        const float z = (iz - 0.5f * (m - 1)) * kSpacing - shift + StartOffset(n, start, 1);
+        x += StartOffset(n, start, 0);
         const float bottom = 0.02f + 0.53f * layer;
         if (!BuildPileGel(*g, n + 1, x, bottom, z, layer % 2 == 1 ? kTurn : 0.0f)) {
             std::printf("gel pile: the form built no gel %d\n", n + 1);
@@ -392,10 +406,13 @@ inline int GelPile(const char* svgPath, int count, int frames, bool quiet = fals
     double lowest = INFINITY;  // of every gel's nodes over the run
     std::vector<std::vector<ZVECTOR>> restShapes;  // every gel starts at rest in its shape
     for (auto& g : gels) restShapes.push_back(g->now);
-    const auto start = std::chrono::steady_clock::now();
+    double meanSpeed = 0.0;
+    const auto began = std::chrono::steady_clock::now();
     for (int f = 1; f <= frames; ++f) {
         group.animate(-1, &PileSubFrame);
         kinetic = 0.0;
+        double speeds = 0.0;
+        long speedCount = 0;
         for (auto& g : gels) {
             g->prev = g->now;
             g->now = Positions(*g->gel);
@@ -406,10 +423,13 @@ inline int GelPile(const char* svgPath, int count, int frames, bool quiet = fals
                 const double vx = (p.x - g->prev[e].x) * kFps, vy = (p.y - g->prev[e].y) * kFps,
                              vz = (p.z - g->prev[e].z) * kFps;
                 k += 0.5 * (vx * vx + vy * vy + vz * vz);
+                speeds += std::sqrt(vx * vx + vy * vy + vz * vz);
+                ++speedCount;
             }
             kinetic = std::fmax(kinetic, k / static_cast<double>(g->now.size() - 1));
             lowest = checks::Least(lowest, checks::Lowest(g->now));
         }
+        meanSpeed = speedCount > 0 ? speeds / static_cast<double>(speedCount) : 0.0;
         if (f == 1 || f % 10 == 0 || f == frames) {
             for (size_t a = 0; a < gels.size(); ++a)
                 for (size_t b = 0; b < gels.size(); ++b)
@@ -430,7 +450,7 @@ inline int GelPile(const char* svgPath, int count, int frames, bool quiet = fals
         }
         if (!std::isfinite(settle)) settle = 1e30f;
     }
-    const double seconds = Seconds(start, std::chrono::steady_clock::now());
+    const double seconds = Seconds(began, std::chrono::steady_clock::now());
     float drift = 0.0f;
     {
         CZLGelObject* a = group.getZObject(1);
@@ -491,6 +511,7 @@ inline int GelPile(const char* svgPath, int count, int frames, bool quiet = fals
         out->drift = drift;
         out->settle = settle;
         out->kinetic = kinetic;
+        out->meanSpeed = meanSpeed;
         out->finite = finite;
         out->apart = apart;
         out->held = held;

@@ -216,6 +216,64 @@ const ZOTree::Node* ZOTree::descend(const Node* node, int i, int j, int k, int t
     return node;
 }
 
+// Appends the items of the cells below `n` (the cell `at` of its level)
+// that lie in the leaf cells lo..hi.
+void ZOTree::walkBox(const Node* n, const int* lo, const int* hi, int level, const int* at) {
+    if (level >= depth) {
+        walkLeaves(n);
+        return;
+    }
+    if (n->children == nullptr) return;  // a leaf above the leaf level holds nothing
+    const int bit = depth - 1 - level;
+    for (int c = 0; c < 8; ++c) {
+        const Node* child = n->children[c];
+        if (child == nullptr) continue;
+        int cell[3];
+        bool meets = true;
+        for (int a = 0; a < 3 && meets; ++a) {
+            cell[a] = (at[a] << 1) | ((c >> a) & 1);
+            // The child covers the leaf cells cell << bit .. (cell << bit) + 2^bit - 1.
+            meets = (cell[a] << bit) <= hi[a] && lo[a] <= (((cell[a] + 1) << bit) - 1);
+        }
+        if (meets) walkBox(child, lo, hi, level + 1, cell);
+    }
+}
+
+int* ZOTree::queryAround(float x, float y, float z, float r) {
+    if (root == nullptr) return nullptr;
+    result[0] = 0;
+    const float p[3] = {x, y, z};
+    const int last = (1 << depth) - 1;
+    int lo[3], hi[3];
+    for (int a = 0; a < 3; ++a) {
+        const float from = p[a] - r, to = p[a] + r;
+        if (!(from <= boxMax[a] && to >= boxMin[a])) return result;  // misses the box (or NaN)
+        // The leaf cells by the same midpoint rule as locate, clamped to the box.
+        float cells[2] = {from < boxMin[a] ? boxMin[a] : from, to > boxMax[a] ? boxMax[a] : to};
+        int index[2];
+        for (int e = 0; e < 2; ++e) {
+            float l = boxMin[a], h = boxMax[a];
+            int cell = 0;
+            for (int d = 0; d < depth; ++d) {
+                const float mid = (l + h) / 2.0f;
+                if (cells[e] > mid) {
+                    cell = (cell << 1) | 1;
+                    l = mid;
+                } else {
+                    cell <<= 1;
+                    h = mid;
+                }
+            }
+            index[e] = cell > last ? last : cell;
+        }
+        lo[a] = index[0];
+        hi[a] = index[1];
+    }
+    const int at[3] = {0, 0, 0};
+    walkBox(root, lo, hi, 0, at);
+    return result;
+}
+
 int* ZOTree::query(int i, int j, int k) {
     if (result != nullptr) result[0] = 0;
     if (i < 0 || j < 0 || k < 0 || root == nullptr) return result;

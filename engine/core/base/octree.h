@@ -53,6 +53,10 @@ public:
     int locate(float x, float y, float z, int* i, int* j, int* k);
     /// Items of the cells around (i, j, k); the list is owned by the tree.
     int* query(int i, int j, int k);
+    /// Items of the leaf cells that meet the cube of half-side r around a
+    /// point, in the tree's child order; an empty list when the cube misses
+    /// the box, null without a root. The list is owned by the tree.
+    int* queryAround(float x, float y, float z, float r);
     /// Leaf level D.
     int getDepth() const { return depth; }
     /// Edge length of a leaf cell.
@@ -87,6 +91,7 @@ private:
 
     Node* newNode();
     void walkLeaves(const Node* n);
+    void walkBox(const Node* n, const int* lo, const int* hi, int level, const int* at);
     const Node* descend(const Node* node, int i, int j, int k, int to) const;
     void append(int item);
 

@@ -20,6 +20,19 @@ namespace {
 
 constexpr int kSearchIterations = 4;
 
+// The candidate faces of a point are those filed within this many lattice
+// spacings of it along each axis: the centre of a face that a point projects
+// onto lies within the face's half diagonal (0.71 of a spacing unstretched)
+// of it. The 3 x 3 x 3 octree cells around the point's own can reach less
+// far (a cell can be 0.4 spacings); a cube of the centre test's whole
+// spacing would list many more faces, for the few stretched ones beyond.
+constexpr float kCandidateReach = 0.75f;
+
+// A point already behind a face by less than this part of a lattice spacing
+// is found however small its motion, so that a resting load cannot push it
+// further in.
+constexpr float kBehindReach = 0.25f;
+
 }  // namespace
 
 int ZAState::collision(int a, int b, int mode, float thickness, int symmetry) {
@@ -91,14 +104,16 @@ void ZAState::findPairContacts(ZCList* list, ZAState* faceBody, int pp, int fp, 
         ZVECTOR P;
         getCollPointPos(q1, q2, &Pp, &P);
         if (P.x < lo[0] || P.x > hi[0] || P.y < lo[1] || P.y > hi[1] || P.z < lo[2] || P.z > hi[2]) continue;
-        float limit = 6.0f * h * dt;
+        // Before the point's first contact a face is near within twice the
+        // point's motion relative to it, however fast that motion is (a
+        // fixed reach per second would lose a point that an impact carried
+        // deep behind a face, for good); after one, only a face nearer than
+        // the best so far (`limit`). Without a time step nothing is near.
+        float limit = 0.0f;
+        bool found = false;
 
-        int ci = -1, cj = -1, ck = -1;
-        const int* candidates = nullptr;
-        if (B.otree != nullptr) {
-            B.otree->locate(P.x, P.y, P.z, &ci, &cj, &ck);
-            candidates = B.otree->query(ci, cj, ck);
-        }
+        const int* candidates =
+            B.otree != nullptr ? B.otree->queryAround(P.x, P.y, P.z, kCandidateReach * h) : nullptr;
         const int total = candidates != nullptr ? candidates[0] : B.faces;
         for (int item = 1; item <= total; ++item) {
             const int f = candidates != nullptr ? candidates[item] : item;
@@ -124,7 +139,12 @@ void ZAState::findPairContacts(ZCList* list, ZAState* faceBody, int pp, int fp, 
             const float R = B.maxFaceDispDiff(a, b, c, d, std::fabs(Pp.x - P.x),
                                               std::fabs(Pp.y - P.y), std::fabs(Pp.z - P.z));
             const float dist = std::fabs(hit.z);
-            const bool nearFace = dist < limit && dist < 2.0f * R;
+            // Whether the point's current position is already behind the
+            // face, by the side test of the contact below.
+            const ZVECTOR Pc = flat ? add(P, O) : P;
+            const bool behind = dot(sub(F, Pc), n) > 0.0f && dist < kBehindReach * h;
+            const bool moving = dist < 2.0f * R || behind;
+            const bool nearFace = dt > 0.0f && moving && (!found || dist < limit);
             const bool inside = nearFace && std::fabs(s - 0.5f) <= 0.5f && std::fabs(t - 0.5f) <= 0.5f;
             const bool widened = nearFace && std::fabs(s - 0.5f) <= 2.0f * R + 0.5f &&
                                  std::fabs(t - 0.5f) <= 2.0f * R + 0.5f &&
@@ -145,6 +165,7 @@ void ZAState::findPairContacts(ZCList* list, ZAState* faceBody, int pp, int fp, 
                     ZMergeToCList(list, this, faceBody, q1, q2, f, 0, &n, &hit, &F, &O);
                 if (list->full != 0) break;  // out of memory: keep what was found
                 limit = dist;
+                found = true;
                 sr = list->tail->hit.x;
                 tr = list->tail->hit.y;
             }

@@ -239,6 +239,34 @@ public:
         return out;
     }
 
+    bool holds(int item) const {
+        for (const Stored& s : stored_)
+            if (s.item == item) return true;
+        return false;
+    }
+
+    // The items of the leaf cells that meet the cube of half-side r around
+    // p (its ends clamped to the box), sorted; empty when it misses the box.
+    std::vector<int> around(const float* p, float r) const {
+        float from[3], to[3];
+        for (int a = 0; a < 3; ++a) {
+            if (!(p[a] - r <= hi_[a] && p[a] + r >= lo_[a])) return {};
+            from[a] = std::max(p[a] - r, lo_[a]);
+            to[a] = std::min(p[a] + r, hi_[a]);
+        }
+        const std::array<int, 3> first = locate(from[0], from[1], from[2]);
+        const std::array<int, 3> last = locate(to[0], to[1], to[2]);
+        std::vector<int> out;
+        for (const Stored& s : stored_) {
+            const std::array<int, 3> c = cellOf(s.path);
+            bool in = true;
+            for (int a = 0; a < 3; ++a) in = in && first[a] <= c[a] && c[a] <= last[a];
+            if (in) out.push_back(s.item);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
 private:
     struct Stored {
         int item;
@@ -341,6 +369,58 @@ TEST(Octree, QueryMatchesTheNeighbourCellsOfAReferenceModel) {
     }
     EXPECT_EQ(comparisons, 300 * 60);
     EXPECT_GT(nonEmpty, comparisons / 3) << "the cases must reach filled cells";
+}
+
+TEST(Octree, QueryAroundListsTheCellsThatMeetTheCubeAndEveryItemInIt) {
+    std::mt19937 rng(31415u);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    ZOTree t;
+    EXPECT_EQ(t.queryAround(0, 0, 0, 1), nullptr);  // never built
+    int nonEmpty = 0;
+    for (int round = 0; round < 200; ++round) {
+        const float size = 0.5f + 10.0f * unit(rng);
+        float lo[3];
+        for (float& x : lo) x = -5.0f + 10.0f * unit(rng);
+        const float hi[3] = {lo[0] + size, lo[1] + size, lo[2] + size};
+        const int wanted = std::uniform_int_distribution<int>(0, 5)(rng);
+        const float minCell = size / std::ldexp(1.0f, wanted) * (0.75f + 0.2f * unit(rng));
+        const int n = std::uniform_int_distribution<int>(0, 150)(rng);
+        t.build(lo[0], lo[1], lo[2], hi[0], hi[1], hi[2], minCell, n);
+        const int cells = 1 << t.getDepth();
+        const float cell = size / static_cast<float>(cells);
+        ReferenceTree ref(lo, hi, t.getDepth());
+        std::vector<std::array<float, 3>> points;
+        for (int item = 1; item <= n; ++item) {
+            std::array<float, 3> p{};
+            for (int a = 0; a < 3; ++a) p[a] = randomCoordinate(rng, lo[a], hi[a], cell, cells);
+            t.add(item, p[0], p[1], p[2]);
+            ref.add(item, p[0], p[1], p[2]);
+            points.push_back(p);
+        }
+        for (int q = 0; q < 40; ++q) {
+            float p[3];
+            for (int a = 0; a < 3; ++a) p[a] = randomCoordinate(rng, lo[a], hi[a], cell, cells);
+            // Radii from a fraction of a cell to a few cells.
+            const float r = cell * (q % 4 == 0 ? 0.1f : 3.0f * unit(rng));
+            std::vector<int> got = items(t.queryAround(p[0], p[1], p[2], r));
+            std::sort(got.begin(), got.end());
+            ASSERT_EQ(got, ref.around(p, r)) << "round " << round << " query " << q;
+            // Whatever the cells, every item within the cube is listed.
+            for (int item = 1; item <= static_cast<int>(points.size()); ++item) {
+                const std::array<float, 3>& x = points[item - 1];
+                bool within = true;
+                for (int a = 0; a < 3; ++a) within = within && std::fabs(x[a] - p[a]) <= r;
+                if (within && ref.locate(x[0], x[1], x[2])[0] >= 0 && ref.holds(item)) {
+                    EXPECT_TRUE(std::binary_search(got.begin(), got.end(), item))
+                        << "round " << round << " item " << item;
+                }
+            }
+            nonEmpty += got.empty() ? 0 : 1;
+        }
+        // A cube beside the box finds nothing.
+        EXPECT_TRUE(items(t.queryAround(hi[0] + 2.0f * cell, lo[1], lo[2], cell)).empty());
+    }
+    EXPECT_GT(nonEmpty, 200 * 40 / 3);
 }
 
 TEST(Octree, QueryOfEveryCellOfAFullSmallTreeMatchesTheModel) {

@@ -368,22 +368,21 @@ TEST(SelfCollision, GelObjectForwardsToItsSolver) {
 }
 
 TEST(SelfCollision, SubFrameRateBeyondThirtyTwoBitsIsNotWrapped) {
-    // 32 sub-frames of (2^27 + 1) frames per second: 2^32 + 32 sub-frames per
-    // second, in which the arm's step of 0.2 is far too long to be a contact.
-    // (Wrapped to 32 bits it would be a rate of 32, at which it is one.)
-    for (int fps : {32, (1 << 27) + 1}) {
+    // The arm's step of 0.2 is a contact at any sub-frame rate, however short
+    // the sub-frame: at 32 per second, at 2^32 + 32 and at 2^32 per second
+    // (which, wrapped to 32 bits, would be no rate at all and find nothing).
+    struct Case {
+        int fps, subFrameCount;
+    };
+    const Case cases[] = {{32, 1}, {(1 << 27) + 1, 32}, {1 << 27, 32}};
+    for (const Case& k : cases) {
         FoldedGel g(0.15f);
         driveThrough(g);
-        g.gel->clock.fps = fps;
-        g.gel->clock.subFrameCount = fps == 32 ? 1 : 32;
+        g.gel->clock.fps = k.fps;
+        g.gel->clock.subFrameCount = k.subFrameCount;
         const std::vector<float> before = allDisp(*g.solver);
-        const int result = g.solver->collision(1, 1, 1, 0.0f, 0);
-        if (fps == 32) {
-            EXPECT_EQ(result, 1) << "at 32 sub-frames per second the arm hits the other";
-        } else {
-            EXPECT_EQ(result, 0);
-            EXPECT_EQ(allDisp(*g.solver), before);
-        }
+        EXPECT_EQ(g.solver->collision(1, 1, 1, 0.0f, 0), 1) << k.fps << " x " << k.subFrameCount;
+        EXPECT_NE(allDisp(*g.solver), before) << k.fps << " x " << k.subFrameCount;
     }
 }
 

@@ -4,10 +4,13 @@
 // glue links with their partner gels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
 #include "base/part_mask.h"
+#include "collision/contact_list.h"
 #include "form/form.h"
 #include "groups/zgroup.h"
 #include "solver/astate.h"
@@ -123,6 +126,64 @@ TEST(GelGroupCollision, FallingGelIsStoppedAndMomentumIsKept) {
         // the facing centres shrinks.
         EXPECT_LT(PredictedY(s.a, kTopCentre) - PredictedY(s.b, kBottomCentre), 0.5f * overlap0) << k.gap;
         EXPECT_LT(PredictedY(s.a, kTopCentre), 1.0f);
+    }
+}
+
+TEST(GelGroupCollision, PointsAlreadyBehindAFaceAreFoundWhateverTheirMotion) {
+    // The upper gel sits a little into the lower one and barely moves: its
+    // bottom nodes lie behind the lower gel's top face, deeper than twice
+    // their motion. They are still found and pushed back out.
+    struct Case {
+        float depth;  // of the upper gel's bottom below the lower gel's top
+        float fall;   // the upper gel's step displacement along y
+        int symmetry;
+    };
+    const Case cases[] = {{0.05f, 0.0f, 0}, {0.1f, 0.0f, 2}, {0.2f, -0.01f, 0}, {0.2f, 0.0f, 2}};
+    for (const Case& k : cases) {
+        Stack s(-k.depth, k.fall);
+        const float overlap0 = PredictedY(s.a, kTopCentre) - PredictedY(s.b, kBottomCentre);
+        ASSERT_GT(overlap0, 0.0f);
+        EXPECT_EQ(s.g.collision(2, 1, 1, 1, 1, 0.0f, 0.0f, k.symmetry), 1) << k.depth << " " << k.fall;
+        EXPECT_LT(PredictedY(s.a, kTopCentre) - PredictedY(s.b, kBottomCentre), 0.5f * overlap0) << k.depth;
+        EXPECT_TRUE(AllFinite(s.a));
+        EXPECT_TRUE(AllFinite(s.b));
+    }
+}
+
+TEST(GelGroupCollision, TheFaceTreeFindsWhatEveryFaceFinds) {
+    // A gel of spacing 0.1 falls onto another that slides sideways: the
+    // contacts found through the lower gel's octree (filed at the predicted
+    // face centres) are those found by testing every face.
+    struct Case {
+        float dx, dz;  // of the upper gel over the lower
+    };
+    const Case cases[] = {{0.0f, 0.0f}, {0.03f, -0.02f}, {0.047f, 0.012f}, {-0.021f, 0.038f}};
+    for (const Case& k : cases) {
+        ZGroup g;
+        ZObject* a = MakeGel(1, 6, 0.1f, ZVECTOR{0.0f, 0.0f, 0.0f});
+        ZObject* b = MakeGel(2, 6, 0.1f, ZVECTOR{k.dx, 0.505f, k.dz});
+        g.addToZList(a);
+        g.addToZList(b);
+        InSubFrame(g);
+        SetDisp(a, 0.02f, 0.0f, 0.0f);
+        SetDisp(b, 0.0f, -0.03f, 0.0f);
+        for (ZObject* o : {a, b}) o->solver->setCollideMasks(1, 1, 0, 1, 1);
+        auto contacts = [&]() {
+            ZCList list;
+            ZGroup::collideGelPair(&list, b->solver, a->solver, 1, 1, 0.0f, 0.0f, b->solver->stepContext());
+            std::vector<std::array<int, 3>> found;
+            for (const ZContact* c = list.head; c != nullptr; c = c->next)
+                found.push_back({c->node1, c->node2, c->face});
+            ZClearCList(&list);
+            std::sort(found.begin(), found.end());
+            return found;
+        };
+        a->solver->createOTree();
+        const std::vector<std::array<int, 3>> withTree = contacts();
+        a->solver->destroyOTree();
+        const std::vector<std::array<int, 3>> everyFace = contacts();
+        EXPECT_GT(everyFace.size(), 30u);
+        EXPECT_EQ(withTree, everyFace) << k.dx << " " << k.dz;
     }
 }
 

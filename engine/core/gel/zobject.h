@@ -8,6 +8,7 @@
 
 #include "base/frame_clock.h"
 #include "body/zbody.h"
+#include "gel/finite_hold.h"
 #include "gel/view_record.h"
 
 class ZAState;
@@ -181,6 +182,18 @@ public:
     void initialiseAtSnapshot(int d);
     /// Computes one frame in sub-frames around the host's callback.
     void stepFrame(ZLSubFrameCallback cb);
+    /// At the start of a computed frame of subFrames sub-frames: true when
+    /// the gel is held at its last finite state and the frame is to run no
+    /// sub-frame; otherwise the hold, if any, ends and the working state is
+    /// copied (see gel/finite_hold.h).
+    bool holdsFiniteState(int subFrames);
+    /// At the end of the sub-frames: a held gel, or one whose positions or
+    /// velocities are no longer all finite, gets back the frame-start copy;
+    /// the first frame that fails holds the gel and writes one diagnostic
+    /// line with the advised sub-frame count.
+    void checkFiniteState(int subFrames);
+    /// Ends the hold and forgets the copy's solver (the solver is going).
+    void releaseFiniteHold();
     /// The counters of a computed frame: computed frame + 1, touched frame
     /// raised to it, current frame = computed frame.
     void advanceFrameCounters();
@@ -298,6 +311,7 @@ public:
     ZVIEWREC* viewRecords = nullptr;     ///< one per node, for the screen operations
     uint32_t drawMasks[3] = {};          ///< draw masks of part kinds 2, 8 and 16
     int dsUsed = -1;                     ///< snapshot slots in use; -1 until derived from the frames
+    ZFiniteHold finiteHold;              ///< frame-start copy and hold of the working state
 
 private:
     /// The solver as a body, null while the gel is not physical.

@@ -672,6 +672,11 @@ TEST_P(GelFiniteHoldLift, ChangeOfTheHostStepsTheGelAgain) {
     testing::internal::CaptureStderr();
     const int held = RunUntilHeld(*gel);
     ASSERT_GE(held, 2);
+    // Unchanged, the hold goes on: the callback is only asked for the count.
+    ASSERT_TRUE(AllFinite(CurrentPositions(*gel)));
+    CallLog::reset(gel.get(), 0);
+    gel->animate(&CallLog::subFrameCb);
+    EXPECT_EQ(CallLog::get().calls.size(), 1u);
     c.change(*gel);
     CallLog::reset(gel.get(), 0);
     gel->animate(&CallLog::subFrameCb);

@@ -879,8 +879,12 @@ TEST(GelGroupDrive, GelThatFailsIsHeldWhileTheOthersStepOn) {
     ASSERT_GE(held, 2) << "gel 1 never stopped moving";
     for (size_t f = 0; f < first.size(); ++f) {
         for (const ZVECTOR& p : first[f]) ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
-        if (static_cast<int>(f) + 1 >= held) EXPECT_TRUE(SameBits(first[f], first[held - 2])) << "frame " << f + 1;
-        if (f > 0) EXPECT_FALSE(SameBits(second[f], second[f - 1])) << "gel 2 stopped at frame " << f + 1;
+        if (static_cast<int>(f) + 1 >= held) {
+            EXPECT_TRUE(SameBits(first[f], first[held - 2])) << "frame " << f + 1;
+        }
+        if (f > 0) {
+            EXPECT_FALSE(SameBits(second[f], second[f - 1])) << "gel 2 stopped at frame " << f + 1;
+        }
     }
     EXPECT_EQ(said, "ZObject::stepFrame: gel 1 left non-finite positions or velocities in frame " + std::to_string(held) +
                         " with 1 sub-frames per frame and keeps its last finite state; its matter is advised 10 "

@@ -1,4 +1,14 @@
 // zobject.h - the gel object: the deformable body as the host sees it.
+//
+// A computed frame that leaves a non-finite position or velocity (too few
+// sub-frames for the matter) is undone: the gel gets back the state it had
+// after its last finite frame, says so once on the diagnostics channel with
+// the sub-frame count its matter is advised, and is held. Held, a frame runs
+// no sub-frame and the gel keeps that state, until the frame's sub-frame
+// count (the host's answer or the matter's need), the matter, or the
+// positions or velocities differ from those of the frame that failed (a
+// state set, a rewind, a move, a new solver); then the gel steps again, and
+// a new failure says so again (gel/finite_hold.h).
 #ifndef ZELLOID_ZOBJECT_H
 #define ZELLOID_ZOBJECT_H
 

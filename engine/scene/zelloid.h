@@ -287,8 +287,20 @@ public:
     /// Marks frames from f on as to be computed again.
     void touch(int f);
     /// Advances the gel by one frame; cb answers the sub-frame count (null handle) and runs in every sub-frame.
+    ///
+    /// A computed frame that leaves a non-finite position or velocity (too
+    /// few sub-frames for the matter: see ZGetOptimumFr and optimizeFR) is
+    /// undone: the gel keeps the state it had after its last finite frame
+    /// and one diagnostic line names the gel, the frame, its sub-frame count
+    /// and the advised count. Later frames then run no sub-frame (cb is
+    /// still asked for the count) and keep that state, until the host
+    /// changes the frame's sub-frame count (its answer, or the matter's
+    /// need), the matter, or the positions or velocities (a state set, a
+    /// rewind, a move); then the gel steps again, and a new failure says so
+    /// again. A finite run is not changed by any of this.
     void animate(int (*cb)(CZLGelObject*, int, unsigned long));
-    /// Brings the gel to frame f; cb2 is called after every frame computed or reached.
+    /// Brings the gel to frame f; cb2 is called after every frame computed or
+    /// reached. Frames that fail are undone and held as for animate.
     void evaluate(int f, int (*cb)(CZLGelObject*, int, unsigned long),
                   void (*cb2)(CZLGelObject*, int, unsigned long));
     /// Changes the lattice spacing, rescaling stored state 0. A metric below
@@ -573,9 +585,13 @@ public:
     /// Marks frames from f on as to be computed again.
     void touch(int sel, int f);
     /// Advances the selection by one frame; cb answers the sub-frame count
-    /// (null handle) and runs once in every sub-frame with this handle.
+    /// (null handle) and runs once in every sub-frame with this handle. A
+    /// selected gel whose frame leaves a non-finite position or velocity
+    /// keeps its last finite state as under CZLGelObject::animate; a held
+    /// gel is stepped with the others and put back at each frame's end.
     void animate(int sel, int (*cb)(CZLGelGroup*, int, unsigned long));
-    /// Brings the selection to frame f; cb2 follows every frame computed or reached.
+    /// Brings the selection to frame f; cb2 follows every frame computed or
+    /// reached. Frames that fail are undone and held as for animate.
     void evaluate(int sel, int f, int (*cb)(CZLGelGroup*, int, unsigned long),
                   void (*cb2)(CZLGelGroup*, int, unsigned long));
 

@@ -76,10 +76,14 @@ void driveStepFrame(ZFrameDriveHost& h) {
         const int want = h.askSubFrames();
         c.subFrameCount = want > need ? want : need;
         c.subFrame = 1;
-        do {
-            if (!h.runSubFrame()) break;
-            c.subFrame += 1;
-        } while (c.subFrame <= c.subFrameCount);
+        if (h.startSubFrames(c.subFrameCount)) {
+            const int count = c.subFrameCount;
+            do {
+                if (!h.runSubFrame()) break;
+                c.subFrame += 1;
+            } while (c.subFrame <= c.subFrameCount);
+            h.endSubFrames(count);
+        }
     }
     h.advanceFrame();
     c.currentFrame = c.computedFrame;

@@ -64,6 +64,12 @@ public:
     virtual int subFramesNeeded() = 0;
     /// The sub-frames the host's callback wants (its first call); 1 without one.
     virtual int askSubFrames() = 0;
+    /// Called before the sub-frames of a frame of count sub-frames; false
+    /// when the frame runs none (a gel held at its last finite state).
+    virtual bool startSubFrames(int /*count*/) { return true; }
+    /// Called after the sub-frames of a frame that ran them (count: the
+    /// frame's sub-frame count when they started).
+    virtual void endSubFrames(int /*count*/) {}
     /// Runs one sub-frame (both phases around the host's callback); false
     /// when the callback took the solver away and the frame ends there.
     virtual bool runSubFrame() = 0;

@@ -1,4 +1,14 @@
 // zobject.h - the gel object: the deformable body as the host sees it.
+//
+// A computed frame that leaves a non-finite position or velocity (too few
+// sub-frames for the matter) is undone: the gel gets back the state it had
+// after its last finite frame, says so once on the diagnostics channel with
+// the sub-frame count its matter is advised, and is held. Held, a frame runs
+// no sub-frame and the gel keeps that state, until the frame's sub-frame
+// count (the host's answer or the matter's need), the matter, or the
+// positions or velocities differ from those of the frame that failed (a
+// state set, a rewind, a move, a new solver); then the gel steps again, and
+// a new failure says so again (gel/finite_hold.h).
 #ifndef ZELLOID_ZOBJECT_H
 #define ZELLOID_ZOBJECT_H
 
@@ -8,6 +18,7 @@
 
 #include "base/frame_clock.h"
 #include "body/zbody.h"
+#include "gel/finite_hold.h"
 #include "gel/view_record.h"
 
 class ZAState;
@@ -183,6 +194,18 @@ public:
     void initialiseAtSnapshot(int d);
     /// Computes one frame in sub-frames around the host's callback.
     void stepFrame(ZLSubFrameCallback cb);
+    /// At the start of a computed frame of subFrames sub-frames: true when
+    /// the gel is held at its last finite state and the frame is to run no
+    /// sub-frame; otherwise the hold, if any, ends and the working state is
+    /// copied (see gel/finite_hold.h).
+    bool holdsFiniteState(int subFrames);
+    /// At the end of the sub-frames: a held gel, or one whose positions or
+    /// velocities are no longer all finite, gets back the frame-start copy;
+    /// the first frame that fails holds the gel and writes one diagnostic
+    /// line with the advised sub-frame count.
+    void checkFiniteState(int subFrames);
+    /// Ends the hold and forgets the copy's solver (the solver is going).
+    void releaseFiniteHold();
     /// The counters of a computed frame: computed frame + 1, touched frame
     /// raised to it, current frame = computed frame.
     void advanceFrameCounters();
@@ -300,6 +323,7 @@ public:
     ZVIEWREC* viewRecords = nullptr;     ///< one per node, for the screen operations
     uint32_t drawMasks[3] = {};          ///< draw masks of part kinds 2, 8 and 16
     int dsUsed = -1;                     ///< snapshot slots in use; -1 until derived from the frames
+    ZFiniteHold finiteHold;              ///< frame-start copy and hold of the working state
 
 private:
     /// The solver as a body, null while the gel is not physical.

@@ -7,6 +7,7 @@
 ZBody* ZObject::solverBody() { return solver; }
 
 void ZObject::destroySolver() {
+    releaseFiniteHold();
     delete solver;
     solver = nullptr;
 }

@@ -301,6 +301,17 @@ public:
     bool canStep() override { return true; }
     int subFramesNeeded() override { return g.getCurMatFR(sel); }
     int askSubFrames() override { return step != nullptr ? step(nullptr, 0, g.userData) : 1; }
+    // Each selected gel keeps its frame-start copy; a held gel is stepped
+    // with the others and gets its kept state back at the frame's end.
+    bool startSubFrames(int count) override {
+        for (ZObject* o = g.head; o != nullptr; o = o->next)
+            if (matches(o, sel)) o->holdsFiniteState(count);
+        return true;
+    }
+    void endSubFrames(int count) override {
+        for (ZObject* o = g.head; o != nullptr; o = o->next)
+            if (matches(o, sel)) o->checkFiniteState(count);
+    }
     bool runSubFrame() override {
         g.runSubFrame(sel, step);
         return true;

@@ -7,9 +7,11 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "form/form.h"
 #include "gel_drive_fixture.h"
 #include "solver/astate.h"
 
@@ -518,6 +520,201 @@ TEST(GelLoop, EvaluateGrowsALoopFromAFarInitialFrameWithoutOverflow) {
     gel->evaluate(3, nullptr, nullptr);
     EXPECT_EQ(gel->clock.computedFrame, 3);
     EXPECT_EQ(gel->clock.loopLength, INT_MAX) << "the longest loop a clock can hold";
+}
+
+// ---- The hold at the last finite state ----
+
+/// A gel of default matter at spacing 0.1 and 30 fps, started at rest in
+/// the form's shape: the matter asks for 1 sub-frame, far too few (its
+/// advice is 10), and one sub-frame per frame overflows into non-finite
+/// values within a second.
+std::unique_ptr<ZObject> MakeFineGel(int n = 4) {
+    ZCUBE cube = {n, n, n, 0.1f, 1.0f, 1.0f, 1.0f};
+    ZForm form(&cube);
+    form.fill();
+    ZMATTER matter;
+    ZSetDefaultMatter(&matter);
+    std::unique_ptr<ZObject> gel(form.createGel(1, 30, 0, 0, &matter));
+    if (!gel) return gel;
+    gel->createAState(0);
+    gel->initialise(ZSTATE_REST);
+    gel->setState(0);
+    gel->owner = kOwner;
+    return gel;
+}
+
+/// Sub-frames the host asks for; its sub-frame calls do nothing.
+int g_answer = 0;
+int AnswerCb(CZLGelObject*, int, unsigned long) { return g_answer; }
+
+std::vector<ZVECTOR> CurrentVelocities(const ZObject& g) { return std::vector<ZVECTOR>(g.vel + 1, g.vel + 1 + g.npts); }
+
+bool AllFinite(const std::vector<ZVECTOR>& v) {
+    for (const ZVECTOR& p : v)
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
+    return true;
+}
+
+std::string HoldMessage(int frame, int subFrames) {
+    return "ZObject::stepFrame: gel 1 left non-finite positions or velocities in frame " + std::to_string(frame) +
+           " with " + std::to_string(subFrames) +
+           " sub-frames per frame and keeps its last finite state; its matter is advised 10 sub-frames per frame\n";
+}
+
+/// Positions and velocities after each of frames 1..frames (entry 0: the start).
+struct FrameRun {
+    std::vector<std::vector<ZVECTOR>> pos, vel;
+};
+
+FrameRun Animate(ZObject& gel, int frames) {
+    FrameRun r;
+    r.pos.push_back(CurrentPositions(gel));
+    r.vel.push_back(CurrentVelocities(gel));
+    for (int f = 1; f <= frames; ++f) {
+        gel.animate(&AnswerCb);
+        r.pos.push_back(CurrentPositions(gel));
+        r.vel.push_back(CurrentVelocities(gel));
+    }
+    return r;
+}
+
+/// The first frame whose positions are those of the frame before it; 0 when none.
+int FirstStillFrame(const FrameRun& r) {
+    for (size_t f = 1; f < r.pos.size(); ++f)
+        if (SameBits(r.pos[f], r.pos[f - 1])) return static_cast<int>(f);
+    return 0;
+}
+
+/// Runs the fine gel at 1 sub-frame until it is held (at most a second);
+/// the frame that failed, 0 when none did.
+int RunUntilHeld(ZObject& gel) {
+    g_answer = 0;
+    const FrameRun r = Animate(gel, 30);
+    return FirstStillFrame(r);
+}
+
+TEST(GelFiniteHold, TooFewSubFramesKeepTheLastFiniteStateAndSaySoOnce) {
+    auto gel = MakeFineGel();
+    ASSERT_NE(gel, nullptr);
+    ASSERT_NE(gel->solver, nullptr);
+    EXPECT_EQ(gel->solver->getCurMatFR(), 1);
+    g_answer = 0;
+    testing::internal::CaptureStderr();
+    const FrameRun r = Animate(*gel, 60);  // two seconds
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(gel->clock.computedFrame, 60);
+    const int held = FirstStillFrame(r);
+    ASSERT_GE(held, 2) << "the gel never stopped moving";
+    EXPECT_LE(held, 20) << "the step was expected to fail within two thirds of a second";
+    // Frame held failed: it and every later frame show frame held - 1, the
+    // last finite state, positions and velocities alike.
+    for (int f = 0; f <= 60; ++f) {
+        EXPECT_TRUE(AllFinite(r.pos[f])) << "frame " << f;
+        EXPECT_TRUE(AllFinite(r.vel[f])) << "frame " << f;
+    }
+    EXPECT_FALSE(SameBits(r.pos[held - 1], r.pos[held - 2]));
+    for (int f = held; f <= 60; ++f) {
+        EXPECT_TRUE(SameBits(r.pos[f], r.pos[held - 1])) << "frame " << f;
+        EXPECT_TRUE(SameBits(r.vel[f], r.vel[held - 1])) << "frame " << f;
+    }
+    EXPECT_EQ(said, HoldMessage(held, 1));
+}
+
+TEST(GelFiniteHold, AdvisedSubFramesLiftTheHold) {
+    auto gel = MakeFineGel();
+    ASSERT_NE(gel, nullptr);
+    testing::internal::CaptureStderr();
+    const int held = RunUntilHeld(*gel);
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_GE(held, 2);
+    EXPECT_EQ(said, HoldMessage(held, 1));
+    const std::vector<ZVECTOR> kept = CurrentPositions(*gel);
+    // Held: the callback is only asked for the count.
+    CallLog::reset(gel.get(), 0);
+    gel->animate(&CallLog::subFrameCb);
+    EXPECT_EQ(CallLog::get().calls.size(), 1u);
+    // The advised answer lifts the hold: the frame runs its ten sub-frames
+    // again (from a state that has grown for many frames, and which no count
+    // can step; it stays held, finite).
+    testing::internal::CaptureStderr();
+    CallLog::reset(gel.get(), 10);
+    gel->animate(&CallLog::subFrameCb);
+    const std::string again = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(CallLog::get().calls.size(), 11u);
+    EXPECT_TRUE(AllFinite(CurrentPositions(*gel)));
+    EXPECT_TRUE(again.empty() || again == HoldMessage(gel->clock.computedFrame, 10)) << again;
+    // With the advised count from the first frame on, two seconds step finitely.
+    testing::internal::CaptureStderr();
+    gel->touch(0);
+    g_answer = 10;
+    const FrameRun mended = Animate(*gel, 60);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(FirstStillFrame(mended), 0);
+    EXPECT_FALSE(SameBits(mended.pos[1], kept));
+    for (int f = 0; f <= 60; ++f) {
+        EXPECT_TRUE(AllFinite(mended.pos[f])) << "frame " << f;
+        EXPECT_TRUE(AllFinite(mended.vel[f])) << "frame " << f;
+    }
+}
+
+struct LiftCase {
+    const char* name;
+    void (*change)(ZObject& gel);  // what the host changes while the gel is held
+    int subFrameCalls;             // sub-frames of the next frame
+};
+
+class GelFiniteHoldLift : public testing::TestWithParam<LiftCase> {};
+
+TEST_P(GelFiniteHoldLift, ChangeOfTheHostStepsTheGelAgain) {
+    const LiftCase& c = GetParam();
+    auto gel = MakeFineGel();
+    ASSERT_NE(gel, nullptr);
+    testing::internal::CaptureStderr();
+    const int held = RunUntilHeld(*gel);
+    ASSERT_GE(held, 2);
+    // Unchanged, the hold goes on: the callback is only asked for the count.
+    ASSERT_TRUE(AllFinite(CurrentPositions(*gel)));
+    CallLog::reset(gel.get(), 0);
+    gel->animate(&CallLog::subFrameCb);
+    EXPECT_EQ(CallLog::get().calls.size(), 1u);
+    c.change(*gel);
+    CallLog::reset(gel.get(), 0);
+    gel->animate(&CallLog::subFrameCb);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(static_cast<int>(CallLog::get().calls.size()), 1 + c.subFrameCalls);
+    EXPECT_TRUE(AllFinite(CurrentPositions(*gel)));
+    EXPECT_TRUE(AllFinite(CurrentVelocities(*gel)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, GelFiniteHoldLift,
+    testing::Values(LiftCase{"MatterTakesItsAdvice", [](ZObject& g) { g.optimizeFR(1, ZSTATE_CURRENT); }, 10},
+                    LiftCase{"RewindToTheFirstFrame", [](ZObject& g) { g.touch(0); }, 1},
+                    LiftCase{"StateSetFromStoredStateZero", [](ZObject& g) { g.initialise(0); }, 1}),
+    [](const testing::TestParamInfo<LiftCase>& info) { return std::string(info.param.name); });
+
+TEST(GelFiniteHold, FiniteFramesAreThoseOfThePlainPhases) {
+    // The drive's frames against the two phases run by hand: the copy and
+    // the check of every frame change no bit of a finite run.
+    auto driven = MakeFineGel();
+    auto plain = MakeFineGel();
+    ASSERT_NE(driven, nullptr);
+    ASSERT_NE(plain, nullptr);
+    g_answer = 10;
+    ZAState* a = plain->solver;
+    for (int f = 1; f <= 30; ++f) {
+        driven->animate(&AnswerCb);
+        plain->clock.subFrameCount = 10;
+        for (plain->clock.subFrame = 1; plain->clock.subFrame <= 10; ++plain->clock.subFrame) {
+            a->stepForces();
+            a->mergeCollideMasks();
+            a->stepIntegrate();
+        }
+        plain->advanceFrameCounters();
+        plain->clock.subFrame = 1;
+        ASSERT_TRUE(SameBits(CurrentPositions(*driven), CurrentPositions(*plain))) << "frame " << f;
+        ASSERT_TRUE(SameBits(CurrentVelocities(*driven), CurrentVelocities(*plain))) << "frame " << f;
+    }
 }
 
 }  // namespace

@@ -10,10 +10,12 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "base/worker_pool.h"
+#include "form/form.h"
 #include "gel_group_fixture.h"
 #include "groups/zgroup.h"
 #include "handles/gel_group_access.h"
@@ -843,6 +845,50 @@ TEST(GelGroupDrive, OneGelGroupDrivesAsTheGel) {
         EXPECT_EQ(group.calls.subFrames, gel.calls.subFrames + row.groupExtraCalls);
         EXPECT_GT(gel.calls.subFrames, 0);
     }
+}
+
+TEST(GelGroupDrive, GelThatFailsIsHeldWhileTheOthersStepOn) {
+    // Gel 1: default matter at spacing 0.1 and rest in the form's shape,
+    // which one sub-frame per frame cannot step (it asks for 1, is advised
+    // 10); gel 2 at spacing 1 steps well at 1.
+    ZCUBE cube = {4, 4, 4, 0.1f, 1.0f, 1.0f, 1.0f};
+    ZForm form(&cube);
+    form.fill();
+    ZMATTER matter;
+    ZSetDefaultMatter(&matter);
+    ZObject* fine = form.createGel(1, 30, 0, 0, &matter);
+    ASSERT_NE(fine, nullptr);
+    fine->createAState(0);
+    fine->initialise(ZSTATE_REST);
+    fine->setState(0);
+    ZGroup g;
+    g.addToZList(fine);
+    g.addToZList(NewBareGel(2, 3));
+    GroupHost::reset(&g, 0);
+    std::vector<std::vector<ZVECTOR>> first, second;
+    testing::internal::CaptureStderr();
+    for (int f = 1; f <= 60; ++f) {
+        g.animate(-1, &GroupHost::stepCb);
+        first.push_back(CurrentPositions(*g.getZObject(1)));
+        second.push_back(CurrentPositions(*g.getZObject(2)));
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    int held = 0;
+    for (size_t f = 1; f < first.size() && held == 0; ++f)
+        if (SameBits(first[f], first[f - 1])) held = static_cast<int>(f) + 1;
+    ASSERT_GE(held, 2) << "gel 1 never stopped moving";
+    for (size_t f = 0; f < first.size(); ++f) {
+        for (const ZVECTOR& p : first[f]) ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+        if (static_cast<int>(f) + 1 >= held) {
+            EXPECT_TRUE(SameBits(first[f], first[held - 2])) << "frame " << f + 1;
+        }
+        if (f > 0) {
+            EXPECT_FALSE(SameBits(second[f], second[f - 1])) << "gel 2 stopped at frame " << f + 1;
+        }
+    }
+    EXPECT_EQ(said, "ZObject::stepFrame: gel 1 left non-finite positions or velocities in frame " + std::to_string(held) +
+                        " with 1 sub-frames per frame and keeps its last finite state; its matter is advised 10 "
+                        "sub-frames per frame\n");
 }
 
 }  // namespace

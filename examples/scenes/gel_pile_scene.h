@@ -23,8 +23,21 @@ namespace pile {
 constexpr int kFps = 60;
 constexpr float kMetric = 0.1f;
 constexpr float kGravity = -9.81f;
-constexpr float kStiffness = 1.25f;
-constexpr float kDamping = 2.0f;            // twice the default: a pile of jelly stops wobbling in a few seconds
+// The matter of every gel. A soft gel stacked on another sways as one: the
+// lower cube's top shears and the upper cube rocks on it. The damping acts on
+// edge-strain rates only, so it is the one brake on that sway. Measured on two
+// 5-point cubes, the upper dropped 5 cm onto the lower 5 cm off centre: at
+// stiffness 1.25 and damping 2 the sway has a period of 0.82 s and loses a
+// sixth of its amplitude per second, still swinging 1 cm after 10 s; at
+// stiffness 1.75 and damping 6 its period is 0.53 s and it loses 30% per
+// second, and stacks 0 to 6 cm off centre rest within 8 s (their mass centres
+// move less than 1 mm over half a second). Damping 4 to 5 leaves them swaying
+// past 10 s; a stiffer gel (2 to 3) does not rest sooner. A dropped cube still
+// wobbles for a few seconds.
+constexpr float kStiffness = 1.75f;
+constexpr float kDamping = 6.0f;
+// The sub-frames are the engine's advised count (30 here: the damping's),
+// which keeps the damping within its stability limit; this is only a floor.
 constexpr int kMinSubFrames = 4;
 constexpr float kSpacing = 0.58f;           // between the centres of a layer's gels
 constexpr float kGlueGap = 0.06f;           // between the glued gels 1 and 2 at the start

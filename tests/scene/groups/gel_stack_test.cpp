@@ -1,0 +1,118 @@
+// gel_stack_test.cpp - two of the gel pile's cubes, the upper dropped 5 cm
+// onto the lower and off centre along x, through the pile's own sub-frame
+// callback and matter: the stack comes to rest on the lower cube within the
+// run, by the rule the pile is judged by (mass centres still over the last
+// 30 frames, nodes slow, no gel inside the other).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "base/zl_math.h"
+#include "gel_pile_scene.h"
+
+namespace {
+
+constexpr int kStackFrames = 420;          // 7 s: the slowest case settles by 5.5 s
+constexpr float kDrop = 0.05f;             // the upper cube's fall onto the lower
+constexpr float kRestMotion = 0.001f;      // of a mass centre over the last 30 frames
+constexpr double kRestSpeed = 0.01;        // mean node speed over the last 30 frames
+constexpr float kRestIntrusion = 0.05f;    // of a cell
+
+struct StackRun {
+    float motion = 0.0f;     ///< largest mass-centre motion over the last frames
+    double speed = 0.0;      ///< mean node speed over the last frames
+    float deepest = -1.0f;   ///< deepest intrusion of one cube into the other, in cells
+    ZVECTOR lower{0, 0, 0}, upper{0, 0, 0};  ///< mass centres at the end
+    int subFrames = 0;
+};
+
+/// Two 5-point cubes, the lower on the floor, the upper kDrop above it and
+/// `offset` along x; run for `frames` frames through the pile's callback.
+StackRun RunStack(float offset, int frames) {
+    StackRun run;
+    pile::Cost() = pile::PileCost{};
+    pile::Cost().folds = {false, false};
+    CZLGelGroup group;
+    std::vector<std::unique_ptr<pile::PileGel>> gels;
+    for (int n = 0; n < 2; ++n) {
+        auto g = pile::Shape(false, 5, "#000000");
+        const float bottom = n == 0 ? 0.0f : 4 * pile::kMetric + kDrop;
+        if (!pile::BuildPileGel(*g, n + 1, n == 0 ? 0.0f : offset, bottom, 0.0f, 0.0f)) return run;
+        group.addToZList(g->gel);
+        gels.push_back(std::move(g));
+    }
+    group.checkSync(-1);
+    run.subFrames = group.getCurMatFR(-1);
+
+    std::vector<std::vector<ZVECTOR>> centres;
+    std::vector<double> speeds;
+    for (int f = 1; f <= frames; ++f) {
+        group.animate(-1, &pile::PileSubFrame);
+        std::vector<ZVECTOR> c(2, ZVECTOR{0, 0, 0});
+        double speed = 0.0;
+        int nodes = 0;
+        for (size_t n = 0; n < gels.size(); ++n) {
+            pile::PileGel& g = *gels[n];
+            g.prev = g.now;
+            g.now = Positions(*g.gel);
+            g.gel->getPos(pile::kAllNodes, ZSTATE_CURRENT, ZAXIS_ALL, &c[n], nullptr, nullptr);
+            for (size_t e = 1; e < g.now.size(); ++e) {
+                const float dx = g.now[e].x - g.prev[e].x, dy = g.now[e].y - g.prev[e].y,
+                            dz = g.now[e].z - g.prev[e].z;
+                speed += std::sqrt(dx * dx + dy * dy + dz * dz) * pile::kFps;
+                ++nodes;
+            }
+        }
+        centres.push_back(c);
+        speeds.push_back(speed / nodes);
+        run.deepest = std::fmax(run.deepest, std::fmax(pile::DeepestIntrusion(*gels[0], *gels[1]),
+                                                       pile::DeepestIntrusion(*gels[1], *gels[0])));
+    }
+    const int last = pile::kSettleFrames;
+    if (frames <= last) return run;
+    for (size_t n = 0; n < 2; ++n) {
+        const ZVECTOR& a = centres[frames - 1 - last][n];
+        const ZVECTOR& b = centres[frames - 1][n];
+        const float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
+        run.motion = std::fmax(run.motion, std::sqrt(dx * dx + dy * dy + dz * dz));
+    }
+    for (int f = frames - last; f < frames; ++f) run.speed += speeds[f];
+    run.speed /= last;
+    run.lower = centres[frames - 1][0];
+    run.upper = centres[frames - 1][1];
+    return run;
+}
+
+TEST(GelStack, PileMatterAsksTheAdvisedSubFramesWithinTheStabilityLimits) {
+    ZMATTER matter;
+    ZSetDefaultMatter(&matter);
+    matter.m[3] = pile::kStiffness;
+    matter.m[5] = pile::kDamping;
+    const int advised = static_cast<int>(std::ceil(ZGetOptimumFr(pile::kFps, pile::kMetric, &matter)));
+    const StackRun run = RunStack(0.0f, 0);
+    EXPECT_EQ(run.subFrames, std::max(advised, pile::kMinSubFrames));
+    float stiffMax = 0.0f, dampMax = 0.0f;
+    ZGetStabilityLimits(pile::kFps, run.subFrames, pile::kMetric, matter.m[4], 1.0f, 1.0f, &stiffMax, &dampMax);
+    EXPECT_LE(pile::kStiffness, stiffMax);
+    EXPECT_LE(pile::kDamping, dampMax);
+}
+
+TEST(GelStack, UpperCubeDroppedOffCentreComesToRestOnTheLower) {
+    static const float kOffsets[] = {0.0f, 0.03f, 0.05f};
+    for (float offset : kOffsets) {
+        SCOPED_TRACE(testing::Message() << "offset " << offset);
+        const StackRun run = RunStack(offset, kStackFrames);
+        EXPECT_LT(run.motion, kRestMotion);
+        EXPECT_LT(run.speed, kRestSpeed);
+        EXPECT_LT(run.deepest, kRestIntrusion);
+        // Still on the lower cube: a cube's height above it, over its top.
+        EXPECT_NEAR(run.upper.y - run.lower.y, 4 * pile::kMetric, 0.5f * pile::kMetric);
+        EXPECT_LT(std::fabs(run.upper.x - run.lower.x), 2 * pile::kMetric);
+        EXPECT_LT(std::fabs(run.upper.z - run.lower.z), 2 * pile::kMetric);
+    }
+}
+
+}  // namespace

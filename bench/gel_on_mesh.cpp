@@ -1,18 +1,26 @@
 // gel_on_mesh.cpp - headless benchmark of a gel on a polygon mesh: a lattice
 // cube of N^3 nodes falls onto a floor mesh of M x M quads, or of the same
-// floor as 2 M^2 triangles, and settles for 120 frames, colliding through the
+// floor as 2 M^2 triangles, and settles (see below), colliding through the
 // geometry object's collision call (mode 3: the gel's points against the
 // mesh's faces; mode 6: both ways, twice) in every sub-frame. Prints
-// node-substeps per second of the timed frame loop, the cost of one collision
-// call per surface node and whether the run stayed valid. Where Bullet was
+// node-substeps per second and milliseconds per frame of the timed frame
+// loop, the cost of one collision call per surface node and a verdict per run
+// (size, mesh, face kind, mode): valid when no node was ever more than 1 cm
+// below the floor at the end of a frame, and at the end every node lies above
+// the floor minus 1 cm and the cube rests (mean node speed below 0.01 m/s
+// over the last 30 frames). A run lasts 120 frames and then goes on until the
+// cube rests, up to --max-frames (default 1800: a large soft cube's own
+// squash oscillation is damped slowly, on a wall floor as on the mesh).
+// Where Bullet was
 // found at build time, the same scene runs in Bullet's soft bodies against a
 // btBvhTriangleMeshShape floor in the same run, and the ratio is printed.
 //
-// Usage: gel_on_mesh [--n N]... [--m M]... [--mode 3|6]... [--peer-substeps S]
+// Usage: gel_on_mesh [--n N]... [--m M]... [--mode 3|6]... [--max-frames F] [--peer-substeps S]
 //   --peer-substeps S  Bullet's sub-steps per frame (default: the engine's,
 //                      doubled up to 128 until Bullet holds the cube)
 // Exit status 1 when any engine run fails its validity checks.
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +40,24 @@ using Clock = std::chrono::steady_clock;
 
 constexpr float kHalfFloor = 2.0f;  // the floor spans x and z from -2 to 2
 constexpr int kSurfacePart = 1;     // collision part 1: the gel's surface nodes
+constexpr float kMeshDepthTolerance = 0.01f;  // deepest allowed node below the floor
+constexpr float kRestSpeed = 0.01f;           // mean node speed of a resting cube, m/s
+constexpr int kRestFrames = 30;               // frames over which the rest speed is taken
+constexpr int kMinFrames = geldrop::kFrames;  // frames of every run
+constexpr int kDefaultMaxFrames = 1800;       // frames of a run whose cube does not come to rest
+
+// The verdict of one engine run on the mesh.
+struct MeshValidity {
+    bool finite = true;
+    double deepest = 0.0;    // lowest node height at the end of any frame
+    double lowestEnd = 0.0;  // lowest node height at the end
+    double restSpeed = 0.0;  // mean node speed over the last kRestFrames frames
+    int frames = 0;          // frames run
+    bool ok() const {
+        return finite && deepest >= -kMeshDepthTolerance && lowestEnd >= -kMeshDepthTolerance &&
+               restSpeed < kRestSpeed;
+    }
+};
 
 // The floor y = 0 as (M + 1)^2 points and M^2 quads (facing up), or each
 // quad split into the triangles (a, b, c) and (a, c, d).
@@ -64,6 +90,7 @@ void BuildFloor(GObject& mesh, int m, bool triangles) {
 
 struct EngineRun {
     geldrop::Validity validity;
+    MeshValidity mesh;
     double seconds = 0.0;
     double collisionSeconds = 0.0;
     long subSteps = 0;
@@ -98,7 +125,7 @@ int MeshSubFrame(CZLGelObject*, int geln, unsigned long) {
     return 0;
 }
 
-EngineRun RunEngine(int n, int m, bool triangles, int mode) {
+EngineRun RunEngine(int n, int m, bool triangles, int mode, int maxFrames) {
     EngineRun run;
     geldrop::Scene scene(n, geldrop::kStiffness);
     if (!scene.ready()) return run;
@@ -111,10 +138,44 @@ EngineRun RunEngine(int n, int m, bool triangles, int mode) {
     for (int e = 1; e <= gel->npts; ++e)
         if ((gel->collisionMask[e] & bit) != 0) ++run.surfaceNodes;
     run.subStepsPerFrame = scene.subFrames();
-    const auto t0 = Clock::now();
-    for (int f = 0; f < geldrop::kFrames; ++f) gel->animate(&MeshSubFrame);
-    run.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    const int count = gel->npts;
+    const ZVECTOR* pos = gel->solver->pos;
+    std::vector<ZVECTOR> last(pos + 1, pos + 1 + count);
+    double deepest = INFINITY;
+    double recent[kRestFrames] = {};  // mean node speed of the last frames, a ring
+    double recentSum = 0.0;
+    double seconds = 0.0;
+    int f = 0;
+    while (f < maxFrames) {
+        const auto t0 = Clock::now();
+        gel->animate(&MeshSubFrame);
+        seconds += std::chrono::duration<double>(Clock::now() - t0).count();
+        // The checks lie outside the timed loop.
+        double frameSpeed = 0.0;
+        for (int e = 1; e <= count; ++e) {
+            const ZVECTOR& p = pos[e];
+            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) run.mesh.finite = false;
+            deepest = p.y < deepest ? p.y : deepest;
+            const double dx = p.x - last[e - 1].x, dy = p.y - last[e - 1].y, dz = p.z - last[e - 1].z;
+            frameSpeed += std::sqrt(dx * dx + dy * dy + dz * dz) * geldrop::kFps;
+            last[e - 1] = p;
+        }
+        double& slot = recent[f % kRestFrames];
+        recentSum += frameSpeed / count - slot;
+        slot = frameSpeed / count;
+        ++f;
+        if (f >= kMinFrames && f >= kRestFrames && recentSum / kRestFrames < kRestSpeed) break;
+    }
+    // The ring's sum again, free of the running sum's rounding.
+    double restSum = 0.0;
+    for (double v : recent) restSum += v;
+    run.seconds = seconds;
     run.validity = scene.check();
+    run.mesh.deepest = deepest;
+    run.mesh.lowestEnd = run.validity.lowest;
+    run.mesh.restSpeed = restSum / kRestFrames;
+    run.mesh.frames = f;
+    run.mesh.finite = run.mesh.finite && run.validity.finite;
     return run;
 }
 
@@ -187,6 +248,7 @@ double Rate(int n, long subSteps, double seconds) {
 int main(int argc, char** argv) {
     std::vector<int> sizes, meshes, modes;
     int peerSubSteps = 0;
+    int maxFrames = kDefaultMaxFrames;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--n") == 0 && i + 1 < argc) {
             sizes.push_back(std::atoi(argv[++i]));
@@ -194,10 +256,14 @@ int main(int argc, char** argv) {
             meshes.push_back(std::atoi(argv[++i]));
         } else if (std::strcmp(argv[i], "--mode") == 0 && i + 1 < argc) {
             modes.push_back(std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--max-frames") == 0 && i + 1 < argc) {
+            maxFrames = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--peer-substeps") == 0 && i + 1 < argc) {
             peerSubSteps = std::atoi(argv[++i]);
         } else {
-            std::fprintf(stderr, "usage: gel_on_mesh [--n N]... [--m M]... [--mode 3|6]... [--peer-substeps S]\n");
+            std::fprintf(stderr,
+                         "usage: gel_on_mesh [--n N]... [--m M]... [--mode 3|6]... [--max-frames F] "
+                         "[--peer-substeps S]\n");
             return 2;
         }
     }
@@ -214,6 +280,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "gel_on_mesh: mesh size %d outside 1..512\n", m);
             return 2;
         }
+    if (maxFrames < kMinFrames || maxFrames > 100000) {
+        std::fprintf(stderr, "gel_on_mesh: max frames %d outside %d..100000\n", maxFrames, kMinFrames);
+        return 2;
+    }
     if (peerSubSteps < 0 || peerSubSteps > 1000) {
         std::fprintf(stderr, "gel_on_mesh: peer sub-steps %d outside 0..1000\n", peerSubSteps);
         return 2;
@@ -231,20 +301,22 @@ int main(int argc, char** argv) {
             double bestEngine = 0.0;
             for (int triangles = 0; triangles <= 1; ++triangles)
                 for (int mode : modes) {
-                    const EngineRun r = RunEngine(n, m, triangles != 0, mode);
+                    const EngineRun r = RunEngine(n, m, triangles != 0, mode, maxFrames);
                     const double rate = Rate(n, r.subSteps, r.seconds);
                     const double perNode = r.collisionCalls > 0 && r.surfaceNodes > 0
                                                ? 1e9 * r.collisionSeconds / r.collisionCalls / r.surfaceNodes
                                                : 0.0;
-                    std::printf("engine=zelloid N=%d M=%d faces=%s mode=%d substeps_per_frame=%d seconds=%.4f "
-                                "node_substeps_per_s=%.0f collision_ns_per_surface_node=%.1f "
-                                "collision_share=%.3f valid=%d lowest=%.5f mean_height=%.5f rest_height=%.5f\n",
-                                n, m, triangles ? "triangles" : "quads", mode, r.subStepsPerFrame, r.seconds, rate,
-                                perNode, r.seconds > 0 ? r.collisionSeconds / r.seconds : 0.0,
-                                r.validity.ok() ? 1 : 0, r.validity.lowest, r.validity.meanHeight,
+                    std::printf("engine=zelloid N=%d M=%d faces=%s mode=%d substeps_per_frame=%d frames=%d "
+                                "seconds=%.4f ms_per_frame=%.3f node_substeps_per_s=%.0f collision_ns_per_surface_node=%.1f "
+                                "collision_share=%.3f valid=%d deepest=%.5f rest_speed=%.5f lowest=%.5f "
+                                "mean_height=%.5f rest_height=%.5f\n",
+                                n, m, triangles ? "triangles" : "quads", mode, r.subStepsPerFrame, r.mesh.frames,
+                                r.seconds, r.mesh.frames > 0 ? 1000.0 * r.seconds / r.mesh.frames : 0.0, rate, perNode,
+                                r.seconds > 0 ? r.collisionSeconds / r.seconds : 0.0, r.mesh.ok() ? 1 : 0,
+                                r.mesh.deepest, r.mesh.restSpeed, r.validity.lowest, r.validity.meanHeight,
                                 r.validity.restHeight);
                     std::fflush(stdout);
-                    allValid = allValid && r.validity.ok();
+                    allValid = allValid && r.mesh.ok();
                     subSteps = r.subStepsPerFrame;
                     if (triangles && mode == 3) bestEngine = rate;
                 }

@@ -36,6 +36,15 @@ ZVECTOR velocityOf(const ZVECTOR* velocities, int p) {
     return velocities != nullptr ? velocities[p] : ZVECTOR{0.0f, 0.0f, 0.0f};
 }
 
+// The vertex search's reach: until a face has been found, at least twice the
+// point's motion relative to the face (R), since a fixed 6 h dt would let a
+// face faster than 6 lattice spacings per second pass a mesh point unseen;
+// after a hit, the best distance. Without a time step (limit 0) it stays as it is.
+float vertexSearchReach(float limit, bool found, float R) {
+    if (found || !(limit > 0.0f)) return limit;
+    return std::fmax(limit, 2.0f * R);
+}
+
 }  // namespace
 
 int ZAState::collideGeoFaces(int b, const ZVECTOR* points, const ZVECTOR* velocities,
@@ -167,7 +176,7 @@ int ZAState::nearestFaceForVertex(int b, const ZVECTOR* P, const ZVECTOR* Pp, co
         const float t = hf.y;
         const float R = maxFaceDispDiff(a, bb, c, d, mx, my, mz);
         const float dist = std::fabs(hf.z);
-        const bool nearFace = dist < limit && dist < 2.0f * R;
+        const bool nearFace = dist < vertexSearchReach(limit, best != 0, R) && dist < 2.0f * R;
         const bool inside = nearFace && std::fabs(s - 0.5f) <= 0.5f && std::fabs(t - 0.5f) <= 0.5f;
         const bool widened = nearFace && std::fabs(s - 0.5f) <= 2.0f * R + 0.5f &&
                              std::fabs(t - 0.5f) <= 2.0f * R + 0.5f &&

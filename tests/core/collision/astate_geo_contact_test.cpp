@@ -144,6 +144,115 @@ TEST(GeoProjection, TriangleSearchInsideAndOutside) {
     }
 }
 
+// One triangle (0, 0, 0), (2, 0, 0), (2, 0, 2) facing +y and the quad of the
+// same plane with (0, 0, 2); a point over (1.5, 0.5) lies in the triangle and
+// in the quad's first half.
+Mesh UnitTriangleAndQuad() {
+    Mesh m;
+    const int a = m.add({0, 0, 0}), b = m.add({2, 0, 0}), c = m.add({2, 0, 2}), d = m.add({0, 0, 2});
+    m.triangles.push_back(ZFACE3{{a, b, c}});
+    m.quads.push_back(ZFACE4{{a, b, c, d}});
+    m.g = 1.0f;
+    return m;
+}
+
+// The bottom face of the cube gel (all corners at the lowest y), its centre.
+int BottomFace(const ZAState* s, ZVECTOR* centre) {
+    const float y0 = LowestY(s);
+    for (int f = 1; f <= s->faces; ++f) {
+        ZVECTOR c{0, 0, 0};
+        bool all = true;
+        for (int n : s->faceList[f].node) {
+            all = all && s->pos[n].y == y0;
+            c = add(c, scale(0.25f, s->pos[n]));
+        }
+        if (all) {
+            *centre = c;
+            return f;
+        }
+    }
+    return 0;
+}
+
+TEST(GeoContact, SearchesReachTwiceThePointsMotionUntilAFaceIsFound) {
+    // A point crossing a static face by `step` from `gap` outside it. At
+    // dt = 1/600 the fixed reach is 7.38 g dt = 0.0123 for the mesh faces
+    // (g = 1) and 6 h dt = 0.01 for the gel's faces (h = 1); a point that
+    // passes the face is found while it lies within twice its step.
+    struct Case {
+        float gap, step, dt;
+        bool found;
+    };
+    const Case cases[] = {
+        {0.02f, 0.05f, 1.0f / 600, true},    // beyond the fixed reach, within 2 x step
+        {0.2f, 0.25f, 1.0f / 600, true},     // fast: sixteen times the fixed reach
+        {0.005f, 0.05f, 1.0f / 600, true},   // within the fixed reach
+        {0.02f, 0.015f, 1.0f / 600, false},  // not passed
+        {0.02f, 0.05f, 0.0f, false},         // no time step: nothing
+        {0.005f, 0.05f, 0.0f, false},
+    };
+    const Mesh m = UnitTriangleAndQuad();
+    CubeGel cube;
+    cube.setDisp({0, 0, 0});
+    ZVECTOR centre{0, 0, 0};
+    const int bottom = BottomFace(cube.s, &centre);
+    ASSERT_NE(bottom, 0);
+    for (const Case& c : cases) {
+        // Mesh faces: the gel point comes down onto the face.
+        const ZVECTOR P{1.5f, c.gap, 0.5f};
+        const ZVECTOR Pc{1.5f, c.gap - c.step, 0.5f};
+        const ZVECTOR K{0, 0, 0};
+        ZVECTOR hit{}, F, n, O;
+        const int tri = ZNearestGeoTriangle(&P, &Pc, &K, m.points.data(), nullptr, m.triangles.data(),
+                                            nullptr, m.nPts(), m.nF3(), m.g, 0, 0.0f, c.dt, &hit, &F,
+                                            &n, &O);
+        EXPECT_EQ(tri, c.found ? 1 : 0) << c.gap << " " << c.step << " " << c.dt;
+        if (tri != 0) {
+            EXPECT_NEAR(hit.z, c.gap, 1e-6f);
+        }
+        int half = 0;
+        hit = ZVECTOR{};
+        const int quad = ZNearestGeoQuad(&P, &Pc, &K, m.points.data(), nullptr, m.quads.data(), nullptr,
+                                         m.nPts(), m.nF4(), m.g, 0, 0.0f, c.dt, &hit, &F, &n, &O, &half);
+        EXPECT_EQ(quad, c.found ? 1 : 0) << c.gap << " " << c.step << " " << c.dt;
+        if (quad != 0) {
+            EXPECT_EQ(half, 1);
+            EXPECT_NEAR(hit.z, c.gap, 1e-6f);
+        }
+        // The gel's faces: a mesh point comes up into the bottom face.
+        const ZVECTOR V{centre.x, centre.y - c.gap, centre.z};
+        const ZVECTOR Vp{centre.x, centre.y - c.gap + c.step, centre.z};
+        hit = ZVECTOR{};
+        const int face = cube.s->nearestFaceForVertex(1, &V, &Vp, nullptr, 0, 0.0f, c.dt, &F, &n, &hit);
+        EXPECT_EQ(face, c.found ? bottom : 0) << c.gap << " " << c.step << " " << c.dt;
+        if (face != 0) {
+            EXPECT_NEAR(std::fabs(hit.z), c.gap, 1e-6f);
+        }
+    }
+}
+
+TEST(GeoContact, TriangleSearchKeepsTheNearestPassedFace) {
+    // Two parallel triangles 0.01 and 0.03 below the point, both passed by
+    // its step of 0.05. Once one is found the reach is its distance, so the
+    // nearer wins in either order.
+    for (const bool nearFirst : {true, false}) {
+        Mesh m;
+        for (const float y : nearFirst ? std::vector<float>{-0.01f, -0.03f} : std::vector<float>{-0.03f, -0.01f}) {
+            const int a = m.add({0, y, 0}), b = m.add({2, y, 0}), c = m.add({2, y, 2});
+            m.triangles.push_back(ZFACE3{{a, b, c}});
+        }
+        m.g = 1.0f;
+        const ZVECTOR P{1.5f, 0.0f, 0.5f};
+        const ZVECTOR Pc{1.5f, -0.05f, 0.5f};
+        const ZVECTOR K{0, 0, 0};
+        ZVECTOR hit, F, n, O;
+        EXPECT_EQ(ZNearestGeoTriangle(&P, &Pc, &K, m.points.data(), nullptr, m.triangles.data(), nullptr,
+                                      m.nPts(), m.nF3(), m.g, 0, 0.0f, 1.0f / 600, &hit, &F, &n, &O),
+                  nearFirst ? 1 : 2);
+        EXPECT_NEAR(hit.z, 0.01f, 1e-6f);
+    }
+}
+
 TEST(GeoContact, NodeCrossingAStaticTriangle) {
     struct Case {
         float friction;

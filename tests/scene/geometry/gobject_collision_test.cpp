@@ -133,6 +133,118 @@ TEST(GObjectCollision, AGelComesToRestOnAFloorMesh) {
     delete gel;
 }
 
+struct FineFloorDrop {
+    CZLGeoObject mesh;
+    int mode = 3;
+};
+
+FineFloorDrop* g_fineFloorDrop = nullptr;
+
+int FineFloorSubFrame(CZLGelObject* gel, int, unsigned long) {
+    FineFloorDrop* s = g_fineFloorDrop;
+    if (gel == nullptr) return 6;
+    // Mode 6 also searches the gel's faces for the mesh's points.
+    if (s->mode == 6) gel->updateOTree();
+    s->mesh.collision(1, gel, 1, 0.0f, s->mode);
+    return 0;
+}
+
+TEST(GObjectCollision, AFastCubeStaysAboveAFineFloorMesh) {
+    // An 8 x 8 x 8 gel (spacing 0.1) dropped onto a floor of 64 x 64 quads,
+    // or 2 x 64 x 64 triangles, over 4 x 4: the mesh's edges are 1/16 long,
+    // and a node moves several times the mesh's edge length per second. It
+    // falls from the height that gives it the impact speed, raised by a part
+    // of its last sub-frame step so that it meets the floor at different
+    // points of a sub-frame; no node may sink more than 1 cm into the floor
+    // at any frame.
+    constexpr int kM = 64;
+    constexpr float kHalf = 2.0f;
+    constexpr float kGravity = 9.81f;
+    struct Case {
+        float speed;
+        float phase;  // of the fall height, in sub-frame steps at impact
+        bool triangles;
+        int mode;
+    };
+    std::vector<Case> cases;
+    for (const float speed : {2.0f, 3.0f, 5.0f})
+        for (const float phase : {0.25f, 0.75f})
+            for (const bool triangles : {false, true})
+                for (const int mode : {3, 6}) cases.push_back(Case{speed, phase, triangles, mode});
+    for (const Case& c : cases) {
+        FineFloorDrop scene;
+        scene.mode = c.mode;
+        zlgeoinfo_tag info = {};
+        std::strcpy(info.name, "floor");
+        info.nPts = (kM + 1) * (kM + 1);
+        info.nF3 = c.triangles ? 2 * kM * kM : 0;
+        info.nF4 = c.triangles ? 0 : kM * kM;
+        ASSERT_EQ(scene.mesh.create(&info, 1, 0), 1);
+        auto point = [](int i, int k) { return 1 + i + (kM + 1) * k; };
+        const float cell = 2.0f * kHalf / kM;
+        for (int k = 0; k <= kM; ++k)
+            for (int i = 0; i <= kM; ++i) scene.mesh.setEltP3(point(i, k), -kHalf + cell * i, 0.0f, -kHalf + cell * k);
+        int face = 0;
+        for (int k = 0; k < kM; ++k)
+            for (int i = 0; i < kM; ++i) {
+                const int a = point(i, k), b = point(i + 1, k), cc = point(i + 1, k + 1), d = point(i, k + 1);
+                if (c.triangles) {
+                    scene.mesh.setEltF3(++face, a, b, cc);
+                    scene.mesh.setEltF3(++face, a, cc, d);
+                } else {
+                    scene.mesh.setEltF4(++face, a, b, cc, d);
+                }
+            }
+        scene.mesh.closeSetElts();
+        scene.mesh.createOTree();  // the floor never moves
+
+        ZCUBE cube = {8, 8, 8, 0.1f, 1, 1, 1};
+        CZLGelForm form(&cube);
+        form.fill();
+        ZMATTER matter;
+        ZSetDefaultMatter(&matter);
+        matter.m[9] = -kGravity;
+        CZLGelObject* gel = form.createGel(1, 60, 0, 0, &matter);
+        ASSERT_NE(gel, nullptr);
+        gel->makePhysical(0);
+        gel->initialise(-1);
+        // The lowest layer at the height of the fall.
+        float bottom = 1e30f;
+        for (int e = 1; e <= gel->getNPts(); ++e) {
+            ZVECTOR p;
+            gel->getPosElt(e, ZSTATE_CURRENT, ZAXIS_ALL, &p);
+            bottom = std::fmin(bottom, p.y);
+        }
+        const float step = c.speed / (60.0f * 6.0f);
+        ZVECTOR lift{0.0f, c.speed * c.speed / (2.0f * kGravity) + c.phase * step - bottom, 0.0f};
+        gel->translate(-2, &lift);
+        gel->setState(0);
+        g_fineFloorDrop = &scene;
+        const int frames = static_cast<int>(60.0f * c.speed / kGravity) + 30;
+        float lowest = 1e30f;
+        float fastest = 0.0f;  // the largest downward speed of the mean node height
+        float meanY = 0.0f;
+        for (int f = 0; f <= frames; ++f) {
+            if (f > 0) gel->animate(&FineFloorSubFrame);
+            float sum = 0.0f;
+            for (int e = 1; e <= gel->getNPts(); ++e) {
+                ZVECTOR p;
+                gel->getPosElt(e, ZSTATE_CURRENT, ZAXIS_ALL, &p);
+                lowest = std::fmin(lowest, p.y);
+                sum += p.y;
+            }
+            sum /= static_cast<float>(gel->getNPts());
+            if (f > 0) fastest = std::fmax(fastest, 60.0f * (meanY - sum));
+            meanY = sum;
+        }
+        const char* kind = c.triangles ? "triangles" : "quads";
+        // The cube reached the speed of the case before the floor stopped it.
+        EXPECT_GT(fastest, 0.9f * c.speed) << c.speed << " " << c.phase << " " << kind << " mode " << c.mode;
+        EXPECT_GT(lowest, -0.01f) << c.speed << " " << c.phase << " " << kind << " mode " << c.mode;
+        delete gel;
+    }
+}
+
 // Every item filed in the tree, found by querying every leaf cell.
 std::set<int> AllItems(ZOTree* t) {
     std::set<int> items;

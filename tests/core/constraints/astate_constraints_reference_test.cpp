@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/matter_fields.h"
 #include "base/zl_math.h"
 #include "solver/astate.h"
 #include "solver_fixture.h"
@@ -165,6 +166,97 @@ TEST(LocalFix, ChangedFrameCarriesAndTurnsThePart) {
         EXPECT_NEAR(X.z, a.z + r.z, 1e-5f);
     }
 }
+
+// A 6 x 6 x 6 gel held by its top layer under gravity swings up and down
+// about where it hangs. The held layer is pinned, so the swing can only lose
+// energy to the damping: the kinetic energy at the crest of every half-swing
+// is below the one before, by about what the damping takes, and without
+// damping it stays the same. (Energies sampled at fixed frames walk through
+// the swing instead, whose period is not a whole number of frames.)
+struct HangCase {
+    const char* name;
+    float damping;
+    bool falling;         // every crest below the one before
+    float lastOverFirst;  // the last crest over the first, about
+    float slack;
+};
+
+class HeldGelSwing : public testing::TestWithParam<HangCase> {};
+
+TEST_P(HeldGelSwing, LosesEnergyToTheDampingAlone) {
+    const HangCase c = GetParam();
+    constexpr int kFps = 60, kFrames = 120;
+    ZMATTER matter;
+    ZSetDefaultMatter(&matter);
+    matter.m[kMatterStiffness] = 5.0f;
+    matter.m[kMatterGravityY] = -9.81f;
+    matter.m[kMatterDamping] = c.damping;
+    matter.m[kMatterSubFrames] = ZGetOptimumFr(kFps, 1.0f, &matter);
+    SolverGel g(6, 6, 6, 1.0f, &matter);
+    g.gel->clock.fps = kFps;
+    g.gel->clock.timeInterval = 0.0f;
+    g.gel->clock.subFrameCount = g.solver->getCurMatFR();
+    ASSERT_EQ(g.gel->clock.subFrameCount, 3);
+    const int n = g.n();
+    float top = g.solver->pos[1].y;
+    for (int e = 1; e <= n; ++e) top = std::fmax(top, g.solver->pos[e].y);
+    int held = 0;
+    for (int e = 1; e <= n; ++e)
+        if (g.solver->pos[e].y == top) {
+            g.gel->editPart(kTop, 2, e, 1);
+            ++held;
+        }
+    ASSERT_EQ(held, 36);
+    g.solver->setLFix(kTop, nullptr, nullptr);
+    const std::vector<ZVECTOR> start = positions(g);
+
+    // Kinetic energy per unit node mass of every frame, from its displacement.
+    std::vector<double> energy;
+    std::vector<ZVECTOR> before = start;
+    for (int f = 1; f <= kFrames; ++f) {
+        for (int s = 1; s <= g.gel->clock.subFrameCount; ++s) {
+            g.gel->clock.subFrame = s;
+            g.solver->stepForces();
+            g.solver->sustainLFix(kTop, nullptr, nullptr);
+            g.solver->stepIntegrate();
+        }
+        double ke = 0.0;
+        for (int e = 1; e <= n; ++e) {
+            const double vx = (g.solver->pos[e].x - before[e].x) * kFps, vy = (g.solver->pos[e].y - before[e].y) * kFps,
+                         vz = (g.solver->pos[e].z - before[e].z) * kFps;
+            ke += 0.5 * (vx * vx + vy * vy + vz * vz);
+        }
+        energy.push_back(ke);
+        before = positions(g);
+    }
+    for (int e = 1; e <= n; ++e)
+        if (start[e].y == top) {
+            EXPECT_EQ(g.solver->pos[e].x, start[e].x) << e;
+            EXPECT_EQ(g.solver->pos[e].y, start[e].y) << e;
+            EXPECT_EQ(g.solver->pos[e].z, start[e].z) << e;
+        }
+
+    std::vector<double> crests;
+    for (size_t f = 1; f + 1 < energy.size(); ++f)
+        if (energy[f] > energy[f - 1] && energy[f] >= energy[f + 1]) crests.push_back(energy[f]);
+    // About 9.75 frames a half-swing.
+    ASSERT_GE(crests.size(), 11u);
+    ASSERT_LE(crests.size(), 13u);
+    EXPECT_GT(crests.front(), 10.0) << "the gel swings";
+    for (size_t i = 1; i < crests.size(); ++i) {
+        if (c.falling)
+            EXPECT_LT(crests[i], crests[i - 1]) << "crest " << i;
+        else
+            EXPECT_NEAR(crests[i] / crests.front(), 1.0, c.slack) << "crest " << i;
+    }
+    EXPECT_NEAR(crests.back() / crests.front(), c.lastOverFirst, c.slack);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dampings, HeldGelSwing,
+                         testing::Values(HangCase{"undamped", 0.0f, false, 1.0f, 0.05f},
+                                         HangCase{"defaultDamping", 1.0f, true, 0.56f, 0.05f},
+                                         HangCase{"threefoldDamping", 3.0f, true, 0.19f, 0.05f}),
+                         [](const testing::TestParamInfo<HangCase>& i) { return std::string(i.param.name); });
 
 // ---------------------------------------------------------------------------
 // Singular frames keep the old reference

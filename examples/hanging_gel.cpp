@@ -1,6 +1,7 @@
 // hanging_gel.cpp - the example host's hanging gel: a gel held by its top
 // layer under gravity, animated for two seconds, rewound to a snapshot and
 // replayed bit for bit.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -18,6 +19,10 @@ constexpr int kFrames = 120;
 constexpr int kSnapshotFrame = 60;
 constexpr int kTopPart = 4;       // motion part of the held top layer
 constexpr float kStiffness = 5.0f;    // stiff enough to carry its own weight
+// Damped enough that the gel's first swing (a period of about 19.5 frames)
+// has died away in the two seconds: at the default damping of 1 it still
+// carries half its energy at the end.
+constexpr float kDamping = 12.0f;
 constexpr float kGravity = -9.81f;
 
 /// The sub-frame callback: no extra sub-frames; in each sub-frame the top
@@ -53,6 +58,7 @@ int HangingGel() {
     ZMATTER matter;
     ZSetDefaultMatter(&matter);
     matter.m[3] = kStiffness;
+    matter.m[5] = kDamping;
     matter.m[9] = kGravity;
     matter.m[2] = ZGetOptimumFr(kFps, cube.metric, &matter);
     CZLGelForm form(&cube);
@@ -83,8 +89,8 @@ int HangingGel() {
     gel->setLFix(kTopPart, nullptr, nullptr);
     // Stored state 0 takes the fix reference, so a rewind to the start keeps it.
     gel->setState(0);
-    std::printf("hanging gel: %d nodes, %d held at the top layer, %d fps, %.0f sub-frames per frame\n",
-                gel->getNPts(), held, kFps, matter.m[2]);
+    std::printf("hanging gel: %d nodes, %d held at the top layer, %d fps, %d sub-frames per frame\n",
+                gel->getNPts(), held, kFps, static_cast<int>(std::ceil(matter.m[2])));
     std::printf("frame  centre                        lowest    kinetic\n");
 
     std::vector<std::vector<ZVECTOR>> run(kFrames + 1);

@@ -258,7 +258,7 @@ public:
     /// wall keeps no more than 0.02 spacings of push-out (or its own outward
     /// step when that is longer): at most 0.02 x spacing x fps x sub-frames
     /// per frame (0.84 m/s for a spacing of 0.1 at 60 fps and 7 sub-frames,
-    /// a jump of v^2 / 2g, under 4 cm in earth gravity, after it). Up to 0.1
+    /// a jump of v^2 / 2g, under 4 cm in earth gravity, after it). Up to 0.07
     /// spacings deep (a wall that moves into a resting gel, such as the
     /// predicted top of a gel below) the rest of the push-out moves the
     /// node's current position, at once: the predicted position is on the
@@ -272,7 +272,7 @@ public:
     /// behind the plane by more than 0.02 lattice spacings is put out of it
     /// as for sustainWalls, along the plane's normal: its step keeps at most
     /// 0.02 spacings of push-out, its current position takes the rest up to
-    /// a depth of 0.1 spacings.
+    /// a depth of 0.07 spacings.
     int sustainPlane(int p, ZVECTOR* P, ZVECTOR* N, int (*test)(int, ZVECTOR*));
     /// Drags the node or part of the host's drag record toward its target.
     /// Dragging a node of a part whose orientation is sustained over-constrains

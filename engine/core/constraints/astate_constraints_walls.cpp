@@ -40,10 +40,12 @@ constexpr float kPushOutShare = 0.02f;
 // above allows: a node on a support that moves into it by more than that
 // share in a sub-frame (a gel standing on the predicted top of another that
 // is pushed up) is on it at once, rather than lagging behind and sinking
-// in. Deeper nodes (a gel started inside the floor) are moved by their step
-// alone, at most the push-out share per sub-frame: moving them all out at
-// once would squash the gel flat, and its rebound throw it up.
-constexpr float kMoveOutShare = 0.1f;
+// in (0.07 spacings per sub-frame is 2.9 m/s at a spacing of 0.1, 60 frames
+// per second and 7 sub-frames). Deeper nodes (a gel started inside the
+// floor) are moved by their step alone, at most the push-out share per
+// sub-frame: moving them all out at once would squash the gel flat, and its
+// rebound throw it up.
+constexpr float kMoveOutShare = 0.07f;
 
 // How a node whose current position lies `depth` behind the obstacle and
 // whose own outward step is d is put out of it: the outward step it keeps

@@ -344,7 +344,7 @@ INSTANTIATE_TEST_SUITE_P(Depths, StartedBehindTheFloor,
                          [](const testing::TestParamInfo<OverlapCase>& i) { return std::string(i.param.name); });
 
 // A floor under a resting cube rises at 1.5 m/s for 4 frames (0.0036 per
-// sub-frame, more than 0.02 spacings, less than 0.1), then stops: the cube
+// sub-frame, more than 0.02 spacings, less than 0.07), then stops: the cube
 // is carried on it, no node ending a sub-frame more than 0.05 of a cell
 // behind it (pushed out by 0.02 spacings per sub-frame it sank 0.33 of a
 // cell into the floor).

@@ -252,19 +252,27 @@ public:
     /// Pins part p to its local-fix reference placed by v, M.
     void sustainLFix(int p, ZVECTOR* v, ZMATRIX* M);
     /// Keeps part p inside the walls of the mask; the bits of the walls hit.
-    /// A node whose current position already lies behind a wall by more than
-    /// 0.02 lattice spacings is pushed out by no more than 0.02 spacings per
-    /// sub-frame (or by its own outward step when that is longer), rather
-    /// than at once: a push is committed as velocity, here at most 0.02 x
-    /// spacing x fps x sub-frames per frame (0.84 m/s for a spacing of 0.1 at
-    /// 60 fps and 7 sub-frames, a jump of v^2 / 2g, under 4 cm in earth
-    /// gravity, after it). Nodes reaching a wall from in front stop on it
-    /// exactly.
+    /// Nodes reaching a wall from in front, or lying behind it by at most
+    /// 0.02 lattice spacings, stop on it exactly in this sub-frame. A step is
+    /// committed as velocity, so the step of a node lying deeper behind the
+    /// wall keeps no more than 0.02 spacings of push-out (or its own outward
+    /// step when that is longer): at most 0.02 x spacing x fps x sub-frames
+    /// per frame (0.84 m/s for a spacing of 0.1 at 60 fps and 7 sub-frames,
+    /// a jump of v^2 / 2g, under 4 cm in earth gravity, after it). Up to 0.07
+    /// spacings deep (a wall that moves into a resting gel, such as the
+    /// predicted top of a gel below) the rest of the push-out moves the
+    /// node's current position, at once: the predicted position is on the
+    /// wall, the committed one too, and the frame-start position is left as
+    /// it was. Deeper (a gel started inside the wall) the node is pushed out
+    /// by its step only, 0.02 spacings per sub-frame, so that the gel is not
+    /// squashed against the wall.
     int sustainWalls(int p, int mask, ZWALLS* walls);
     /// Keeps part p in front of the plane through P with normal N for the
     /// nodes test accepts (null: all); 1 when a node was behind it. A node
-    /// already behind the plane is pushed out by no more than 0.02 lattice
-    /// spacings per sub-frame, as for sustainWalls.
+    /// behind the plane by more than 0.02 lattice spacings is put out of it
+    /// as for sustainWalls, along the plane's normal: its step keeps at most
+    /// 0.02 spacings of push-out, its current position takes the rest up to
+    /// a depth of 0.07 spacings.
     int sustainPlane(int p, ZVECTOR* P, ZVECTOR* N, int (*test)(int, ZVECTOR*));
     /// Drags the node or part of the host's drag record toward its target.
     /// Dragging a node of a part whose orientation is sustained over-constrains
@@ -652,8 +660,8 @@ public:
     void setLFix(int sel, int part, ZVECTOR* v, ZMATRIX* m);
     void sustainLFix(int sel, int part, ZVECTOR* v, ZMATRIX* m);
     /// Keeps the part of every selected gel inside the walls; the bits of the walls hit.
-    /// Nodes already behind a wall or the plane are pushed out by no more than
-    /// 0.02 lattice spacings per sub-frame (see CZLGelObject::sustainWalls).
+    /// A step keeps at most 0.02 lattice spacings of the push-out of a node
+    /// already behind a wall or the plane (see CZLGelObject::sustainWalls).
     int sustainWalls(int sel, int part, int walls, ZWALLS* box);
     /// Keeps the part in front of the plane; 1 when a node of a selected gel was behind it.
     int sustainPlane(int sel, int part, ZVECTOR* point, ZVECTOR* normal, int (*test)(int, ZVECTOR*));

@@ -26,24 +26,43 @@ inline void frictionLimit(float f, float* t, int count) {
     for (int i = 0; i < count; ++i) t[i] *= s;
 }
 
-// The farthest a node is pushed out of a wall or plane that its current
-// position already lies behind, in one sub-frame, as a share of the lattice
-// spacing. A correction is committed as velocity (step / time step), so a
-// node found deep behind the obstacle would otherwise leave at depth / time
-// step: a gel started 0.2 inside a floor would fly metres high. At a spacing
-// of 0.1, 60 frames per second and 7 sub-frames (the drop scene's cube) this
-// is 0.84 m/s, a rise of under 4 cm afterwards and 0.2 of depth cleared in
-// 14 frames. A share of the spacing per sub-frame rather than a fixed speed:
-// gels whose matter asks for more sub-frames, and finer lattices' nodes,
-// move faster between sub-frames, and a node resting on a support that is
-// itself pushed up (a gel stacked on another) must be able to follow it.
+// The most of a push-out from a wall or plane that a node's step carries in
+// one sub-frame, as a share of the lattice spacing. The step is committed as
+// velocity (step / time step), so a node found behind the obstacle and put
+// on it by its step alone leaves at depth / time step: a gel started 0.2
+// inside a floor would fly metres high. Past this share the step keeps this
+// share or the node's own outward step, whichever is longer: at a spacing of
+// 0.1, 60 frames per second and 7 sub-frames 0.84 m/s, a jump of under 4 cm
+// in earth gravity.
 constexpr float kPushOutShare = 0.02f;
+// The deepest, as a share of the lattice spacing, that a node's current
+// position is moved out onto the obstacle, the step keeping what the share
+// above allows: a node on a support that moves into it by more than that
+// share in a sub-frame (a gel standing on the predicted top of another that
+// is pushed up) is on it at once, rather than lagging behind and sinking
+// in (0.07 spacings per sub-frame is 2.9 m/s at a spacing of 0.1, 60 frames
+// per second and 7 sub-frames). Deeper nodes (a gel started inside the
+// floor) are moved by their step alone, at most the push-out share per
+// sub-frame: moving them all out at once would squash the gel flat, and its
+// rebound throw it up.
+constexpr float kMoveOutShare = 0.07f;
 
-// The outward step that a correction to `lim` leaves, for a node whose
-// outward step is d (< lim): lim itself while the current position is no
-// deeper than `cap` behind the obstacle (ordinary contact: the node stops on
-// it), otherwise the node's own step or cap, whichever is longer.
-inline float pushedOut(float lim, float d, float cap) { return lim > cap ? std::fmax(d, cap) : lim; }
+// How a node whose current position lies `depth` behind the obstacle and
+// whose own outward step is d is put out of it: the outward step it keeps
+// and the distance its current position is moved out (`move`).
+struct PushOut {
+    float step;
+    float move;
+};
+
+// A depth of at most `cap` is ordinary contact: the step stops the node on
+// the obstacle. Deeper, the step is d or cap, whichever is longer, and the
+// position takes the rest of the push-out when the depth is at most `reach`.
+inline PushOut pushOut(float depth, float d, float cap, float reach) {
+    if (!(depth > cap)) return PushOut{depth, 0.0f};
+    const float step = std::fmax(d, cap);
+    return PushOut{step, depth <= reach ? depth - step : 0.0f};
+}
 
 }  // namespace
 
@@ -53,10 +72,12 @@ int ZAState::sustainWalls(int p, int mask, ZWALLS* walls) {
     const float lower[3] = {walls->xmin, walls->ymin, walls->zmin};
     const float upper[3] = {walls->xmax, walls->ymax, walls->zmax};
     const float cap = kPushOutShare * metric;
+    const float reach = kMoveOutShare * metric;
     int result = 0;
     for (int e = 1; e <= npts; ++e) {
         if (!(motionMask[e] & bit)) continue;
         float* d[3] = {&dispX[e], &dispY[e], &dispZ[e]};
+        float* at[3] = {&pos[e].x, &pos[e].y, &pos[e].z};
         const float x[3] = {pos[e].x, pos[e].y, pos[e].z};
         const float friction = matter[e].m[kMatterFriction];
         for (int a = 0; a < 3; ++a) {
@@ -76,9 +97,14 @@ int ZAState::sustainWalls(int p, int mask, ZWALLS* walls) {
                 }
             }
             if (!hit) continue;
-            const float stop = sign * pushedOut(sign * lim, sign * *d[a], cap);
-            const float push = stop - *d[a];
+            const PushOut out = pushOut(sign * lim, sign * *d[a], cap, reach);
+            const float stop = sign * out.step;
+            // Friction acts on the push of the predicted coordinate, all of
+            // it when the position is moved out, which then ends on the wall
+            // with its step.
+            const float push = (out.move > 0.0f ? lim : stop) - *d[a];
             *d[a] = stop;
+            if (out.move > 0.0f) *at[a] = (sign > 0.0f ? lower[a] : upper[a]) - stop;
             float* u = d[kTangent[a][0]];
             float* w = d[kTangent[a][1]];
             float t[2] = {-*u, -*w};
@@ -98,6 +124,7 @@ int ZAState::sustainPlane(int p, ZVECTOR* P, ZVECTOR* N, int (*test)(int, ZVECTO
     // Without a direction there is no plane.
     if (n.x == 0.0f && n.y == 0.0f && n.z == 0.0f) return 0;
     const float cap = kPushOutShare * metric;
+    const float reach = kMoveOutShare * metric;
     const float len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
     int result = 0;
     for (int e = 1; e <= npts; ++e) {
@@ -110,13 +137,14 @@ int ZAState::sustainPlane(int p, ZVECTOR* P, ZVECTOR* N, int (*test)(int, ZVECTO
         const ZVECTOR Q = {x.x + h * n.x, x.y + h * n.y, x.z + h * n.z};
         float t[3] = {Q.x - (X.x + s * n.x), Q.y - (X.y + s * n.y), Q.z - (X.z + s * n.z)};
         // The depth of the current position behind the plane and the node's
-        // own outward step, as distances: a node already deep behind it is
-        // pushed out by no more than cap, the normal correction shortened to
-        // that share of s.
+        // own outward step, as distances. A node deep behind it keeps an
+        // outward step of out.step, the normal correction shortened to that
+        // share of s, and its position moved out along the normal takes the
+        // rest when out.move is not 0 (the correction then whole).
         const float depth = h / len;
         const float step = depth - s / len;
-        const float out = pushedOut(depth, step, cap);
-        const float push = out < depth ? s * ((out - step) / (s / len)) : s;
+        const PushOut out = pushOut(depth, step, cap, reach);
+        const float push = out.step < depth && out.move == 0.0f ? s * ((out.step - step) / (s / len)) : s;
         const ZVECTOR c = {push * n.x, push * n.y, push * n.z};
         // A node behind the plane counts even when the host's test then
         // leaves it alone.
@@ -130,6 +158,16 @@ int ZAState::sustainPlane(int p, ZVECTOR* P, ZVECTOR* N, int (*test)(int, ZVECTO
         dispX[e] += c.x + t[0];
         dispY[e] += c.y + t[1];
         dispZ[e] += c.z + t[2];
+        if (!(out.move > 0.0f)) continue;
+        // Of the whole correction the step keeps out.step outward.
+        const float shift = (step + s * len - out.step) / len;
+        const ZVECTOR move = {shift * n.x, shift * n.y, shift * n.z};
+        pos[e].x += move.x;
+        pos[e].y += move.y;
+        pos[e].z += move.z;
+        dispX[e] -= move.x;
+        dispY[e] -= move.y;
+        dispZ[e] -= move.z;
     }
     return result;
 }

@@ -314,6 +314,7 @@ struct OverlapCase {
 };
 
 class StartedBehindTheFloor : public testing::TestWithParam<OverlapCase> {};
+class MovingFloor : public testing::TestWithParam<bool> {};
 
 // Pushed out by at most 0.02 spacings per sub-frame (0.84 m/s here), the gel
 // is out within 15 frames and then does not jump: its lowest node stays
@@ -341,6 +342,41 @@ INSTANTIATE_TEST_SUITE_P(Depths, StartedBehindTheFloor,
                          testing::Values(OverlapCase{"walls02", false, 0.2f}, OverlapCase{"walls01", false, 0.1f},
                                          OverlapCase{"plane02", true, 0.2f}, OverlapCase{"plane01", true, 0.1f}),
                          [](const testing::TestParamInfo<OverlapCase>& i) { return std::string(i.param.name); });
+
+// A floor under a resting cube rises at 1.5 m/s for 4 frames (0.0036 per
+// sub-frame, more than 0.02 spacings, less than 0.07), then stops: the cube
+// is carried on it, no node ending a sub-frame more than 0.05 of a cell
+// behind it (pushed out by 0.02 spacings per sub-frame it sank 0.33 of a
+// cell into the floor).
+TEST_P(MovingFloor, CarriesTheCubeWithoutSinkingIntoIt) {
+    const bool plane = GetParam();
+    FloorGel f(plane, 0.0f);
+    const float speed = 1.5f;
+    const float dt = 1.0f / static_cast<float>(geldrop::kFps * f.subFrames);
+    float floorY = 0.0f, behind = 0.0f;
+    for (int frame = 1; frame <= 8; ++frame) {
+        for (int s = 1; s <= f.subFrames; ++s) {
+            if (frame <= 4) floorY += speed * dt;
+            f.g.gel->clock.subFrame = s;
+            f.g.solver->stepForces();
+            ZWALLS floor = {1, -1e6f, 1e6f, floorY, 1e6f, -1e6f, 1e6f};
+            ZVECTOR P = {0, floorY, 0}, N = {0, 1, 0};
+            if (plane)
+                f.g.solver->sustainPlane(1, &P, &N, nullptr);
+            else
+                f.g.solver->sustainWalls(1, ZWALL_YMIN, &floor);
+            f.g.solver->stepIntegrate();
+            const float low = f.lowest();
+            ASSERT_TRUE(std::isfinite(low));
+            behind = std::fmax(behind, floorY - low);
+        }
+    }
+    EXPECT_NEAR(floorY, 0.1f, 1e-5f);
+    EXPECT_LE(behind, 0.05f * geldrop::kMetric);
+}
+
+INSTANTIATE_TEST_SUITE_P(Obstacles, MovingFloor, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& i) { return std::string(i.param ? "plane" : "walls"); });
 
 // The floor rule of ordinary contact, for nodes whose current positions are
 // not behind the floor: the predicted height lands on the floor, the slide is

@@ -28,7 +28,11 @@ constexpr float kGravity = -9.81f;
 constexpr int kCubes = 3;                              // gels 1..3, bottom to top
 constexpr float kCubeStiffness[kCubes] = {2.0f, 1.0f, 0.5f};
 constexpr int kCubePoints = 4;                         // lattice points per axis
-constexpr float kCubeGap = 0.05f;                      // fall before each cube lands
+// Each cube starts 5 mm above the one below. The cubes are stacked by walls
+// (each cube's floor is the predicted top of the one below, a support that
+// does not feel the load), so a cube that fell onto a bouncing support would be
+// thrown up as from a trampoline.
+constexpr float kCubeGap = 0.005f;
 constexpr int kHanging = 4;                            // gel number of the hanging gel
 constexpr int kHangingPoints = 5;
 constexpr float kHangingStiffness = 2.0f;

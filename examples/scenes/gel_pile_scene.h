@@ -132,6 +132,7 @@ struct PileCost {
     double glue = 0.0;
     double walls = 0.0;
     long corrected = 0;      ///< pair calls that applied a contact correction
+    bool glued = false;      ///< gels 1 and 2 are glued (then they are not collided)
 };
 
 inline PileCost& Cost() {
@@ -145,8 +146,9 @@ inline double Seconds(std::chrono::steady_clock::time_point a, std::chrono::stea
 
 /// The group's sub-frame callback: glue; then the octrees, and the
 /// collision of every two gels whose boxes (widened by a lattice spacing)
-/// overlap, both directions in one call, and of each L shape with itself (a
-/// cube cannot fold onto itself); then the box, so that no push moves a node
+/// overlap, both directions in one call (not of gels 1 and 2 once glued:
+/// the glue holds their seam), and of each L shape with itself (a cube
+/// cannot fold onto itself); then the box, so that no push moves a node
 /// through a wall.
 inline int PileSubFrame(CZLGelGroup* g, int, unsigned long) {
     if (g == nullptr) return 0;  // the gels' own sub-frame need
@@ -167,6 +169,7 @@ inline int PileSubFrame(CZLGelGroup* g, int, unsigned long) {
             if (p.xmax + kMetric < q.xmin || q.xmax + kMetric < p.xmin || p.ymax + kMetric < q.ymin ||
                 q.ymax + kMetric < p.ymin || p.zmax + kMetric < q.zmin || q.zmax + kMetric < p.zmin)
                 continue;
+            if (a == 1 && b == 2 && cost.glued) continue;
             ++cost.pairs;
             if (g->collision(a, b, kSurface, kSurface, kActiveFromPart, 0.0f, 0.0f, 2) != 0) ++cost.corrected;
         }
@@ -306,6 +309,33 @@ inline float StartOffset(int n, int start, int axis) {
     return (static_cast<float>((h >> 7) % 9u) - 4.0f) * 0.002f;
 }
 
+/// Glues the facing nodes of gels 1 and 2, which stand side by side, and
+/// returns the glued pairs (node of gel 1, node of gel 2). Every surface node
+/// stays in the collision part: a seam node is also a corner of the gel's
+/// outer faces, so taking it out would let another gel in along the seam,
+/// where neither a point nor its faces are searched. The pile's callback
+/// does not collide the glued pair, so no contact pushes the seam apart.
+inline std::vector<std::pair<int, int>> GlueSeam(CZLGelGroup& group) {
+    group.setGlue(1, 2, kAllNodes, kAllNodes, 1, kGlueReach);
+    Cost().glued = true;
+    std::vector<std::pair<int, int>> glued;
+    {
+        CZLGelObject* a = group.getZObject(1);
+        CZLGelObject* b = group.getZObject(2);
+        for (int i = 1; i <= a->getNPts(); ++i) {
+            ZVECTOR p{0, 0, 0};
+            a->getPosElt(i, ZSTATE_CURRENT, ZAXIS_ALL, &p);
+            for (int j = 1; j <= b->getNPts(); ++j) {
+                ZVECTOR q{0, 0, 0};
+                b->getPosElt(j, ZSTATE_CURRENT, ZAXIS_ALL, &q);
+                const float dx = p.x - q.x, dy = p.y - q.y, dz = p.z - q.z;
+                if (dx * dx + dy * dy + dz * dz <= kGlueReach * kGlueReach) glued.push_back({i, j});
+            }
+        }
+    }
+    return glued;
+}
+
 /// The pile of `count` gels (8 in the host); returns non-zero when it went
 /// wrong. With `out`, the measures are copied there. A non-zero `start`
 /// shifts the drop positions by the small offsets of StartOffset.
@@ -340,29 +370,7 @@ inline int GelPile(const char* svgPath, int count, int frames, bool quiet = fals
         gels.push_back(std::move(g));
     }
     group.checkSync(-1);
-    // Gels 1 and 2 stand side by side: their facing nodes are glued.
-    group.setGlue(1, 2, kAllNodes, kAllNodes, 1, kGlueReach);
-    std::vector<std::pair<int, int>> glued;
-    {
-        CZLGelObject* a = group.getZObject(1);
-        CZLGelObject* b = group.getZObject(2);
-        for (int i = 1; i <= a->getNPts(); ++i) {
-            ZVECTOR p{0, 0, 0};
-            a->getPosElt(i, ZSTATE_CURRENT, ZAXIS_ALL, &p);
-            for (int j = 1; j <= b->getNPts(); ++j) {
-                ZVECTOR q{0, 0, 0};
-                b->getPosElt(j, ZSTATE_CURRENT, ZAXIS_ALL, &q);
-                const float dx = p.x - q.x, dy = p.y - q.y, dz = p.z - q.z;
-                if (dx * dx + dy * dy + dz * dz <= kGlueReach * kGlueReach) glued.push_back({i, j});
-            }
-        }
-    }
-    // The glued faces lie on each other: they leave the collision part, so
-    // that contacts do not push apart what the glue holds together.
-    for (const auto& pr : glued) {
-        group.editPart(1, kSurface, ZKIND_COLLISION, pr.first, -1);
-        group.editPart(2, kSurface, ZKIND_COLLISION, pr.second, -1);
-    }
+    const std::vector<std::pair<int, int>> glued = GlueSeam(group);
     int faces = 0, nodes = 0;
     for (auto& g : gels) {
         faces += g->gel->getNumFaces();

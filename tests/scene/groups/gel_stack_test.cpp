@@ -115,4 +115,17 @@ TEST(GelStack, UpperCubeDroppedOffCentreComesToRestOnTheLower) {
     }
 }
 
+// The host's pile of eight gels through its first two seconds, while the
+// upper layer lands: an L shape comes to lie across the seam of the glued
+// gels 1 and 2, whose seam nodes are corners of their outer faces; no node
+// of any gel may enter another by more than the host's tolerance.
+TEST(GelPile, NoNodeEntersAnotherGelWhileTheUpperLayerLands) {
+    pile::PileResult result;
+    pile::GelPile(nullptr, 8, 130, true, &result);
+    ASSERT_EQ(result.frames, 130);
+    EXPECT_TRUE(result.finite);
+    EXPECT_TRUE(result.held);
+    EXPECT_LT(result.deepest, checks::kOverlapCells);
+}
+
 }  // namespace

@@ -251,7 +251,7 @@ float ZAState::maxFaceDispDiff(int a, int b, int c, int d, float vx, float vy, f
     return largest;
 }
 
-int ZAState::applyContactStep(const ZContact* contact) {
+int ZAState::applyContactStep(const ZContact* contact, float pushOut) {
     if (contact == nullptr || contact->pointBody == nullptr || contact->faceBody == nullptr) return 0;
     ZAState& A = *contact->pointBody;
     ZAState& B = *contact->faceBody;
@@ -272,10 +272,22 @@ int ZAState::applyContactStep(const ZContact* contact) {
     A.getCollPointCorrPos(a1, a2, &Pp);
     if (A.ZBody::isFlat() != 0) Pp = add(Pp, contact->pointOffset);
     const ZVECTOR gapVec = sub(Pf, Pp);
-    const float gap = dot(gapVec, n);
+    float gap = dot(gapVec, n);
     if (!(gap > 0.0f)) return 0;
+    // A point that was already behind the face when the sub-frame began is
+    // pushed out by at most pushOut per sub-frame: the step it leaves becomes
+    // velocity, and a deep point pushed out at once would leave at a speed of
+    // its depth per sub-frame.
+    ZVECTOR Pnow, Pnext;
+    A.getCollPointPos(a1, a2, &Pnext, &Pnow);
+    if (A.ZBody::isFlat() != 0) Pnow = add(Pnow, contact->pointOffset);
+    const float excess = dot(sub(contact->facePoint, Pnow), n) - pushOut;
+    if (excess > 0.0f) {
+        gap -= excess;
+        if (!(gap > 0.0f)) return 0;
+    }
 
-    ZVECTOR T = sub(gapVec, scale(gap, n));
+    ZVECTOR T = sub(gapVec, scale(dot(gapVec, n), n));
     const float mu = B.matter[a].m[kMatterFriction] + A.matter[a1].m[kMatterFriction];
     const float lenT = length(T);
     const float limit = mu * gap / 2.0f;

@@ -18,6 +18,12 @@ struct ZRelaxedSolver {
 /// Most rounds of contact steps in one relaxation.
 constexpr int kRelaxIterations = 10;
 
+/// Fastest that a contact pushes out a point already behind a face when the
+/// sub-frame began (m/s): the depth beyond this speed times the time step is
+/// left for the sub-frames after. A point that a sub-frame's motion carries
+/// behind a face is stopped whole.
+constexpr float kContactPushOutSpeed = 0.5f;
+
 /// Relaxes the contacts of list over solvers[0..count-1] (every solver a
 /// contact names, each once): the solvers' correction accumulators are
 /// cleared, then each round clears the round's accumulators, applies every

@@ -18,6 +18,7 @@
 #ifndef ZELLOID_ASTATE_H
 #define ZELLOID_ASTATE_H
 
+#include <cmath>
 #include <cstdint>
 
 #include "base/frame_clock.h"
@@ -265,8 +266,10 @@ public:
     /// hit (the step context's hitThreshold).
     float collThreshold() const;
     /// One contact correction step between the contact's point and face bodies;
-    /// returns 1 when it applied a correction.
-    static int applyContactStep(const struct ZContact* contact);
+    /// returns 1 when it applied a correction. Of the depth by which the point
+    /// was already behind the face at the sub-frame's start, at most `pushOut`
+    /// is removed (the gap's rest, the approach of this sub-frame, whole).
+    static int applyContactStep(const struct ZContact* contact, float pushOut = INFINITY);
     /// One self-collision call: points of part a against faces of part b; 1 when corrected.
     int collision(int a, int b, int mode, float thickness, int symmetry);
     /// Appends the contacts of one search pass (points of part pp, faces of

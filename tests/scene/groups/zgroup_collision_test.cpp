@@ -11,6 +11,7 @@
 
 #include "base/part_mask.h"
 #include "collision/contact_list.h"
+#include "collision/contact_relaxation.h"
 #include "form/form.h"
 #include "groups/zgroup.h"
 #include "solver/astate.h"
@@ -132,7 +133,8 @@ TEST(GelGroupCollision, FallingGelIsStoppedAndMomentumIsKept) {
 TEST(GelGroupCollision, PointsAlreadyBehindAFaceAreFoundWhateverTheirMotion) {
     // The upper gel sits a little into the lower one and barely moves: its
     // bottom nodes lie behind the lower gel's top face, deeper than twice
-    // their motion. They are still found and pushed back out.
+    // their motion. They are still found and pushed back out, the depth they
+    // started with at the contacts' push-out speed.
     struct Case {
         float depth;  // of the upper gel's bottom below the lower gel's top
         float fall;   // the upper gel's step displacement along y
@@ -144,7 +146,12 @@ TEST(GelGroupCollision, PointsAlreadyBehindAFaceAreFoundWhateverTheirMotion) {
         const float overlap0 = PredictedY(s.a, kTopCentre) - PredictedY(s.b, kBottomCentre);
         ASSERT_GT(overlap0, 0.0f);
         EXPECT_EQ(s.g.collision(2, 1, 1, 1, 1, 0.0f, 0.0f, k.symmetry), 1) << k.depth << " " << k.fall;
-        EXPECT_LT(PredictedY(s.a, kTopCentre) - PredictedY(s.b, kBottomCentre), 0.5f * overlap0) << k.depth;
+        const float moved = overlap0 - (PredictedY(s.a, kTopCentre) - PredictedY(s.b, kBottomCentre));
+        const float cap = kContactPushOutSpeed * s.a->solver->stepContext().contactDt;
+        // Pushed out, by this sub-frame's approach and at most the push-out
+        // speed's step of the depth it started with, not all at once.
+        EXPECT_GT(moved, 0.8f * cap) << k.depth;
+        EXPECT_LT(moved, 1.2f * (cap + std::fabs(k.fall))) << k.depth;
         EXPECT_TRUE(AllFinite(s.a));
         EXPECT_TRUE(AllFinite(s.b));
     }

@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     const std::string boundSvg =
         (dot != std::string::npos ? std::string(svgPath).substr(0, dot) : std::string(svgPath)) + "_bound.svg";
     run("bound mesh", bound::BoundMesh(boundSvg.c_str()));
-    run("gel pile", pile::GelPile(pileSvgPath, 8, 360));
+    run("gel pile", pile::GelPile(pileSvgPath, 8, 720));
     std::printf("scenes failed: %s\n", failed.empty() ? "none" : failed.c_str());
     return failed.empty() ? 0 : 1;
 }

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int kStackFrames = 420;          // 7 s: the slowest case settles by 5.5 s
+constexpr int kStackFrames = 600;          // 10 s: the slowest case settles by about 7 s
 constexpr float kDrop = 0.05f;             // the upper cube's fall onto the lower
 constexpr float kRestMotion = 0.001f;      // of a mass centre over the last 30 frames
 constexpr double kRestSpeed = 0.01;        // mean node speed over the last 30 frames

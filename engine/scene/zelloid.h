@@ -219,7 +219,11 @@ public:
     /// Self collision inside the sub-frame callback: the points of collision
     /// part a against the faces of part b (symmetry 2 also b against a);
     /// mode 1, 2 or 3 chooses the active nodes; thickness thickens a one-layer
-    /// gel. 1 when the step displacements were corrected, else 0.
+    /// gel. 1 when the step displacements were corrected, else 0. A point
+    /// that this sub-frame's motion carries behind a face is stopped there; a
+    /// point already behind a face when the sub-frame began is pushed out at
+    /// most 0.5 m/s (the rest of its depth in the sub-frames after), so that
+    /// an overlap never launches a gel.
     int collision(int a, int b, int mode, float thickness, int symmetry);
     /// Builds the octree of the surface faces at their predicted centres.
     void createOTree();
@@ -693,6 +697,8 @@ public:
                    int* face, int* dir, ZVECTOR* point);
     /// Points of collision part part1 of sel1 against the faces of part2 of sel2 (and back for
     /// symmetry 2); 1 when a contact correction was applied. Call from the sub-frame callback.
+    /// A point already behind a face when the sub-frame began is pushed out at most 0.5 m/s,
+    /// as in CZLGelObject::collision.
     int collision(int sel1, int sel2, int part1, int part2, int maskMode, float thick1, float thick2, int symmetry);
     /// Mode 1 glues the nodes of motion part part1 of sel1 to those of part2 of sel2 within dist;
     /// mode 0 unglues them.

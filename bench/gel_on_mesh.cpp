@@ -9,13 +9,24 @@
 // below the floor at the end of a frame, and at the end every node lies above
 // the floor minus 1 cm and the cube rests (mean node speed below 0.01 m/s
 // over the last 30 frames). A run lasts 120 frames and then goes on until the
-// cube rests, up to --max-frames (default 1800: a large soft cube's own
-// squash oscillation is damped slowly, on a wall floor as on the mesh).
+// cube rests, up to --max-frames (default 1800).
+// The matter is the gel-drop scene's (stiffness 1.25) with damping 3 instead
+// of the default 1: at damping 1 (and at 1.4, the most that the 7 sub-frames
+// of stiffness 1.25 keep stable) the 24-point cube's own squash oscillation
+// is damped so slowly, on a wall floor as on the mesh, that it still moves
+// at 0.06 (0.03) m/s after 1800 frames; at damping 2 it rests after 1711
+// frames on a floor of 16 x 16 quads, at damping 3 after 1187. The sub-frames
+// are the engine's advice for the matter (15 at damping 3), which keeps the
+// damping within its stability limit (`ZGetStabilityLimits`). The Bullet
+// peer below drops the same cube onto the same floor with its own material,
+// first at the engine's sub-steps.
 // Where Bullet was
 // found at build time, the same scene runs in Bullet's soft bodies against a
 // btBvhTriangleMeshShape floor in the same run, and the ratio is printed.
 //
-// Usage: gel_on_mesh [--n N]... [--m M]... [--mode 3|6]... [--max-frames F] [--peer-substeps S]
+// Usage: gel_on_mesh [--n N]... [--m M]... [--mode 3|6]... [--max-frames F] [--damping D]
+//                    [--peer-substeps S]
+//   --damping D        the matter's damping (default 3)
 //   --peer-substeps S  Bullet's sub-steps per frame (default: the engine's,
 //                      doubled up to 128 until Bullet holds the cube)
 // Exit status 1 when any engine run fails its validity checks.
@@ -45,6 +56,7 @@ constexpr float kRestSpeed = 0.01f;           // mean node speed of a resting cu
 constexpr int kRestFrames = 30;               // frames over which the rest speed is taken
 constexpr int kMinFrames = geldrop::kFrames;  // frames of every run
 constexpr int kDefaultMaxFrames = 1800;       // frames of a run whose cube does not come to rest
+constexpr float kDamping = 3.0f;              // the matter's damping (field 5), see above
 
 // The verdict of one engine run on the mesh.
 struct MeshValidity {
@@ -125,9 +137,9 @@ int MeshSubFrame(CZLGelObject*, int geln, unsigned long) {
     return 0;
 }
 
-EngineRun RunEngine(int n, int m, bool triangles, int mode, int maxFrames) {
+EngineRun RunEngine(int n, int m, bool triangles, int mode, int maxFrames, float damping) {
     EngineRun run;
-    geldrop::Scene scene(n, geldrop::kStiffness);
+    geldrop::Scene scene(n, geldrop::kStiffness, 0, damping);
     if (!scene.ready()) return run;
     GObject mesh;
     BuildFloor(mesh, m, triangles);
@@ -249,6 +261,7 @@ int main(int argc, char** argv) {
     std::vector<int> sizes, meshes, modes;
     int peerSubSteps = 0;
     int maxFrames = kDefaultMaxFrames;
+    float damping = kDamping;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--n") == 0 && i + 1 < argc) {
             sizes.push_back(std::atoi(argv[++i]));
@@ -258,12 +271,14 @@ int main(int argc, char** argv) {
             modes.push_back(std::atoi(argv[++i]));
         } else if (std::strcmp(argv[i], "--max-frames") == 0 && i + 1 < argc) {
             maxFrames = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--damping") == 0 && i + 1 < argc) {
+            damping = static_cast<float>(std::atof(argv[++i]));
         } else if (std::strcmp(argv[i], "--peer-substeps") == 0 && i + 1 < argc) {
             peerSubSteps = std::atoi(argv[++i]);
         } else {
             std::fprintf(stderr,
                          "usage: gel_on_mesh [--n N]... [--m M]... [--mode 3|6]... [--max-frames F] "
-                         "[--peer-substeps S]\n");
+                         "[--damping D] [--peer-substeps S]\n");
             return 2;
         }
     }
@@ -284,6 +299,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "gel_on_mesh: max frames %d outside %d..100000\n", maxFrames, kMinFrames);
         return 2;
     }
+    if (!(damping > 0.0f) || damping > 100.0f) {
+        std::fprintf(stderr, "gel_on_mesh: damping %g outside (0, 100]\n", damping);
+        return 2;
+    }
     if (peerSubSteps < 0 || peerSubSteps > 1000) {
         std::fprintf(stderr, "gel_on_mesh: peer sub-steps %d outside 0..1000\n", peerSubSteps);
         return 2;
@@ -301,7 +320,7 @@ int main(int argc, char** argv) {
             double bestEngine = 0.0;
             for (int triangles = 0; triangles <= 1; ++triangles)
                 for (int mode : modes) {
-                    const EngineRun r = RunEngine(n, m, triangles != 0, mode, maxFrames);
+                    const EngineRun r = RunEngine(n, m, triangles != 0, mode, maxFrames, damping);
                     const double rate = Rate(n, r.subSteps, r.seconds);
                     const double perNode = r.collisionCalls > 0 && r.surfaceNodes > 0
                                                ? 1e9 * r.collisionSeconds / r.collisionCalls / r.surfaceNodes

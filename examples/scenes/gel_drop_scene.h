@@ -26,11 +26,13 @@
 namespace geldrop {
 
 /// The scene's matter: the default matter with stiffness (field 3) raised
-/// to `stiffness` and the scene's gravity; density is set per gel.
-inline ZMATTER sceneMatter(float stiffness) {
+/// to `stiffness`, damping (field 5) `damping` when it is positive (else the
+/// default's) and the scene's gravity; density is set per gel.
+inline ZMATTER sceneMatter(float stiffness, float damping = 0.0f) {
     ZMATTER m;
     ZSetDefaultMatter(&m);
     m.m[3] = stiffness;
+    if (damping > 0.0f) m.m[5] = damping;
     m.m[8] = 0.0f;
     m.m[9] = kGravity;
     m.m[10] = 0.0f;
@@ -48,8 +50,9 @@ class Scene {
 public:
     /// Builds the n x n x n cube, lifts it to the drop height and makes it
     /// physical; `subFrames` > 0 sets the sub-frames per frame, else the
-    /// matter's advice (at least 4) is taken.
-    Scene(int n, float stiffness, int subFrames = 0) : n_(n), matter_(sceneMatter(stiffness)) {
+    /// matter's advice (at least 4) is taken; `damping` as in sceneMatter.
+    Scene(int n, float stiffness, int subFrames = 0, float damping = 0.0f)
+        : n_(n), matter_(sceneMatter(stiffness, damping)) {
         subFrames_ = subFrames > 0 ? subFrames : sceneSubFrames(matter_);
         ZCUBE cube = {n, n, n, kMetric, 1.0f, 1.0f, 1.0f};
         ZForm form(&cube);

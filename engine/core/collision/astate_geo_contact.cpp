@@ -20,6 +20,7 @@ using zcoll::sub;
 namespace {
 
 constexpr int kFaceSearchIterations = 4;
+constexpr float kSqrt2 = 1.4142136f;
 
 // The correction that moves a point from Pc to the face point Pf: the gap
 // along n, plus the tangential part limited by friction x gap.
@@ -44,6 +45,13 @@ float vertexSearchReach(float limit, bool found, float R) {
     if (found || !(limit > 0.0f)) return limit;
     return std::fmax(limit, 2.0f * R);
 }
+
+// The half-side of the cube of octree cells whose faces a gel point is
+// tested against. The searches admit a face whose centre lies within
+// sqrt(2) mean edge lengths g of the point; the 3 x 3 x 3 cells around the
+// point's own cell can reach less far (a cell can be 0.4 g), and a triangle's
+// centre lies up to three quarters of an edge length from a point inside it.
+float meshCandidateReach(float g) { return kSqrt2 * std::fabs(g); }
 
 }  // namespace
 
@@ -78,7 +86,10 @@ int ZAState::collideGeoFaces(int b, const ZVECTOR* points, const ZVECTOR* veloci
             if (meshTree != nullptr) {
                 int ci = -1, cj = -1, ck = -1;
                 meshTree->locate(P.x, P.y, P.z, &ci, &cj, &ck);
-                list = meshTree->query(ci, cj, ck);
+                // A point outside the tree's box has no candidates; inside it,
+                // every face whose centre the centre test could admit.
+                list = ci < 0 ? meshTree->query(ci, cj, ck)
+                              : meshTree->queryAround(P.x, P.y, P.z, meshCandidateReach(g));
             }
             const int* triList = haveQuads ? nullptr : list;
             const int* quadList = haveQuads ? list : nullptr;

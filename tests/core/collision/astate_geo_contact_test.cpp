@@ -485,4 +485,105 @@ TEST(GeoContact, VertexSearchKeepsTheNearestOfTwoPassedFaces) {
     EXPECT_NEAR(std::fabs(hit.z), 0.01f, 1e-6f);
 }
 
+// A floor grid of cells of side g at height y, shifted by (ox, oz), as quads
+// or as triangles (a, b, c) and (a, c, d), over x and z from -1 to 2; and an
+// octree over the faces' centres as the geometry object files them (a cube
+// around the mesh widened by g, leaf cells of at least 0.4 g: here 0.41 to
+// 0.53 g, less than the reach from a point inside a face to its centre).
+Mesh FloorGrid(float g, float y, float ox, float oz, bool triangles) {
+    Mesh m;
+    const int cells = static_cast<int>(3.0f / g + 0.5f);
+    auto point = [cells](int i, int k) { return 1 + i + (cells + 1) * k; };
+    for (int k = 0; k <= cells; ++k)
+        for (int i = 0; i <= cells; ++i) m.add({-1.0f + ox + g * i, y, -1.0f + oz + g * k});
+    for (int k = 0; k < cells; ++k)
+        for (int i = 0; i < cells; ++i) {
+            const int a = point(i, k), b = point(i + 1, k), c = point(i + 1, k + 1), d = point(i, k + 1);
+            if (triangles) {
+                m.triangles.push_back(ZFACE3{{a, b, c}});
+                m.triangles.push_back(ZFACE3{{a, c, d}});
+            } else {
+                m.quads.push_back(ZFACE4{{a, b, c, d}});
+            }
+        }
+    m.g = g;
+    return m;
+}
+
+void FileFaceCentres(const Mesh& m, ZOTree* tree) {
+    float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+    for (int p = 1; p <= m.nPts(); ++p) {
+        const float x[3] = {m.points[p].x, m.points[p].y, m.points[p].z};
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = std::fmin(lo[a], x[a]);
+            hi[a] = std::fmax(hi[a], x[a]);
+        }
+    }
+    float E = 0.0f;
+    for (int a = 0; a < 3; ++a) E = std::fmax(E, hi[a] - lo[a]);
+    for (int a = 0; a < 3; ++a) {
+        const float e = hi[a] - lo[a];
+        const float widen = e < E ? m.g + (E - e) / 2.0f : m.g;
+        lo[a] -= widen;
+        hi[a] += widen;
+    }
+    const bool quads = m.nF4() > 0;
+    tree->build(lo[0], lo[1], lo[2], hi[0], hi[1], hi[2], 0.4f * m.g, quads ? m.nF4() : m.nF3());
+    const int count = quads ? m.nF4() : m.nF3();
+    for (int f = 1; f <= count; ++f) {
+        const int corners = quads ? 4 : 3;
+        const int* c = quads ? m.quads[f].node : m.triangles[f].node;
+        ZVECTOR centre{0, 0, 0};
+        for (int k = 0; k < corners; ++k) centre = add(centre, scale(1.0f / corners, m.points[c[k]]));
+        tree->add(f, centre.x, centre.y, centre.z);
+    }
+}
+
+TEST(GeoContact, MeshTreeCandidatesFindWhatASearchOfEveryFaceFinds) {
+    // The cube's nodes step 0.04 down through a fine floor 0.02 below its
+    // lowest layer, the floor shifted so that the nodes meet its faces at
+    // many places, near their corners too. With the mesh's octree the
+    // contact must correct every node as the search of every face does.
+    struct Case {
+        float g;
+        bool triangles;
+    };
+    const Case cases[] = {{0.25f, true}, {0.25f, false}, {0.2f, true},
+                          {0.2f, false}, {0.125f, true}, {0.125f, false}};
+    constexpr int kShifts = 8;
+    for (const Case& c : cases) {
+        int mismatches = 0;
+        for (int i = 0; i < kShifts; ++i)
+            for (int k = 0; k < kShifts; ++k) {
+                const float ox = c.g * i / kShifts, oz = c.g * k / kShifts;
+                ZVECTOR after[2][8];
+                int results[2];
+                for (int withTree = 0; withTree <= 1; ++withTree) {
+                    CubeGel cube;
+                    cube.gel.setField(kFriction, 0.0f);
+                    Mesh m = FloorGrid(c.g, LowestY(cube.s) - 0.02f, ox, oz, c.triangles);
+                    ZOTree tree;
+                    FileFaceCentres(m, &tree);
+                    cube.setDisp({0.0f, -0.04f, 0.0f});
+                    results[withTree] = cube.s->collideGeoFaces(
+                        1, m.points.data(), nullptr, c.triangles ? m.triangles.data() : nullptr,
+                        c.triangles ? nullptr : m.quads.data(), withTree != 0 ? &tree : nullptr,
+                        m.nPts(), m.nF3(), m.nF4(), m.g, 0.0f);
+                    ASSERT_EQ(cube.s->npts, 8);
+                    for (int e = 1; e <= 8; ++e) after[withTree][e - 1] = cube.disp(e);
+                }
+                EXPECT_EQ(results[0], 1);
+                EXPECT_EQ(results[1], results[0]);
+                bool same = true;
+                for (int e = 0; e < 8; ++e)
+                    same = same && after[1][e].x == after[0][e].x && after[1][e].y == after[0][e].y &&
+                           after[1][e].z == after[0][e].z;
+                if (!same) ++mismatches;
+                EXPECT_TRUE(same) << "g " << c.g << (c.triangles ? " triangles" : " quads") << " shift "
+                                  << ox << " " << oz;
+            }
+        EXPECT_EQ(mismatches, 0) << "g " << c.g << (c.triangles ? " triangles" : " quads");
+    }
+}
+
 }  // namespace

@@ -95,8 +95,9 @@ struct ZGWININFO {
 // The calls take these as plain ints, as the records store them: a host may
 // write the name or the number.
 
-/// State argument values below 0 (n >= 0 names stored state n).
+/// State argument values (n >= 0 names stored state n; 1 and up are the snapshots).
 enum ZBodyState : int {
+    ZSTATE_FIRST = 0,       ///< stored state 0: the state the gel starts from at its first frame
     ZSTATE_REST = -1,       ///< reference shape and matter of stored state 0
     ZSTATE_CURRENT = -2,    ///< the current positions and velocities
     ZSTATE_PREDICTED = -3,  ///< positions predicted by the sub-frame in progress (solver)
@@ -110,6 +111,16 @@ enum ZAxis : int {
     ZAXIS_Y = 4,     ///< the y component
     ZAXIS_Z = 8,     ///< the z component
     ZAXIS_ALL = 14,  ///< all three components
+};
+
+/// The motion parts (kind ZKIND_MOTION) that the engine fills when a form
+/// builds a gel; editPart refuses them. Parts 4 to 31 are the host's. A
+/// one-layer gel has every node on its surface. Collision part 1 (kind
+/// ZKIND_COLLISION) starts as the surface nodes.
+enum ZEnginePart : int {
+    ZPART_ALL = 1,      ///< every node
+    ZPART_SURFACE = 2,  ///< the nodes on the gel's surface
+    ZPART_INNER = 3,    ///< the nodes inside it
 };
 
 /// Part kinds: the per-node part masks a part number names.

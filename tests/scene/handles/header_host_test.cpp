@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -208,6 +209,60 @@ TEST(HeaderHostStartUp, SubFramesCombineTheCallbacksAnswerWithTheMattersNeed) {
     ZMATTER advised;
     ZSetDefaultMatter(&advised);
     EXPECT_EQ(ZGetOptimumFr(60, 0.1f, &advised), 5.0f);
+    delete gel;
+}
+
+// What the header says the engine prints, and on which stream.
+
+TEST(HeaderHostPrinting, OnlyTheMeshOctreeUpdatePrintsOnTheStandardOutput) {
+    CZLGeoObject mesh;
+    zlgeoinfo_tag info = {};
+    std::snprintf(info.name, sizeof info.name, "floor");
+    info.nPts = 4;
+    info.nF4 = 1;
+    ASSERT_EQ(mesh.create(&info, 7, 0), 1);
+    mesh.setEltP3(1, -1.0f, 0.0f, -1.0f);
+    mesh.setEltP3(2, -1.0f, 0.0f, 1.0f);
+    mesh.setEltP3(3, 1.0f, 0.0f, 1.0f);
+    mesh.setEltP3(4, 1.0f, 0.0f, -1.0f);
+    mesh.setEltF4(1, 1, 2, 3, 4);
+    mesh.closeSetElts();
+    const Drop d{"", 5, 0.1f, 60, 1.0f, -9.81f, 0.5f, 0};
+    CZLGelObject* gel = BuildAtRest(d);
+    ASSERT_NE(gel, nullptr);
+
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    mesh.createOTree();
+    mesh.updateOTree();
+    gel->createOTree();
+    gel->updateOTree();
+    gel->animate(OnPlane);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out, "GObject::updateOTree geon 7\n");
+    EXPECT_EQ(err, "");
+    delete gel;
+}
+
+TEST(HeaderHostPrinting, AFrameLeftNonFiniteIsReportedInOneLineOnTheStandardErrorAndHeld) {
+    // The default matter asks 1 sub-frame; at 0.1 m and 60 fps it is advised 5.
+    const Drop d{"", 5, 0.1f, 60, 1.0f, -9.81f, 0.5f, 0};
+    CZLGelObject* gel = BuildAtRest(d);
+    ASSERT_NE(gel, nullptr);
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    int lastFinite = 0;
+    for (int f = 1; f <= 120; ++f) {
+        gel->animate(nullptr);  // no callback: one sub-frame per frame
+        if (std::isfinite(LowestY(Positions(*gel)))) lastFinite = f;
+    }
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lastFinite, 120) << "the held state stays finite";
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("advised 5 sub-frames"), std::string::npos) << err;
     delete gel;
 }
 

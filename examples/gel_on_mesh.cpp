@@ -164,7 +164,7 @@ int GelOnMesh(const char* svgPath) {
     ZSetDefaultMatter(&friction);
     friction.m[7] = kFriction;
     g.gel->setMatter(1, ZSTATE_CURRENT, kFrictionField, &friction);
-    g.gel->setState(0);
+    g.gel->setState(ZSTATE_FIRST);
     Scenes().push_back(&scene);
     g.gel->setUserData(static_cast<unsigned long>(Scenes().size()));
     g.now = Positions(*g.gel);

@@ -70,9 +70,9 @@ int HangingGel() {
     }
     // Physical from stored state 0, then started at rest in the form's shape
     // (initialise -1 takes the rest offsets from it), which becomes state 0.
-    gel->makePhysical(0);
+    gel->makePhysical(ZSTATE_FIRST);
     gel->initialise(ZSTATE_REST);
-    gel->setState(0);
+    gel->setState(ZSTATE_FIRST);
     // The top layer: every node at the highest y.
     std::vector<ZVECTOR> start = Positions(*gel);
     float top = start[1].y;
@@ -88,7 +88,7 @@ int HangingGel() {
         }
     gel->setLFix(kTopPart, nullptr, nullptr);
     // Stored state 0 takes the fix reference, so a rewind to the start keeps it.
-    gel->setState(0);
+    gel->setState(ZSTATE_FIRST);
     std::printf("hanging gel: %d nodes, %d held at the top layer, %d fps, %d sub-frames per frame\n",
                 gel->getNPts(), held, kFps, static_cast<int>(std::ceil(matter.m[2])));
     std::printf("frame  centre                        lowest    kinetic\n");

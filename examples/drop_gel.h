@@ -43,7 +43,7 @@ struct DropGel {
 };
 
 // The floor is the lower y wall on motion part 1, every node.
-constexpr int kAllNodes = 1;
+constexpr int kAllNodes = ZPART_ALL;
 constexpr int kLowerYWall = ZWALL_YMIN;
 // Collision part 1 starts as the surface nodes: the surface against itself.
 constexpr int kSurface = 1;

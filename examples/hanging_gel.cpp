@@ -37,7 +37,7 @@ int HoldTopLayer(CZLGelObject* gel, int, unsigned long) {
 /// per unit node mass, with velocities from the frame's displacement.
 void PrintRow(CZLGelObject& gel, const std::vector<ZVECTOR>& prev, const std::vector<ZVECTOR>& now) {
     ZVECTOR c{0.0f, 0.0f, 0.0f};
-    gel.getPos(1, ZSTATE_CURRENT, ZAXIS_ALL, &c, nullptr, nullptr);
+    gel.getPos(ZPART_ALL, ZSTATE_CURRENT, ZAXIS_ALL, &c, nullptr, nullptr);
     float lowest = now[1].y;
     double ke = 0.0;
     for (size_t e = 1; e < now.size(); ++e) {

@@ -208,11 +208,16 @@ ZL_EXPORT void ZRotateMatrix(ZMATRIX* A, ZMATRIX* B, ZMATRIX* out);
 ZL_EXPORT void ZGetRotMtx2(ZMATRIX* A, ZMATRIX* B, ZMATRIX* out);
 /// M = rotation about v by |v| radians (right-handed, for row vectors).
 ZL_EXPORT void ZGetRotMat(ZVECTOR* v, ZMATRIX* M);
+/// 5 x 5 x 5 lattice points, metric 1, scale factors 1: a 4 m cube.
 ZL_EXPORT void ZSetDefaultCube(ZCUBE* c);
+/// Fields 1, 1, 1, 1, 0.35, 1, 1, 1, 0, -1, 0, 1: one sub-frame, stiffness 1,
+/// gravity (0, -1, 0) m/s^2 (not earth's 9.81; see the top of zelloid.h).
 ZL_EXPORT void ZSetDefaultMatter(ZMATTER* m);
 /// Cube of half-size s around the origin, flag 1.
 ZL_EXPORT void ZSetWalls(ZWALLS* w, float s);
-/// Sub-frames per frame advised for a material; -1 for bad arguments.
+/// Sub-frames per frame advised for a material at fps and lattice spacing
+/// metric (a float: round it up); -1 for fps 0 or a metric outside 0.01..100.
+/// The formula and how a frame's count is chosen: the top of zelloid.h.
 ZL_EXPORT float ZGetOptimumFr(int fps, float metric, ZMATTER* m);
 /// Lower and upper limits of every material field around cur.
 ZL_EXPORT void ZGetMatRange(int fps, int FR, float metric, ZMATTER* lo, ZMATTER* cur, ZMATTER* hi);

@@ -23,7 +23,8 @@
 //   gel->initialise(ZSTATE_REST);     // current state = the rest state: every node
 //       // at its reference position, velocity 0, rest offsets from that shape.
 //   gel->setState(ZSTATE_FIRST);      // stored state 0 = the current state: the
-//       // state every rewind and loop starts from (initialise(ZSTATE_FIRST)).
+//       // state that initialise(ZSTATE_FIRST), a loop and a rewind to the first
+//       // frame start from.
 //   gel->translate(ZSTATE_CURRENT, &lift);  // place it (translate, rotate, setPos
 //       // on ZSTATE_CURRENT), then store the placed gel as the start again:
 //   gel->setState(ZSTATE_FIRST);
@@ -54,20 +55,23 @@
 // let optimizeFR(part, ZSTATE_CURRENT) write it into field 2 of the nodes'
 // matter so that the need is that count (until the gel is initialised again
 // from a stored state whose field 2 is lower). The default matter asks 1
-// sub-frame, which is the advice at metric 1 and 30 fps only: the same
-// matter at metric 0.1 and 60 fps needs 5.
+// sub-frame, which is the advice only while fps x metric >= 30 (metric 1 at
+// 30 fps): the same matter at metric 0.1 and 60 fps needs 5.
 //
 // ---- Matter: ZMATTER, one record per node ----
+// The named constants of this header (ZSTATE_*, ZAXIS_*, ZPART_*, ZKIND_*,
+// ZWALL_*, ZMASK_*) are in zelloid_types.h, which it includes.
 //   field  mask bit (zelloid_types.h)  meaning, unit                       range      default
 //   0      ZMASK_SCALE0             first scale factor                       any        1
 //   1      ZMASK_SCALE1             second scale factor                      any        1
 //   2      ZMASK_SUBFRAMES          sub-frames per frame the node needs      1..100     1
 //   3      ZMASK_STIFFNESS          stiffness s: Young's modulus             0..100     1
-//                                   150 s^2 x density Pa (wave speed 12.2 s m/s)
+//                                   150 s^2 x density Pa (sqrt(modulus /
+//                                   density) = 12.2 s m/s)
 //   4      ZMASK_INCOMPRESSIBILITY  Poisson's ratio 0.38 v up to v = 1,      0..2       0.35
 //                                   then rising to 0.45 at v = 2                        (ratio 0.133)
-//   5      ZMASK_DAMPING            damping d: viscous coefficient           0..100     1
-//                                   3 d x density of the links' strain rates
+//   5      ZMASK_DAMPING            damping d of the links' strain rates,    0..100     1
+//                                   in proportion to 3 d x density
 //   6      ZMASK_DENSITY            density, kg/m^3                          0.01..1000 1
 //   7      ZMASK_FRICTION           friction coefficient of walls, planes    0..1       1
 //                                   and contacts
@@ -182,8 +186,8 @@ struct ZGelObjectAccess;
 /// method of a handle without gel does nothing and returns 0 or null.
 ///
 /// What the body operations answer for each state ("solver": handed to the
-/// solver when the gel is physical, else nothing; a CZLGelGroup hands every
-/// state below -1 to the solver, so its getVel and setVel see the current
+/// solver when the gel is physical, else nothing; CZLGelGroup hands more of
+/// them to the solvers: its getVel, setVel and getAngVel see the current
 /// velocities):
 ///   method                       -1 rest       n >= 0     -2 current    -3 predicted  -4 step
 ///   getPosElt                    reference     position   position      solver        nothing
@@ -630,6 +634,9 @@ class ZGroup;
 /// -31..-2 the gels of that gel group; anything else selects nothing. A gel
 /// belongs to the group from the moment it is added: destroying the group
 /// destroys its gels with their handles. A gel is in at most one group.
+/// The group keeps a frame clock of its own: a new group's runs at 30 fps
+/// over frames 0 to 100; checkSync takes the first listed gel's fps and
+/// widens the range to the selected gels' (0 = open when one of them is).
 class ZL_EXPORT CZLGelGroup {
 public:
     /// A new empty group; this handle owns it.
@@ -873,11 +880,11 @@ public:
     void getVel(int sel, int part, int state, int axes, ZVECTOR* v);
     /// Shifts the part's velocities so that the selection's mean velocity becomes v.
     void setVel(int sel, int part, int state, int axes, ZVECTOR* v);
-    /// Sets every velocity of the part of every selected gel to v.
+    /// Sets every velocity of the part of every selected gel to v (states below -1 on the solvers).
     void setVelU(int sel, int part, int state, int axes, ZVECTOR* v);
-    /// Angular velocity of the part about its centre, per selected gel (the last one's stays in v).
+    /// Angular velocity of the part over the selection about its common centre.
     void getAngVel(int sel, int part, int state, int axes, ZVECTOR* v);
-    /// Spins the part of every selected gel about its centre to the angular velocity v.
+    /// Spins the part over the selection about its common centre to the angular velocity v.
     void setAngVel(int sel, int part, int state, int axes, ZVECTOR* v);
     /// The selected matter fields of node (the last selected gel's stay in m).
     void getMatterElt(int sel, int node, int state, int mask, ZMATTER* m);

@@ -341,7 +341,8 @@ public:
     void getMatterElt(int e, int state, int mask, ZMATTER* out);
     /// Sets the selected matter fields of node e (nodes of filled cells only).
     void setMatterElt(int e, int state, int mask, ZMATTER* matter);
-    /// Matter summary of part p: largest values, smallest density.
+    /// Matter summary of part p: largest values, smallest density; the sub-frame field
+    /// truncated to a whole number (4.2 reads 4, while a frame runs 5).
     void getMatter(int p, int state, int mask, ZMATTER* out);
     /// Clamps matter (the caller's record) to the fields' ranges and sets its selected
     /// fields on part p; on the solver's states a change of fields 0, 1, 3, 4, 5 or 6

@@ -200,6 +200,11 @@ TEST(HeaderHostStartUp, SubFramesCombineTheCallbacksAnswerWithTheMattersNeed) {
         count = 0;
         gel->animate(cb);
         EXPECT_EQ(count, c.expected) << "answer " << c.answer << ", matter " << c.matterNeed;
+        // The summary reads the sub-frame field truncated.
+        ZMATTER read;
+        read.m[2] = -1.0f;
+        gel->getMatter(ZPART_ALL, ZSTATE_CURRENT, ZMASK_SUBFRAMES, &read);
+        EXPECT_EQ(read.m[2], std::trunc(c.matterNeed));
     }
     // optimizeFR writes the advised count into the matter: 5 at 0.1 m, 60 fps, stiffness 1.
     gel->optimizeFR(ZPART_ALL, ZSTATE_CURRENT);

@@ -43,7 +43,7 @@ struct DropGel {
 };
 
 // The floor is the lower y wall on motion part 1, every node.
-constexpr int kAllNodes = 1;
+constexpr int kAllNodes = ZPART_ALL;
 constexpr int kLowerYWall = ZWALL_YMIN;
 // Collision part 1 starts as the surface nodes: the surface against itself.
 constexpr int kSurface = 1;
@@ -88,7 +88,7 @@ inline bool Build(DropGel& g, float x, float tilt, float stiffness) {
     for (int n = 1; n <= g.lattice.nodeCount(); ++n) {
         const GelLattice::Point p = g.lattice.point(n);
         ZVECTOR at{0.0f, 0.0f, 0.0f};
-        g.gel->getPosElt(n, 0, 14, &at);
+        g.gel->getPosElt(n, ZSTATE_FIRST, ZAXIS_ALL, &at);
         const float ex = ((p.i - 1) - (cube.ni - 1) / 2.0f) * kMetric;
         const float ey = ((p.j - 1) - (cube.nj - 1) / 2.0f) * kMetric;
         const float ez = ((p.k - 1) - (cube.nk - 1) / 2.0f) * kMetric;
@@ -98,9 +98,9 @@ inline bool Build(DropGel& g, float x, float tilt, float stiffness) {
         }
     }
     g.gel->setUserData(SceneGelWord(&g));
-    g.gel->makePhysical(0);
+    g.gel->makePhysical(ZSTATE_FIRST);
     g.gel->initialise(ZSTATE_REST);
-    g.gel->setState(0);
+    g.gel->setState(ZSTATE_FIRST);
     if (tilt != 0.0f) {
         ZVECTOR axis{0.0f, 0.0f, tilt};
         ZMATRIX turn;
@@ -116,7 +116,7 @@ inline bool Build(DropGel& g, float x, float tilt, float stiffness) {
     for (size_t e = 1; e < start.size(); ++e) lowest = std::fmin(lowest, start[e].y);
     ZVECTOR lift{x - centre.x, kDropHeight - lowest, 0.0f};
     g.gel->translate(ZSTATE_CURRENT, &lift);
-    g.gel->setState(0);
+    g.gel->setState(ZSTATE_FIRST);
     g.now = Positions(*g.gel);
     return true;
 }

@@ -37,7 +37,7 @@ constexpr int kHanging = 4;                            // gel number of the hang
 constexpr int kHangingPoints = 5;
 constexpr float kHangingStiffness = 2.0f;
 constexpr float kHangingTop = 1.4f;
-constexpr int kAllNodes = 1;
+constexpr int kAllNodes = ZPART_ALL;
 constexpr int kLowerYWall = ZWALL_YMIN;
 constexpr int kTopPart = 4;                            // motion part of the held top layer
 constexpr float kFloorTolerance = -0.02f;
@@ -72,9 +72,9 @@ CZLGelObject* Build(int geln, int n, float stiffness, float x, float bottom) {
     form.fill();
     CZLGelObject* gel = form.createGel(geln, kFps, 0, 0, &matter);
     if (gel == nullptr) return nullptr;
-    gel->makePhysical(0);
+    gel->makePhysical(ZSTATE_FIRST);
     gel->initialise(ZSTATE_REST);
-    gel->setState(0);
+    gel->setState(ZSTATE_FIRST);
     std::vector<ZVECTOR> start = Positions(*gel);
     ZVECTOR centre{0.0f, 0.0f, 0.0f};
     gel->getPos(kAllNodes, ZSTATE_CURRENT, ZAXIS_ALL, &centre, nullptr, nullptr);
@@ -82,7 +82,7 @@ CZLGelObject* Build(int geln, int n, float stiffness, float x, float bottom) {
     for (size_t e = 1; e < start.size(); ++e) lowest = std::fmin(lowest, start[e].y);
     ZVECTOR lift{x - centre.x, bottom - lowest, 0.0f};
     gel->translate(ZSTATE_CURRENT, &lift);
-    gel->setState(0);
+    gel->setState(ZSTATE_FIRST);
     return gel;
 }
 
@@ -178,7 +178,7 @@ void PlaceWhereItStood(CZLGelObject& gel, const checks::Box& stood) {
     const checks::Box now = checks::Bounds(Positions(gel));
     ZVECTOR move{stood.lo.x - now.lo.x, stood.lo.y - now.lo.y, stood.lo.z - now.lo.z};
     gel.translate(ZSTATE_CURRENT, &move);
-    gel.setState(0);
+    gel.setState(ZSTATE_FIRST);
 }
 
 /// Lowest and highest y of a gel's positions.
@@ -268,7 +268,7 @@ int FileAndEdits(CZLGelGroup& group, const char* svgPath) {
     CZLGelForm form1(&box1);
     CZLGelObject* bottom = loaded.getZObject(1);
     ZMATTER matter;
-    bottom->getMatterElt(1, 0, ZMASK_ALL, &matter);
+    bottom->getMatterElt(1, ZSTATE_FIRST, ZMASK_ALL, &matter);
     const int before1 = bottom->getNPts();
     const bool extruded = form1.extrudeObject(&loaded, bottom, &matter, 1, 1) == bottom;
     if (!extruded) {
@@ -276,7 +276,7 @@ int FileAndEdits(CZLGelGroup& group, const char* svgPath) {
         return 1;
     }
     // The extruded gel belongs to the host until it is made physical and listed again.
-    bottom->makePhysical(0);
+    bottom->makePhysical(ZSTATE_FIRST);
     bottom->initialise(ZSTATE_REST);
     PlaceWhereItStood(*bottom, checks::Bounds(stood[0]));
     loaded.addToZList(bottom);
@@ -345,7 +345,7 @@ int GroupScene(const char* editsSvgPath) {
     for (int e = 1; e <= hanging->getNPts(); ++e)
         if (start[e].y == top) hanging->editPart(kTopPart, ZKIND_MOTION, e, 1);
     hanging->setLFix(kTopPart, nullptr, nullptr);
-    hanging->setState(0);
+    hanging->setState(ZSTATE_FIRST);
     group.addToZList(hanging);
     // The group takes its frame range and rate from its gels.
     group.checkSync(-1);

@@ -163,8 +163,8 @@ int GelOnMesh(const char* svgPath) {
     ZMATTER friction;
     ZSetDefaultMatter(&friction);
     friction.m[7] = kFriction;
-    g.gel->setMatter(1, ZSTATE_CURRENT, kFrictionField, &friction);
-    g.gel->setState(0);
+    g.gel->setMatter(ZPART_ALL, ZSTATE_CURRENT, kFrictionField, &friction);
+    g.gel->setState(ZSTATE_FIRST);
     Scenes().push_back(&scene);
     g.gel->setUserData(static_cast<unsigned long>(Scenes().size()));
     g.now = Positions(*g.gel);
@@ -200,7 +200,7 @@ int GelOnMesh(const char* svgPath) {
             if (p.x >= kRampStart && p.x <= kFloorEnd && std::fabs(p.z) <= kHalfWidth)
                 deepest = std::fmax(deepest, Surface(p.x) - p.y);
         }
-        g.gel->getPos(1, ZSTATE_CURRENT, ZAXIS_ALL, &centre, nullptr, nullptr);
+        g.gel->getPos(ZPART_ALL, ZSTATE_CURRENT, ZAXIS_ALL, &centre, nullptr, nullptr);
         centres.push_back(centre);
         if (f % 20 == 0)
             std::printf("%5d   %8.4f   %8.4f   %10.4f  %11.6f\n", f, centre.x, centre.y, deepest, last.kinetic);

@@ -37,7 +37,7 @@ int HoldTopLayer(CZLGelObject* gel, int, unsigned long) {
 /// per unit node mass, with velocities from the frame's displacement.
 void PrintRow(CZLGelObject& gel, const std::vector<ZVECTOR>& prev, const std::vector<ZVECTOR>& now) {
     ZVECTOR c{0.0f, 0.0f, 0.0f};
-    gel.getPos(1, ZSTATE_CURRENT, ZAXIS_ALL, &c, nullptr, nullptr);
+    gel.getPos(ZPART_ALL, ZSTATE_CURRENT, ZAXIS_ALL, &c, nullptr, nullptr);
     float lowest = now[1].y;
     double ke = 0.0;
     for (size_t e = 1; e < now.size(); ++e) {
@@ -70,9 +70,9 @@ int HangingGel() {
     }
     // Physical from stored state 0, then started at rest in the form's shape
     // (initialise -1 takes the rest offsets from it), which becomes state 0.
-    gel->makePhysical(0);
+    gel->makePhysical(ZSTATE_FIRST);
     gel->initialise(ZSTATE_REST);
-    gel->setState(0);
+    gel->setState(ZSTATE_FIRST);
     // The top layer: every node at the highest y.
     std::vector<ZVECTOR> start = Positions(*gel);
     float top = start[1].y;
@@ -88,7 +88,7 @@ int HangingGel() {
         }
     gel->setLFix(kTopPart, nullptr, nullptr);
     // Stored state 0 takes the fix reference, so a rewind to the start keeps it.
-    gel->setState(0);
+    gel->setState(ZSTATE_FIRST);
     std::printf("hanging gel: %d nodes, %d held at the top layer, %d fps, %d sub-frames per frame\n",
                 gel->getNPts(), held, kFps, static_cast<int>(std::ceil(matter.m[2])));
     std::printf("frame  centre                        lowest    kinetic\n");

@@ -95,8 +95,9 @@ struct ZGWININFO {
 // The calls take these as plain ints, as the records store them: a host may
 // write the name or the number.
 
-/// State argument values below 0 (n >= 0 names stored state n).
+/// State argument values (n >= 0 names stored state n; 1 and up are the snapshots).
 enum ZBodyState : int {
+    ZSTATE_FIRST = 0,       ///< stored state 0: the state the gel starts from at its first frame
     ZSTATE_REST = -1,       ///< reference shape and matter of stored state 0
     ZSTATE_CURRENT = -2,    ///< the current positions and velocities
     ZSTATE_PREDICTED = -3,  ///< positions predicted by the sub-frame in progress (solver)
@@ -110,6 +111,16 @@ enum ZAxis : int {
     ZAXIS_Y = 4,     ///< the y component
     ZAXIS_Z = 8,     ///< the z component
     ZAXIS_ALL = 14,  ///< all three components
+};
+
+/// The motion parts (kind ZKIND_MOTION) that the engine fills when a form
+/// builds a gel; editPart refuses them. Parts 4 to 31 are the host's. A
+/// one-layer gel has every node on its surface. Collision part 1 (kind
+/// ZKIND_COLLISION) starts as the surface nodes.
+enum ZEnginePart : int {
+    ZPART_ALL = 1,      ///< every node
+    ZPART_SURFACE = 2,  ///< the nodes on the gel's surface
+    ZPART_INNER = 3,    ///< the nodes inside it
 };
 
 /// Part kinds: the per-node part masks a part number names.
@@ -197,11 +208,16 @@ ZL_EXPORT void ZRotateMatrix(ZMATRIX* A, ZMATRIX* B, ZMATRIX* out);
 ZL_EXPORT void ZGetRotMtx2(ZMATRIX* A, ZMATRIX* B, ZMATRIX* out);
 /// M = rotation about v by |v| radians (right-handed, for row vectors).
 ZL_EXPORT void ZGetRotMat(ZVECTOR* v, ZMATRIX* M);
+/// 5 x 5 x 5 lattice points, metric 1, scale factors 1: a 4 m cube.
 ZL_EXPORT void ZSetDefaultCube(ZCUBE* c);
+/// Fields 1, 1, 1, 1, 0.35, 1, 1, 1, 0, -1, 0, 1: one sub-frame, stiffness 1,
+/// gravity (0, -1, 0) m/s^2 (not earth's 9.81; see the top of zelloid.h).
 ZL_EXPORT void ZSetDefaultMatter(ZMATTER* m);
 /// Cube of half-size s around the origin, flag 1.
 ZL_EXPORT void ZSetWalls(ZWALLS* w, float s);
-/// Sub-frames per frame advised for a material; -1 for bad arguments.
+/// Sub-frames per frame advised for a material at fps and lattice spacing
+/// metric (a float: round it up); -1 for fps 0 or a metric outside 0.01..100.
+/// The formula and how a frame's count is chosen: the top of zelloid.h.
 ZL_EXPORT float ZGetOptimumFr(int fps, float metric, ZMATTER* m);
 /// Lower and upper limits of every material field around cur.
 ZL_EXPORT void ZGetMatRange(int fps, int FR, float metric, ZMATTER* lo, ZMATTER* cur, ZMATTER* hi);

@@ -1,6 +1,126 @@
 // zelloid.h - the engine's exported interface: the top object, the handle
 // classes through which a host drives the engine, and the global g_pZL.
+// examples/hello_gel.cpp is the smallest host written from this text.
 //
+// ---- Units ----
+// Lengths are in metres (the metric of a ZCUBE is the lattice spacing), time
+// in seconds (a frame lasts 1/fps s, fps given to createGel), masses in kg (a
+// node's mass is its density times its share of the filled cells' volume).
+// ZSetDefaultCube gives 5 x 5 x 5 lattice points at metric 1: a 4 m cube.
+// A form centres the gel it builds on the origin.
+//
+// ---- Starting a gel ----
+// A form builds a gel's stored state 0 (ZSTATE_FIRST): every node at its
+// lattice point (also its reference position, the rest state ZSTATE_REST),
+// velocities 0, the given matter, but no rest shape: every rest offset (the
+// rest vector from a node to each neighbour) is 0. The sequence that starts
+// a gel at rest in its built shape, and what each step does:
+//   gel = form.createGel(geln, fps, first, last, &matter);  // last 0: open-ended
+//   gel->makePhysical(ZSTATE_FIRST);  // builds the solver and loads stored state 0
+//       // into its current state (ZSTATE_CURRENT), rest offsets 0 included, and
+//       // saves it back as stored state 0. Alone this gives a gel without
+//       // elasticity: it collapses flat at its first contact.
+//   gel->initialise(ZSTATE_REST);     // current state = the rest state: every node
+//       // at its reference position, velocity 0, rest offsets from that shape.
+//   gel->setState(ZSTATE_FIRST);      // stored state 0 = the current state: the
+//       // state that initialise(ZSTATE_FIRST), a loop and a rewind to the first
+//       // frame start from.
+//   gel->translate(ZSTATE_CURRENT, &lift);  // place it (translate, rotate, setPos
+//       // on ZSTATE_CURRENT), then store the placed gel as the start again:
+//   gel->setState(ZSTATE_FIRST);
+// Do not call initialise(ZSTATE_REST) after placing: the reference positions
+// did not move with the placement, so every node goes back to where the form
+// built it (around the origin); initialise(ZSTATE_FIRST) restarts from the
+// placed state. setState(ZSTATE_REST) makes the current shape and place the
+// new rest state. A gel read from its record (CZLGelObject(FILE*), a group
+// file) keeps the rest offsets it was written with; createGGel and
+// editTopology initialise the gels they build.
+//
+// ---- Driving it: frames and sub-frames ----
+// The host calls animate (or evaluate) once per frame with its sub-frame
+// callback cb. The engine first calls cb(null, 0, userData) and takes the
+// answer as the sub-frames it wants (1 without a callback); the frame then
+// runs max(answer, need) sub-frames, need being the matter's: the largest
+// sub-frame field (field 2) over the gel's nodes, rounded up (1 to 1000). In
+// every sub-frame cb(gel, geln, userData) applies constraints and
+// collisions (its result is ignored). A group does the same over its
+// selection, with one callback per sub-frame for all its gels.
+// The step is explicit: too few sub-frames for the matter's stiffness and
+// damping make it grow without bound; a frame that leaves a non-finite value
+// is undone and the gel held (see animate). The advised count is
+//   ZGetOptimumFr(fps, metric, &matter)
+//     = max(1, stiffness x r (x 1.4142137 when incompressibility > 1), damping x r),
+//   r = 30 x scale0 x scale1 / (fps x metric),
+// a float to round up. Either answer it from the callback's first call, or
+// let optimizeFR(part, ZSTATE_CURRENT) write it into field 2 of the nodes'
+// matter so that the need is that count (until the gel is initialised again
+// from a stored state whose field 2 is lower). The default matter asks 1
+// sub-frame, which is the advice only while fps x metric >= 30 (metric 1 at
+// 30 fps): the same matter at metric 0.1 and 60 fps needs 5.
+//
+// ---- Matter: ZMATTER, one record per node ----
+// The named constants of this header (ZSTATE_*, ZAXIS_*, ZPART_*, ZKIND_*,
+// ZWALL_*, ZMASK_*) are in zelloid_types.h, which it includes.
+//   field  mask bit (zelloid_types.h)  meaning, unit                       range      default
+//   0      ZMASK_SCALE0             first scale factor                       any        1
+//   1      ZMASK_SCALE1             second scale factor                      any        1
+//   2      ZMASK_SUBFRAMES          sub-frames per frame the node needs      1..100     1
+//   3      ZMASK_STIFFNESS          stiffness s: Young's modulus             0..100     1
+//                                   150 s^2 x density Pa (sqrt(modulus /
+//                                   density) = 12.2 s m/s)
+//   4      ZMASK_INCOMPRESSIBILITY  Poisson's ratio 0.38 v up to v = 1,      0..2       0.35
+//                                   then rising to 0.45 at v = 2                        (ratio 0.133)
+//   5      ZMASK_DAMPING            damping d of the links' strain rates,    0..100     1
+//                                   in proportion to 3 d x density
+//   6      ZMASK_DENSITY            density, kg/m^3                          0.01..1000 1
+//   7      ZMASK_FRICTION           friction coefficient of walls, planes    0..1       1
+//                                   and contacts
+//   8-10   ZMASK_GRAVITY            gravity vector, m/s^2                    any        (0, -1, 0)
+//   11     ZMASK_THIRD_WEIGHT       weight of the stress terms along the     0..1       1
+//                                   third lattice direction
+// The default gravity is 1 m/s^2, not earth's 9.81: set field 9 to -9.81 for
+// that. setMatter clamps the fields it sets to the ranges above (in the
+// caller's record too); createGel and setMatterElt copy values as given.
+// Matter set on ZSTATE_CURRENT lasts until the gel is initialised again;
+// setState(ZSTATE_FIRST) stores it. The scale factors scale the material:
+// the elastic terms by (scale0 x scale1)^2, the damping by scale0 x scale1
+// and gravity by scale1^2; the advised sub-frames grow with scale0 x scale1.
+// Field 0 by convention holds the length that the stiffness refers to:
+// createGGel sets it to the metric, setMetric scales it with the metric.
+// absScMatter folds the factors into the other fields without changing the
+// motion: mode 2 makes field 0 the metric (stiffness and damping times
+// field 0 / metric), mode 4 makes field 1 1 (stiffness and damping times
+// field 1, gravity times its square), mode 6 both; mode 0 does nothing.
+//
+// ---- Parts, states, axes, walls ----
+// Part p (1 to 31) names bit p of a per-node part mask; every gel has two,
+// chosen by the kinds bit set: ZKIND_MOTION (motion, constraints, sums) and
+// ZKIND_COLLISION (collision); the screen operations also read
+// ZKIND_ACTIVE, the solver's collision marks. Motion parts ZPART_ALL (1,
+// every node), ZPART_SURFACE (2) and ZPART_INNER (3) are the engine's and
+// cannot be edited; collision part 1 starts as the surface nodes. A part
+// number is used modulo 32 by the body operations.
+// States: n >= 0 stored state n (ZSTATE_FIRST = 0 the state at the first
+// frame, 1 and up the snapshots), ZSTATE_REST (-1) the reference shape and
+// matter kept with stored state 0, ZSTATE_CURRENT (-2) the current positions
+// and velocities, ZSTATE_PREDICTED (-3) the positions that the sub-frame in
+// progress will reach, ZSTATE_STEP (-4) that sub-frame's displacement (-3
+// and -4 mean something inside the sub-frame callback only: outside it the
+// displacement is 0). Which operation answers which state: see CZLGelObject.
+// Axis masks: ZAXIS_X (2), ZAXIS_Y (4), ZAXIS_Z (8), ZAXIS_ALL (14).
+// sustainWalls masks and results: ZWALL_XMIN (2) the wall at xmin, ZWALL_XMAX
+// (4) at xmax, ZWALL_YMIN (8) at ymin (a floor), ZWALL_YMAX (16), ZWALL_ZMIN
+// (32), ZWALL_ZMAX (64). The test of sustainPlane: see there.
+//
+// ---- What the engine prints ----
+// A problem the engine detects (a refused record or file, a solver built
+// over an existing one, a frame that left non-finite values, a singular
+// matrix given to a constraint, a gel that is in another group) is written
+// as one line on the standard error stream; the call then does what its
+// comment says. The only line on the standard output is the trace
+// "GObject::updateOTree geon <n>" of CZLGeoObject::updateOTree.
+//
+// ---- Handles and ownership ----
 // Every handle holds one pointer to its implementation object inside the
 // library and forwards each method to it. A handle without implementation
 // does nothing and returns 0 or null.
@@ -62,8 +182,30 @@ struct ZGelObjectAccess;
 /// Handle of a gel object: a deformable lattice body with its stored states.
 /// Parts are numbered 1 to 31; states are n >= 0 (stored state n), -1 (rest
 /// state), -2 (current), -3 (predicted) and -4 (step displacement); the axis
-/// mask selects x (2), y (4) and z (8). Every method of a handle without gel
-/// does nothing and returns 0 or null.
+/// mask selects x (2), y (4) and z (8) (see the top of this header). Every
+/// method of a handle without gel does nothing and returns 0 or null.
+///
+/// What the body operations answer for each state ("solver": handed to the
+/// solver when the gel is physical, else nothing; CZLGelGroup hands more of
+/// them to the solvers: its getVel, setVel and getAngVel see the current
+/// velocities):
+///   method                       -1 rest       n >= 0     -2 current    -3 predicted  -4 step
+///   getPosElt                    reference     position   position      solver        nothing
+///   setPosElt                    nothing       nothing    nothing       solver        nothing
+///   getPos                       ref. centre   centre     centre        zero          zero
+///   setPos (part 1; -2 any part) moves ref.    moves      moves gel     nothing       nothing
+///   setPosO (part 1)             moves ref.    moves      nothing       nothing       nothing
+///   getVel                       zero          mean vel.  zero          zero          zero
+///   setVel, setVelU, setAngVel   nothing       yes        nothing       nothing       nothing
+///   getAngVel                    zero          yes        untouched     untouched     untouched
+///   getMatterElt, setMatterElt   nothing       yes        nothing       nothing       nothing
+///   getMatter                    state 0       state n    solver        solver        solver
+///   setMatter                    nothing       state n    solver        solver        solver
+///   optimizeFR, absScMatter      nothing       state n    solver        solver        nothing
+///   getBoundsPart                untouched     untouched  current box   predicted box untouched
+/// Masses are density x volume share of stored state 0's matter (of state n
+/// for n >= 0). A velocity of the current state is measured from positions
+/// (a frame's move x fps) or through the group.
 class ZL_EXPORT CZLGelObject {
 public:
     /// A new gel with stored states 0..states for npts nodes; this handle owns it.
@@ -199,13 +341,19 @@ public:
     void getMatterElt(int e, int state, int mask, ZMATTER* out);
     /// Sets the selected matter fields of node e (nodes of filled cells only).
     void setMatterElt(int e, int state, int mask, ZMATTER* matter);
-    /// Matter summary of part p: largest values, smallest density.
+    /// Matter summary of part p: largest values, smallest density; the sub-frame field
+    /// truncated to a whole number (4.2 reads 4, while a frame runs 5).
     void getMatter(int p, int state, int mask, ZMATTER* out);
-    /// Clamps matter and sets its selected fields on part p.
+    /// Clamps matter (the caller's record) to the fields' ranges and sets its selected
+    /// fields on part p; on the solver's states a change of fields 0, 1, 3, 4, 5 or 6
+    /// recomputes the material at once.
     void setMatter(int p, int state, int mask, ZMATTER* matter);
-    /// Sets part p's sub-frames per frame from its stiffness and damping.
+    /// Writes the advised sub-frames (ZGetOptimumFr's value at the gel's fps and metric,
+    /// not rounded) into field 2 of part p's matter in state s (-2, -3: the solver's;
+    /// n >= 0: stored state n); a frame then runs at least that count rounded up.
     void optimizeFR(int p, int state);
-    /// Folds the matter's scale factors into stiffness, damping and gravity.
+    /// Folds the matter's scale factors into stiffness, damping and gravity on every node
+    /// (p is not used): mode 2 field 0, mode 4 field 1, mode 6 both (see the top).
     void absScMatter(int p, int state, int mode);
     /// Bounds of part p's current (-2) or predicted (-3) positions.
     void getBoundsPart(int p, int state, ZWALLS* box);
@@ -255,7 +403,8 @@ public:
     void setLFix(int p, ZVECTOR* v, ZMATRIX* M);
     /// Pins part p to its local-fix reference placed by v, M.
     void sustainLFix(int p, ZVECTOR* v, ZMATRIX* M);
-    /// Keeps part p inside the walls of the mask; the bits of the walls hit.
+    /// Keeps part p inside the walls of the mask (ZWALL_XMIN 2 .. ZWALL_ZMAX 64; the
+    /// flag of walls is not read); the bits of the walls hit.
     /// Nodes reaching a wall from in front, or lying behind it by at most
     /// 0.02 lattice spacings, stop on it exactly in this sub-frame. A step is
     /// committed as velocity, so the step of a node lying deeper behind the
@@ -271,8 +420,10 @@ public:
     /// by its step only, 0.02 spacings per sub-frame, so that the gel is not
     /// squashed against the wall.
     int sustainWalls(int p, int mask, ZWALLS* walls);
-    /// Keeps part p in front of the plane through P with normal N for the
-    /// nodes test accepts (null: all); 1 when a node was behind it. A node
+    /// Keeps part p in front of the plane through P with normal N (a unit vector; a zero
+    /// one is no plane) for the nodes test accepts (null: all); 1 when a node was behind
+    /// it, accepted or not. test gets the node number and a copy of the node's foot on
+    /// the plane, for each node predicted behind it, and answers 0 to leave it alone. A node
     /// behind the plane by more than 0.02 lattice spacings is put out of it
     /// as for sustainWalls, along the plane's normal: its step keeps at most
     /// 0.02 spacings of push-out, its current position takes the rest up to
@@ -284,13 +435,21 @@ public:
     void sustainCursor(ZBUTTONINFO* b);
 
     // --- Solver, frame stepping and rigid edits ---
-    /// Makes the gel physical: builds its solver from stored state s.
+    /// Makes the gel physical: builds its solver, loads stored state s into it (rest
+    /// offsets as stored: none for a form-built gel) and saves it as stored state 0. A
+    /// second call replaces the solver (with two diagnostic lines). See the top: the
+    /// start-up sequence.
     void makePhysical(int s);
     /// Removes the solver; the gel keeps its stored states.
     void makeNonPhysical();
-    /// Starts the gel from state s (-1 rest state, 0 first frame, n snapshot n).
+    /// Starts the gel from state s: ZSTATE_REST the reference shape of stored state 0 at
+    /// rest (rest offsets from that shape), ZSTATE_FIRST stored state 0 as stored (its
+    /// collision marks cleared), n >= 1 snapshot n; the current frame becomes that
+    /// state's.
     void initialise(int s);
-    /// Stores the solver's state as stored state s (-1: the current shape becomes the rest shape).
+    /// Stores the solver's state as stored state s (ZSTATE_FIRST: the start state, and the
+    /// snapshots up to the current frame are dropped); ZSTATE_REST: the current shape and
+    /// place become the rest state (its reference positions and rest offsets, unstrained).
     void setState(int s);
     /// Sets the loop length and mode (0 off, 1 on, 2 toggle, 4 length only); returns the loop mode.
     int editLoopMode(int len, int mode);
@@ -299,6 +458,7 @@ public:
     /// Marks frames from f on as to be computed again.
     void touch(int f);
     /// Advances the gel by one frame; cb answers the sub-frame count (null handle) and runs in every sub-frame.
+    /// The frame runs the larger of cb's answer (1 without cb) and the matter's need (see the top).
     ///
     /// A computed frame that leaves a non-finite position or velocity (too
     /// few sub-frames for the matter: see ZGetOptimumFr and optimizeFR) is
@@ -445,7 +605,10 @@ public:
     void createMAssoc(float x, float y, float z, ZMVECTOR* mv);
     /// Completes an association for gel geln after createGel.
     void castMAssoc(int geln, ZMVECTOR* mv);
-    /// A new gel from the filled cells, wrapped in a new handle that the caller owns.
+    /// A new gel from the filled cells, wrapped in a new handle that the caller owns:
+    /// gel number geln, fps frames per second, frames first..last (last 0: open-ended),
+    /// every node with matter (the default matter when null). It has no solver and no
+    /// rest shape yet: see the start-up sequence at the top.
     /// A NaN or infinite box metric is taken as 0 (all nodes at the origin).
     CZLGelObject* createGel(int geln, int fps, int first, int last, ZMATTER* matter);
     /// Fills (op 1) or empties (op -1) the cell beside surface face f of the
@@ -472,6 +635,9 @@ class ZGroup;
 /// -31..-2 the gels of that gel group; anything else selects nothing. A gel
 /// belongs to the group from the moment it is added: destroying the group
 /// destroys its gels with their handles. A gel is in at most one group.
+/// The group keeps a frame clock of its own: a new group's runs at 30 fps
+/// over frames 0 to 100; checkSync takes the first listed gel's fps and
+/// widens the range to the selected gels' (0 = open when one of them is).
 class ZL_EXPORT CZLGelGroup {
 public:
     /// A new empty group; this handle owns it.
@@ -524,71 +690,120 @@ public:
     int isInGel(int geln, int sel);
 
     // --- Per-gel queries over a selection ---
+    /// Node count of the first selected gel; 0 when none.
     int getNPts(int sel);
+    /// 1 when any selected gel is a one-layer gel.
     int isFlat(int sel);
+    /// Lattice spacing of the first selected gel; 0 when none.
     float getMetric(int sel);
+    /// CZLGelObject::setMetric on every selected gel.
     void setMetric(int sel, float metric);
+    /// The lattice sizes and metric of the gel numbered geln (scale factors 1); nothing when none.
     void getCubeStruct(int geln, ZCUBE* cube);
+    /// Surface-face count of the first selected gel; 0 when none.
     int getNumFaces(int sel);
+    /// Collision-edge count of the first selected gel; 0 when none.
     int getNumEdges(int sel);
+    /// Face f of the last selected gel that has one; face untouched when none has.
     void getFace(int sel, int f, ZFACE4* face);
+    /// Edge e of the last selected gel that has one; edge untouched when none has.
     void getEdge(int sel, int e, ZLINE2* edge);
 
     // --- Gel groups and gels in list order ---
     /// op 1 adds the selected gels to gel group grpn, any other op removes them.
     void editGroup(int sel, int grpn, int op);
+    /// Takes the selected gels out of every gel group (-1 included).
     void clearGroups(int sel);
+    /// 1 when a selected gel is in gel group grpn (-31..-1), else 0.
     int isInGroup(int sel, int grpn);
+    /// The next gel group in use after grpn (-1 towards -31; grpn 0 starts, wrap 1 wraps); 0 when none.
     int nextGrpn(int grpn, int wrap);
+    /// The gel group in use before grpn (-31 towards -1; grpn 0 starts, wrap 1 wraps); 0 when none.
     int prevGrpn(int grpn, int wrap);
+    /// Number of the first selected gel in list order; 0 when none.
     int firstGeln(int sel);
+    /// Number of the last selected gel in list order; 0 when none.
     int lastGeln(int sel);
+    /// The selected gel after gel geln in list order (geln 0 starts, wrap 1 wraps); 0 when none.
     int nextGeln(int geln, int sel, int wrap);
+    /// The selected gel before gel geln in list order (geln 0 starts, wrap 1 wraps); 0 when none.
     int prevGeln(int geln, int sel, int wrap);
     /// Gels, then gel groups in use, as one sequence.
     int nextGelns(int s, int wrap);
+    /// The sequence of nextGelns walked backwards.
     int prevGelns(int s, int wrap);
 
     // --- Parts and placement ---
+    /// CZLGelObject::editPart on every gel numbered geln (a selector below 1 does nothing).
     void editPart(int geln, int part, int kind, int node, int op);
+    /// 1 when node is in the part of the kind in any selected gel.
     int isInPart(int sel, int part, int kind, int node);
+    /// The next used part after part over the selected gels' masks, wrapping to 1.
     int nextPart(int sel, int part, int kind);
+    /// The used part before part over the selected gels' masks, wrapping to the highest.
     int prevPart(int sel, int part, int kind);
+    /// Bounds of the part's current (-2) or predicted (-3) positions over the selection.
     void getBoundsPart(int sel, int part, int state, ZWALLS* box);
+    /// Shifts the selected gels' current positions along y so that their lowest node lies at y.
     void putOnFloor(int sel, float y);
+    /// CZLGelObject::translate on every selected gel.
     void translate(int sel, int state, ZVECTOR* v);
+    /// CZLGelObject::rotate on every selected gel.
     void rotate(int sel, int state, ZVECTOR* centre, ZMATRIX* m);
+    /// CZLGelObject::rotateRDS on every selected gel.
     void rotateRDS(int sel, int istat, ZVECTOR* centre, ZMATRIX* m);
 
     // --- Frame clock ---
+    /// Sets the group's first frame and that of every selected gel.
     void setFirstFrame(int sel, int f);
+    /// The group's first frame.
     int getFirstFrame(int sel);
+    /// Sets the group's last frame (0 = open) and that of every selected gel.
     void setLastFrame(int sel, int f);
+    /// The group's last frame (0 = open; a new group's is 100, and checkSync makes it 0 when a
+    /// selected gel is open-ended).
     int getLastFrame(int sel);
+    /// The group's current frame.
     int getCurrentFrame(int sel);
+    /// The group's current frame with the fraction of the sub-frame in progress.
     float getCurrentFrameF(int sel);
+    /// The group's current time in seconds.
     float getCurrentTime(int sel);
     /// Time step of the sub-frame in progress; 0 outside the callback.
     float getCurrentTimeInterval(int sel);
+    /// 1 when time t falls in the group's current sub-frame.
     int isCurrentTime(int sel, float t);
+    /// 1 when frame f is the group's current one.
     int isCurrentFrame(int sel, float f);
+    /// The group's sub-frame in progress and sub-frame count.
     void getCurrentSubFrame(int sel, int* sub, int* count);
+    /// Where the time range t0..t1 lies relative to the group's current sub-frame.
     int isInTimeRange(int sel, float t0, float t1);
+    /// Where the frame range f0..f1 lies relative to the group's current sub-frame.
     int isInFrameRange(int sel, float f0, float f1);
+    /// 1 when frame f lies between the group's first and last frame.
     int isLive(int sel, int f);
     /// Sets the initial frame to the latest common snapshot frame at or before f.
     void setInitialFrame(int sel, int f);
+    /// The group's initial frame, after checkSync.
     int getInitialFrame(int sel);
+    /// Sets the initial status of the group and of every selected gel.
     void setInitialStatus(int sel, int s);
+    /// The group's initial status, after checkSync.
     int getInitialStatus(int sel);
 
     // --- Solvers and frame drive ---
+    /// CZLGelObject::makePhysical on every selected gel (see the start-up sequence at the top).
     void makePhysical(int sel, int state);
+    /// Removes the solver of every selected gel.
     void makeNonPhysical(int sel);
+    /// CZLGelObject::initialise on every selected gel, then checkSync.
     void initialise(int sel, int state);
+    /// CZLGelObject::setState on every selected gel.
     void setState(int sel, int state);
     /// Sets the loop length and mode (0 off, 1 on, 2 toggle, 4 length only); returns the loop mode.
     int editLoopMode(int sel, int length, int mode);
+    /// The group's loop mode.
     int getLoopMode(int sel);
     /// Brings the group clock in step with the selected gels' clocks.
     void checkSync(int sel);
@@ -610,18 +825,27 @@ public:
     // --- Snapshots and recording ---
     /// Snapshot at frame f in every selected gel; the last one's slot, -1 when none.
     int setDState(int sel, int f);
+    /// 1 when every selected gel has snapshot slot s at the frame of the first listed gel's slot s.
     int isDStateUnion(int sel, int s);
     /// 1 when every selected gel can be restored at frame f.
     int isDState(int sel, int f);
     /// 1 when some, not all, selected gels hold a snapshot at f.
     int isDStateIncomplete(int sel, int f);
+    /// Latest common snapshot frame of the selection at or before f; 0 when none.
     int prevDStateFrame(int sel, int f);
+    /// Earliest common snapshot frame of the selection at or after f; 0 when none.
     int nextDStateFrame(int sel, int f);
+    /// dir 1: the next common snapshot frame after f; dir -1: the previous one (from the last frame for f 0).
     int stepDSFrame(int sel, int f, int dir);
+    /// Removes every selected gel's snapshot of frame f.
     void destroyDState(int sel, int f);
+    /// Removes every selected gel's snapshots after frame f.
     void destroyDStates(int sel, int f);
+    /// The largest snapshot count among the selected gels.
     int getNumDStates(int sel);
+    /// CZLGelObject::frameToDStateN of the last selected gel; 0 when none.
     int frameToDStateN(int sel, int f);
+    /// CZLGelObject::dStateNToFrame of the last selected gel; 0 when none.
     int dStateNToFrame(int sel, int n, int dflt);
     /// 1 when the snapshots of every gel but the handle's agree.
     int checkDStateUnion(CZLGelObject* gel);
@@ -629,15 +853,23 @@ public:
     void unifyDStates(int geln);
     /// Record mode: 0 off, 2 record, 4 play, 8 toggle, 16 cut at the current frame; returns the mode.
     int editRecMode(int sel, int mode);
+    /// The group's record mode.
     int getRecMode(int sel);
+    /// Recording length of the first selected gel; 0 when none.
     int getR3Length(int sel);
+    /// The smallest recording end of the selected gels (also written into them).
     int getR3Frame(int sel);
+    /// Sets the recording end of every selected gel and of the group.
     void setR3Frame(int sel, int f);
+    /// Makes every selected gel's recording cover frame f.
     void checkR3Rec(int sel, int f, int length);
+    /// Frees every selected gel's recording.
     void destroyR3Rec(int sel);
 
     // --- Motion, matter and constraints over a selection ---
+    /// CZLGelObject::getPosElt on the gel numbered geln.
     void getPosElt(int geln, int node, int state, int axes, ZVECTOR* v);
+    /// CZLGelObject::setPosElt on the gel numbered geln (the predicted state only).
     void setPosElt(int geln, int node, int state, int axes, ZVECTOR* v);
     /// Mass centre of the part over the selection (all three components without origin and frame).
     void getPos(int sel, int part, int state, int axes, ZVECTOR* v, ZVECTOR* origin, ZMATRIX* frame);
@@ -645,23 +877,39 @@ public:
     void setPos(int sel, int part, int state, int axes, ZVECTOR* v, ZVECTOR* origin, ZMATRIX* frame);
     /// The same as setPos.
     void setPosO(int sel, int part, int state, int axes, ZVECTOR* v, ZVECTOR* origin, ZMATRIX* frame);
+    /// Mean velocity of the part over the selection; states below -1 from the solvers.
     void getVel(int sel, int part, int state, int axes, ZVECTOR* v);
+    /// Shifts the part's velocities so that the selection's mean velocity becomes v.
     void setVel(int sel, int part, int state, int axes, ZVECTOR* v);
+    /// Sets every velocity of the part of every selected gel to v (states below -1 on the solvers).
     void setVelU(int sel, int part, int state, int axes, ZVECTOR* v);
+    /// Angular velocity of the part over the selection about its common centre.
     void getAngVel(int sel, int part, int state, int axes, ZVECTOR* v);
+    /// Spins the part over the selection about its common centre to the angular velocity v.
     void setAngVel(int sel, int part, int state, int axes, ZVECTOR* v);
+    /// The selected matter fields of node (the last selected gel's stay in m).
     void getMatterElt(int sel, int node, int state, int mask, ZMATTER* m);
+    /// Sets the selected matter fields of node in every selected gel.
     void setMatterElt(int sel, int node, int state, int mask, ZMATTER* m);
     /// Smallest density and largest other masked fields of the part over the selection.
     void getMatter(int sel, int part, int state, int mask, ZMATTER* m);
+    /// Clamps matter and sets its selected fields on the part of every selected gel.
     void setMatter(int sel, int part, int state, int mask, ZMATTER* m);
+    /// CZLGelObject::optimizeFR on every selected gel.
     void optimizeFR(int sel, int part, int state);
+    /// CZLGelObject::absScMatter on every selected gel.
     void absScMatter(int sel, int part, int state, int mode);
+    /// CZLGelObject::setOri on every selected gel.
     void setOri(int sel, int part, ZMATRIX* m);
+    /// CZLGelObject::sustainOri on every selected gel; call from the sub-frame callback.
     void sustainOri(int sel, int part, ZMATRIX* m);
+    /// CZLGelObject::setRig on every selected gel.
     void setRig(int sel, int part);
+    /// CZLGelObject::sustainRig on every selected gel; call from the sub-frame callback.
     void sustainRig(int sel, int part);
+    /// CZLGelObject::setLFix on every selected gel.
     void setLFix(int sel, int part, ZVECTOR* v, ZMATRIX* m);
+    /// CZLGelObject::sustainLFix on every selected gel; call from the sub-frame callback.
     void sustainLFix(int sel, int part, ZVECTOR* v, ZMATRIX* m);
     /// Keeps the part of every selected gel inside the walls; the bits of the walls hit.
     /// A step keeps at most 0.02 lattice spacings of the push-out of a node
@@ -671,28 +919,41 @@ public:
     int sustainPlane(int sel, int part, ZVECTOR* point, ZVECTOR* normal, int (*test)(int, ZVECTOR*));
     /// The gel named in word 3 of the drag record follows the drag.
     void sustainCursor(ZBUTTONINFO* drag);
+    /// Builds the surface-face octree of every selected gel.
     void createOTree(int sel);
+    /// Empties the octree of every selected gel.
     void destroyOTree(int sel);
+    /// Builds the octree of every selected gel again (prints nothing).
     void updateOTree(int sel);
+    /// CZLGelObject::preInterpolate on every selected gel.
     void preInterpolate(int sel);
     /// Drawing parts, iteration and picking across the selected gels, each gel
     /// in list order (a null camera handle or window does nothing, the
     /// outputs stay as they were). The callbacks get
     /// each gel's own handle and user-data word.
     void setDrawPart(int sel, int part, int kind);
+    /// CZLGelObject::editDrawPart on every selected gel.
     void editDrawPart(int sel, int part, int kind, int op);
+    /// CZLGelObject::editLoopedPart on every selected gel.
     void editLoopedPart(int sel, int part, int kind, int op, ZGWININFO* win, CZLCamera* cam, int x0, int y0,
                         int x1, int y1);
+    /// CZLGelObject::iterateV2 on every selected gel.
     void iterateV2(int sel, int part, int kind, int draw, CZLCamera* cam,
                    void (*cb)(CZLGelObject*, ZVECTOR2*, unsigned long));
+    /// CZLGelObject::iterateV3 on every selected gel.
     void iterateV3(int sel, int part, int kind, int draw, void (*cb)(CZLGelObject*, ZVECTOR*, unsigned long));
+    /// CZLGelObject::iterateL2 on every selected gel.
     void iterateL2(int sel, CZLCamera* cam, void (*cb)(CZLGelObject*, ZVECTOR2*, ZVECTOR2*, unsigned long));
+    /// CZLGelObject::iterateF4 on every selected gel.
     void iterateF4(int sel, void (*cb)(CZLGelObject*, ZVECTOR*, ZVECTOR*, ZVECTOR*, ZVECTOR*, unsigned long));
     /// The node of motion part part nearest to pixel (x, y) over the selection:
     /// its gel number and node (0 when none), point its pixel and depth.
     void nearestR2(int sel, int part, int x, int y, ZGWININFO* win, CZLCamera* cam, int* geln, int* node,
                    ZVECTOR* point);
+    /// The node of motion part part nearest to the point (x, y, z) over the selection: its gel
+    /// number, node (0 when none) and position.
     void nearestR3(int sel, int part, int x, int y, int z, int* geln, int* node, ZVECTOR* point);
+    /// The face nearest to pixel (x, y) over the selection (CZLGelObject::nearestF4), with its gel number.
     void nearestF4(int sel, int part, int x, int y, int extra, ZGWININFO* win, CZLCamera* cam, int* geln,
                    int* face, int* dir, ZVECTOR* point);
     /// Points of collision part part1 of sel1 against the faces of part2 of sel2 (and back for
@@ -872,13 +1133,17 @@ public:
     void write(FILE* f);
 
     // --- Identity ---
+    /// Stores the word handed to the iteration callbacks.
     void setUserData(unsigned long d);
+    /// The word handed to the iteration callbacks.
     unsigned long getUserData();
     /// Sets the name (at most 19 characters are kept).
     void setName(char* name);
     /// Copies the name with its terminator into buffer (20 bytes).
     void getName(char* buffer);
+    /// Sets the geometry number.
     void setGeon(int geon);
+    /// The geometry number.
     int getGeon();
 
     // --- Elements ---
@@ -899,9 +1164,11 @@ public:
     void purify(int mode);
 
     // --- Selectors, bounds, description ---
+    /// 1 when the geometry selector sel names this object.
     int isInGeo(int sel);
     /// Bounds of the current points (9e30 / -9e30 without points).
     void getBounds(ZWALLS* box);
+    /// Point count.
     int getNPts();
     /// The current point list itself (entry 0 unused).
     ZVECTOR* getVList();
@@ -976,7 +1243,9 @@ public:
     void suspendGelMassocs(int sel);
     /// Switches the ties off, unties every point and forgets the gel.
     void suspendMassocs();
+    /// Sets the number of the gel followed.
     void setMGeln(int n);
+    /// The number of the gel followed.
     int getMGeln();
     /// Sets the gel followed (its number and the flags stay); a null handle does nothing.
     void setMGel(CZLGelObject* gel);
@@ -988,6 +1257,7 @@ public:
     /// Transform slot k: -1 T0 (alone); 0 T1, -5 T2, -2 T3, -4 T4, each also
     /// setting every later slot up to T4; other codes do nothing.
     void clearTransform(int k);
+    /// Sets transform slot k (the codes of clearTransform) to translation t and matrix m.
     void setTransform(int k, ZVECTOR* t, ZMATRIX* m);
     /// Reads slot k (the slot that setTransform(k) writes first).
     void getTransform(int k, ZVECTOR* t, ZMATRIX* m);

@@ -272,7 +272,9 @@ public:
     /// squashed against the wall.
     int sustainWalls(int p, int mask, ZWALLS* walls);
     /// Keeps part p in front of the plane through P with normal N for the
-    /// nodes test accepts (null: all); 1 when a node was behind it. A node
+    /// nodes test accepts (null: all); 1 when a node was behind it. Only the
+    /// direction of N counts (any length but zero): depths, the foot handed
+    /// to test and the push-out are measured along the unit normal. A node
     /// behind the plane by more than 0.02 lattice spacings is put out of it
     /// as for sustainWalls, along the plane's normal: its step keeps at most
     /// 0.02 spacings of push-out, its current position takes the rest up to

@@ -311,7 +311,9 @@ public:
     /// changes the frame's sub-frame count (its answer, or the matter's
     /// need), the matter, or the positions or velocities (a state set, a
     /// rewind, a move); then the gel steps again, and a new failure says so
-    /// again. A finite run is not changed by any of this.
+    /// again. A frame that starts from non-finite values the host set keeps
+    /// them, held the same way, and its line says so instead. A finite run
+    /// is not changed by any of this.
     void animate(int (*cb)(CZLGelObject*, int, unsigned long));
     /// Brings the gel to frame f; cb2 is called after every frame computed or
     /// reached. Frames that fail are undone and held as for animate.

@@ -238,18 +238,27 @@ public:
     /// Records part p's orientation reference (M null: none).
     void setOri(int p, ZMATRIX* M);
     /// Turns part p toward its orientation reference turned by M. The turn of
-    /// one sub-frame moves no node of the part by more than 20 m/s^2 x dt^2
+    /// one sub-frame moves no node of the part by more than 5 m/s^2 x dt^2
     /// (dt the sub-frame's time step): it accelerates no node faster than
-    /// about twice earth gravity, so that held together with a plane, walls
-    /// or a cursor drag of one of its nodes, which undo the turn every
-    /// sub-frame, the speeds stay bounded. Such a part is still
-    /// over-constrained (as with rigidity of an overlapping part): a soft
-    /// part deforms until its shape no longer resembles the reference.
+    /// half of earth gravity, so that held together with a plane, walls or
+    /// a cursor drag of one of its nodes, which undo the turn every
+    /// sub-frame, the speeds stay those of the other constraint (a part
+    /// hanging from a dragged node swings no faster than without the hold,
+    /// a very soft one up to a tenth faster).
+    /// A spinning part is stopped within v / 5 s, v the speed of its nodes
+    /// about its centre, and a part far from its target turns toward it no
+    /// faster than the bound can stop it there, so it does not swing through
+    /// the target. Such a part is still over-constrained (as with
+    /// rigidity of an overlapping part): a soft part deforms until its shape
+    /// no longer resembles the reference.
     void sustainOri(int p, ZMATRIX* M);
     /// Records part p's rigidity reference.
     void setRig(int p);
     /// Moves part p as a rigid body. Together with an orientation constraint
     /// and a cursor drag on the same nodes it over-constrains them (see sustainOri).
+    /// Its correction is not bounded: with a plane, walls or a drag the part
+    /// moves as a rigid body pushed at those nodes (a node pushed out of a
+    /// plane turns the whole part).
     void sustainRig(int p);
     /// Records part p's local-fix reference in the frame v, M (either may be null).
     void setLFix(int p, ZVECTOR* v, ZMATRIX* M);
@@ -282,7 +291,9 @@ public:
     int sustainPlane(int p, ZVECTOR* P, ZVECTOR* N, int (*test)(int, ZVECTOR*));
     /// Drags the node or part of the host's drag record toward its target.
     /// Dragging a node of a part whose orientation is sustained over-constrains
-    /// that part (see sustainOri): release the orientation while dragging.
+    /// that part (see sustainOri; it then swings about as fast as without the
+    /// hold, a very soft part up to a tenth faster): release the orientation
+    /// while dragging.
     void sustainCursor(ZBUTTONINFO* b);
 
     // --- Solver, frame stepping and rigid edits ---

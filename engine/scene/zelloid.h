@@ -386,18 +386,27 @@ public:
     /// Records part p's orientation reference (M null: none).
     void setOri(int p, ZMATRIX* M);
     /// Turns part p toward its orientation reference turned by M. The turn of
-    /// one sub-frame moves no node of the part by more than 20 m/s^2 x dt^2
+    /// one sub-frame moves no node of the part by more than 5 m/s^2 x dt^2
     /// (dt the sub-frame's time step): it accelerates no node faster than
-    /// about twice earth gravity, so that held together with a plane, walls
-    /// or a cursor drag of one of its nodes, which undo the turn every
-    /// sub-frame, the speeds stay bounded. Such a part is still
-    /// over-constrained (as with rigidity of an overlapping part): a soft
-    /// part deforms until its shape no longer resembles the reference.
+    /// half of earth gravity, so that held together with a plane, walls or
+    /// a cursor drag of one of its nodes, which undo the turn every
+    /// sub-frame, the speeds stay those of the other constraint (a part
+    /// hanging from a dragged node swings no faster than without the hold,
+    /// a very soft one up to a tenth faster).
+    /// A spinning part is stopped within v / 5 s, v the speed of its nodes
+    /// about its centre, and a part far from its target turns toward it no
+    /// faster than the bound can stop it there, so it does not swing through
+    /// the target. Such a part is still over-constrained (as with
+    /// rigidity of an overlapping part): a soft part deforms until its shape
+    /// no longer resembles the reference.
     void sustainOri(int p, ZMATRIX* M);
     /// Records part p's rigidity reference.
     void setRig(int p);
     /// Moves part p as a rigid body. Together with an orientation constraint
     /// and a cursor drag on the same nodes it over-constrains them (see sustainOri).
+    /// Its correction is not bounded: with a plane, walls or a drag the part
+    /// moves as a rigid body pushed at those nodes (a node pushed out of a
+    /// plane turns the whole part).
     void sustainRig(int p);
     /// Records part p's local-fix reference in the frame v, M (either may be null).
     void setLFix(int p, ZVECTOR* v, ZMATRIX* M);
@@ -420,10 +429,12 @@ public:
     /// by its step only, 0.02 spacings per sub-frame, so that the gel is not
     /// squashed against the wall.
     int sustainWalls(int p, int mask, ZWALLS* walls);
-    /// Keeps part p in front of the plane through P with normal N (a unit vector; a zero
-    /// one is no plane) for the nodes test accepts (null: all); 1 when a node was behind
-    /// it, accepted or not. test gets the node number and a copy of the node's foot on
-    /// the plane, for each node predicted behind it, and answers 0 to leave it alone. A node
+    /// Keeps part p in front of the plane through P with normal N for the nodes test
+    /// accepts (null: all); 1 when a node was behind it, accepted or not. Only the
+    /// direction of N counts (any length but zero; a zero one is no plane): depths, the
+    /// foot handed to test and the push-out are measured along the unit normal. test gets
+    /// the node number and a copy of the node's foot on the plane, for each node predicted
+    /// behind it, and answers 0 to leave it alone. A node
     /// behind the plane by more than 0.02 lattice spacings is put out of it
     /// as for sustainWalls, along the plane's normal: its step keeps at most
     /// 0.02 spacings of push-out, its current position takes the rest up to
@@ -431,7 +442,9 @@ public:
     int sustainPlane(int p, ZVECTOR* P, ZVECTOR* N, int (*test)(int, ZVECTOR*));
     /// Drags the node or part of the host's drag record toward its target.
     /// Dragging a node of a part whose orientation is sustained over-constrains
-    /// that part (see sustainOri): release the orientation while dragging.
+    /// that part (see sustainOri; it then swings about as fast as without the
+    /// hold, a very soft part up to a tenth faster): release the orientation
+    /// while dragging.
     void sustainCursor(ZBUTTONINFO* b);
 
     // --- Solver, frame stepping and rigid edits ---
@@ -469,7 +482,9 @@ public:
     /// changes the frame's sub-frame count (its answer, or the matter's
     /// need), the matter, or the positions or velocities (a state set, a
     /// rewind, a move); then the gel steps again, and a new failure says so
-    /// again. A finite run is not changed by any of this.
+    /// again. A frame that starts from non-finite values the host set keeps
+    /// them, held the same way, and its line says so instead. A finite run
+    /// is not changed by any of this.
     void animate(int (*cb)(CZLGelObject*, int, unsigned long));
     /// Brings the gel to frame f; cb2 is called after every frame computed or
     /// reached. Frames that fail are undone and held as for animate.

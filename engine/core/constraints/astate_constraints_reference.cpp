@@ -38,15 +38,20 @@ bool invertFrame(const char* routine, ZMATRIX* M, ZMATRIX* inv) {
 }
 
 // The fastest the orientation constraint's turn accelerates a node of its
-// part (m/s^2, about twice earth gravity). The turn is a correction of the
+// part (m/s^2, half of earth gravity). The turn is a correction of the
 // predicted positions and is committed as velocity; against a plane, a wall
 // or a drag that pushes the part's nodes back every sub-frame, an unbounded
 // turn undoes each push at once and the two feed each other's speeds until
-// they run away. Bounded, the turn still stops a node that moves at v
-// across the part within v / 20 seconds (a frame for 0.7 m/s at 30 frames
-// per second) and takes the part to its target, and what it can do per
-// second does not depend on the sub-frame count.
-constexpr float kOriTurnAccel = 20.0f;
+// they run away. A turn strong enough to hold a part up against its weight
+// while one of its nodes is dragged still feeds them: at 20 m/s^2 a sheet
+// hanging from a dragged corner under gravity 3 to 20 folded and unfolded
+// at 12 to 15 m/s (and ran away under gravity 20), where the drag alone
+// swings it at 6.8 to 19. At this bound, braked (brakedTurn), the hold only
+// slows that swing. Bounded, the turn still stops a node that moves at v
+// across the part within v / 5 seconds (0.14 s for 0.7 m/s) and takes the
+// part to its target (from 30 degrees off in well under a second), and what
+// it can do per second does not depend on the sub-frame count.
+constexpr float kOriTurnAccel = 5.0f;
 
 // The small rotation o shortened so that o x r moves no node, at most
 // sqrt(reach2) from the turning centre, by more than `step` (none when
@@ -56,6 +61,24 @@ ZVECTOR boundedTurn(const ZVECTOR& o, float reach2, float step) {
     if (!(step > 0.0f) || !(move > step)) return o;
     const float k = step / move;
     return ZVECTOR{o.x * k, o.y * k, o.z * k};
+}
+
+// The turn o that takes the predicted shape to the target, changed so that
+// the part turns toward the target no faster than a turn bounded by `accel`
+// (m/s^2 at sqrt(reach2) from the centre) can stop it there: a part
+// `toGo` (the turn from the current shape to the target) away turns by at
+// most dt x sqrt(2 x accel / reach x |toGo|) in this sub-frame. Bounded
+// alone, the turn pulled the part toward the target at full strength until
+// it passed it and swung it through the target like an undamped spring (a
+// part started 30 degrees off swung about it for seconds). Near the target,
+// where one turn reaches it, o is unchanged.
+ZVECTOR brakedTurn(const ZVECTOR& o, const ZVECTOR& toGo, float reach2, float accel, float dt) {
+    const float angle = std::sqrt(toGo.x * toGo.x + toGo.y * toGo.y + toGo.z * toGo.z);
+    if (!(angle > 0.0f) || !(reach2 > 0.0f) || !(dt > 0.0f)) return o;
+    const float rate = std::fmin(angle, dt * std::sqrt(2.0f * accel / std::sqrt(reach2) * angle));
+    const float k = rate / angle;
+    // The part's own turn in this sub-frame is toGo - o; it becomes toGo x k.
+    return ZVECTOR{(toGo.x * k - toGo.x) + o.x, (toGo.y * k - toGo.y) + o.y, (toGo.z * k - toGo.z) + o.z};
 }
 
 }  // namespace
@@ -115,14 +138,18 @@ void ZAState::sustainOri(int p, ZMATRIX* M) {
     const uint32_t bit = motionBitInRange(p);
     if (bit == 0) return;
     // Target shape T in bodyRel.
-    if (M != nullptr)
-        rotateVectorPart(p, oriRef, M, bodyRel);
-    else
-        copyVectorPart(p, oriRef, bodyRel);
+    auto target = [&] {
+        if (M != nullptr)
+            rotateVectorPart(p, oriRef, M, bodyRel);
+        else
+            copyVectorPart(p, oriRef, bodyRel);
+    };
+    target();
 
     float Mt = 0.0f;
     ZVECTOR cT = {0.0f, 0.0f, 0.0f};
     ZVECTOR cD = {0.0f, 0.0f, 0.0f};
+    ZVECTOR cC = {0.0f, 0.0f, 0.0f};  // as cD, for the current positions
     for (int e = 1; e <= npts; ++e) {
         if (!(motionMask[e] & bit)) continue;
         const float m = mass[e];
@@ -134,9 +161,28 @@ void ZAState::sustainOri(int p, ZMATRIX* M) {
         cD.x += m * ((pos[e].x + dispX[e]) - T.x);
         cD.y += m * ((pos[e].y + dispY[e]) - T.y);
         cD.z += m * ((pos[e].z + dispZ[e]) - T.z);
+        cC.x += m * (pos[e].x - T.x);
+        cC.y += m * (pos[e].y - T.y);
+        cC.z += m * (pos[e].z - T.z);
     }
     // A part without mass has no centre to turn about.
-    if (!ZMassMean(Mt, &cT) || !ZMassMean(Mt, &cD)) return;
+    if (!ZMassMean(Mt, &cT) || !ZMassMean(Mt, &cD) || !ZMassMean(Mt, &cC)) return;
+
+    // The turn that would take the current shape to the target: how far the
+    // part still has to turn, for the braking of a bounded turn below.
+    for (int e = 1; e <= npts; ++e) {
+        if (!(motionMask[e] & bit)) continue;
+        const ZVECTOR x = pos[e];
+        const ZVECTOR T = bodyRel[e];
+        bodyDisp[e] = ZVECTOR{x.x - T.x, x.y - T.y, x.z - T.z};
+        bodyPred[e] = ZVECTOR{(x.x - cC.x) - cT.x, (x.y - cC.y) - cT.y, (x.z - cC.z) - cT.z};
+        bodyRel[e] = ZVECTOR{T.x - cT.x, T.y - cT.y, T.z - cT.z};
+    }
+    ZVECTOR Lc;
+    ZMATRIX Kc;
+    fitRotation(p, bodyRel, bodyPred, bodyDisp, &Lc, &Kc);
+    const ZVECTOR toGo = matrixTimesColumn(Kc, Lc);
+    target();
 
     for (int e = 1; e <= npts; ++e) {
         if (!(motionMask[e] & bit)) continue;
@@ -157,7 +203,8 @@ void ZAState::sustainOri(int p, ZMATRIX* M) {
         reach2 = std::fmax(reach2, r.x * r.x + r.y * r.y + r.z * r.z);
     }
     const float dt = stepContext().time.dt;
-    const ZVECTOR o = boundedTurn(matrixTimesColumn(Kp, L), reach2, kOriTurnAccel * dt * dt);
+    const ZVECTOR o = boundedTurn(brakedTurn(matrixTimesColumn(Kp, L), toGo, reach2, kOriTurnAccel, dt), reach2,
+                                  kOriTurnAccel * dt * dt);
     for (int e = 1; e <= npts; ++e) {
         if (!(motionMask[e] & bit)) continue;
         const ZVECTOR turn = cross(o, bodyPred[e]);

@@ -120,12 +120,17 @@ int ZAState::sustainPlane(int p, ZVECTOR* P, ZVECTOR* N, int (*test)(int, ZVECTO
     const uint32_t bit = motionBitInRange(p);
     if (P == nullptr || N == nullptr || !stepContext().rated || bit == 0) return 0;
     const ZVECTOR pt = *P;
-    const ZVECTOR n = *N;
     // Without a direction there is no plane.
-    if (n.x == 0.0f && n.y == 0.0f && n.z == 0.0f) return 0;
+    if (N->x == 0.0f && N->y == 0.0f && N->z == 0.0f) return 0;
+    // The plane's normal is the direction of N, whatever its length: depths,
+    // the foot and the push-out are distances along the unit normal. (Along N
+    // itself the push-out grows with |N|^2: (1, 1, 1) pushes a node out to
+    // twice its depth in front of the plane, three times the bounded push-out
+    // speed, and a normal of length 3 bounces a resting gel off the plane.)
+    const float len = std::sqrt(N->x * N->x + N->y * N->y + N->z * N->z);
+    const ZVECTOR n = {N->x / len, N->y / len, N->z / len};
     const float cap = kPushOutShare * metric;
     const float reach = kMoveOutShare * metric;
-    const float len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
     int result = 0;
     for (int e = 1; e <= npts; ++e) {
         if (!(motionMask[e] & bit)) continue;
@@ -137,14 +142,14 @@ int ZAState::sustainPlane(int p, ZVECTOR* P, ZVECTOR* N, int (*test)(int, ZVECTO
         const ZVECTOR Q = {x.x + h * n.x, x.y + h * n.y, x.z + h * n.z};
         float t[3] = {Q.x - (X.x + s * n.x), Q.y - (X.y + s * n.y), Q.z - (X.z + s * n.z)};
         // The depth of the current position behind the plane and the node's
-        // own outward step, as distances. A node deep behind it keeps an
-        // outward step of out.step, the normal correction shortened to that
-        // share of s, and its position moved out along the normal takes the
-        // rest when out.move is not 0 (the correction then whole).
-        const float depth = h / len;
-        const float step = depth - s / len;
+        // own outward step. A node deep behind it keeps an outward step of
+        // out.step, the normal correction shortened to that, and its position
+        // moved out along the normal takes the rest when out.move is not 0
+        // (the correction then whole).
+        const float depth = h;
+        const float step = depth - s;
         const PushOut out = pushOut(depth, step, cap, reach);
-        const float push = out.step < depth && out.move == 0.0f ? s * ((out.step - step) / (s / len)) : s;
+        const float push = out.step < depth && out.move == 0.0f ? out.step - step : s;
         const ZVECTOR c = {push * n.x, push * n.y, push * n.z};
         // A node behind the plane counts even when the host's test then
         // leaves it alone.
@@ -160,7 +165,7 @@ int ZAState::sustainPlane(int p, ZVECTOR* P, ZVECTOR* N, int (*test)(int, ZVECTO
         dispZ[e] += c.z + t[2];
         if (!(out.move > 0.0f)) continue;
         // Of the whole correction the step keeps out.step outward.
-        const float shift = (step + s * len - out.step) / len;
+        const float shift = step + s - out.step;
         const ZVECTOR move = {shift * n.x, shift * n.y, shift * n.z};
         pos[e].x += move.x;
         pos[e].y += move.y;

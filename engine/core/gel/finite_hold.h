@@ -11,7 +11,8 @@
 // copy is put back and the gel is held: later frames run no sub-frame and
 // keep that state, until the host changes the sub-frame count of the frame,
 // the matter, or the positions or velocities (a state it sets, a rewind to a
-// snapshot, a new solver).
+// snapshot, a new solver). A frame that started from non-finite values (the
+// host set them) has no finite copy: it keeps the host's values, held alike.
 #ifndef ZELLOID_FINITE_HOLD_H
 #define ZELLOID_FINITE_HOLD_H
 

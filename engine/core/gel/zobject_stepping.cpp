@@ -233,7 +233,13 @@ void ZObject::checkFiniteState(int subFrames) {
     hold.heldMatter.assign(a->matter, a->matter + hold.pos.size());
     const int advised = advisedSubFrames(*a);
     const long long frame = static_cast<long long>(clock.computedFrame) + 1;
-    if (advised > 0)
+    // A frame that started from non-finite values (the host set them) keeps
+    // them: there is no finite state to go back to, and no sub-frame count
+    // to advise.
+    if (!allFinite(hold.pos.data(), a->npts) || !allFinite(hold.vel.data(), a->npts))
+        ZDiag("ZObject::stepFrame: gel %d started frame %lld with non-finite positions or velocities and "
+              "keeps them\n", geln, frame);
+    else if (advised > 0)
         ZDiag("ZObject::stepFrame: gel %d left non-finite positions or velocities in frame %lld with %d "
               "sub-frames per frame and keeps its last finite state; its matter is advised %d sub-frames "
               "per frame\n", geln, frame, subFrames, advised);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/matter_fields.h"
@@ -399,6 +400,49 @@ INSTANTIATE_TEST_SUITE_P(Targets, OrientationHold,
                          testing::Values(OriCase{"recorded", 0.0f}, OriCase{"turned", 0.3f}),
                          [](const testing::TestParamInfo<OriCase>& i) { return std::string(i.param.name); });
 
+// A gel at rest, turned about z away from its recorded orientation, is turned
+// back onto it and stays there: the bounded turn brakes in time, so that the
+// gel neither passes the target by more than a hair nor swings about it (a
+// turn that only pulled toward the target swung a gel started 30 degrees off
+// through it for seconds, 6 degrees off after ten).
+struct TurnBackCase {
+    const char* name;
+    float degrees;  // how far the gel starts turned from its reference
+};
+
+class OrientationTurnBack : public testing::TestWithParam<TurnBackCase> {};
+
+TEST_P(OrientationTurnBack, ReachesTheTargetWithoutSwingingThrough) {
+    const TurnBackCase c = GetParam();
+    ConstraintGel g;
+    g.gel->clock.subFrameCount = 4;
+    const std::vector<ZVECTOR> recorded = g.positions();
+    g.solver->setOri(1, nullptr);
+    ZMATRIX R = rotationZ(c.degrees * 3.14159265f / 180.0f);
+    ZVECTOR centre = {0, 0, 0};
+    g.solver->getPos(1, ZSTATE_CURRENT, ZAXIS_ALL, &centre, nullptr, nullptr);
+    g.gel->rotate(ZSTATE_CURRENT, &centre, &R);
+    g.solver->updateDeformation();
+    const float start = g.turnZ(1, recorded);
+    ASSERT_NEAR(start, c.degrees * 3.14159265f / 180.0f, 1e-3f);
+    float beyond = 0.0f;  // the furthest past the target, radians
+    float at2s = 0.0f;
+    for (int f = 1; f <= 300; ++f) {  // ten seconds
+        g.run(4, [&] { g.solver->sustainOri(1, nullptr); });
+        const float turn = g.turnZ(1, recorded);
+        beyond = std::fmax(beyond, -turn);
+        if (f == 60) at2s = turn;
+    }
+    EXPECT_LT(beyond, 0.005f) << "passed the target";
+    EXPECT_NEAR(at2s, 0.0f, 0.005f) << "on the target after two seconds";
+    EXPECT_NEAR(g.turnZ(1, recorded), 0.0f, 0.001f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, OrientationTurnBack,
+                         testing::Values(TurnBackCase{"by10", 10.0f}, TurnBackCase{"by30", 30.0f},
+                                         TurnBackCase{"by80", 80.0f}),
+                         [](const testing::TestParamInfo<TurnBackCase>& i) { return std::string(i.param.name); });
+
 // ---------------------------------------------------------------------------
 // Parts whose nodes lie on one line
 
@@ -506,28 +550,19 @@ TEST(Orientation, FlatGelTurnsToTheTarget) {
 // Orientation against a plane or a drag
 
 enum class Against { Plane, Cursor };
+enum class Hold { None, Before, After };  // the orientation before or after the other constraint
 
-struct OriContactCase {
-    const char* name;
-    Against other;
-    bool oriFirst;  // the orientation before the other constraint in the sub-frame
-};
-
-class OrientationWithContact : public testing::TestWithParam<OriContactCase> {};
-
-// A flat 4 x 2 gel whose eight nodes are the orientation part, either falling
-// under gravity 9.81 onto a tilted plane that cuts its corner node, or hanging
-// under gravity 3 from its corner node dragged a little aside. Each undoes the
-// other's correction every sub-frame; the plane alone stays under 4.5 m/s and
-// the drag alone under 7 (its own move in the first frame), and together they
-// stay under 10 for 600 frames instead of running away.
-TEST_P(OrientationWithContact, SpeedsStayBounded) {
-    const OriContactCase c = GetParam();
+// A flat 4 x 2 gel whose eight nodes are the orientation part (the rigidity
+// part when `rigid`), either falling under gravity 9.81 onto a tilted plane
+// that cuts its corner node, or hanging under `gravity` from its corner node
+// dragged a little aside, for 600 frames of `subFrames` sub-frames; the
+// fastest node speed of the run.
+float fastestWithContact(Against other, Hold hold, int subFrames, float gravity = 3.0f, bool rigid = false) {
     SolverGel g(4, 2, 1);
-    g.gel->clock.subFrameCount = 2;
+    g.gel->clock.subFrameCount = subFrames;
     g.gel->clock.initialFrame = 0;
     g.gel->clock.currentFrame = 1;
-    g.setField(9, c.other == Against::Plane ? -9.81f : -3.0f);
+    g.setField(9, other == Against::Plane ? -9.81f : -gravity);
     const ZVECTOR corner = g.solver->pos[1];
     const float len = std::sqrt(0.3f * 0.3f + 1.0f + 0.3f * 0.3f);
     ZVECTOR N = {0.3f / len, 1.0f / len, 0.3f / len};
@@ -537,37 +572,122 @@ TEST_P(OrientationWithContact, SpeedsStayBounded) {
     drag.word[1] = 1;
     const ZVECTOR target = {corner.x - 0.15f, corner.y + 0.15f, corner.z + 0.075f};
     std::memcpy(&drag.word[17], &target, sizeof target);
-    auto other = [&] {
-        if (c.other == Against::Plane)
+    auto apply = [&] {
+        if (other == Against::Plane)
             g.solver->sustainPlane(1, &P, &N, nullptr);
         else
             g.solver->sustainCursor(&drag);
     };
     g.solver->setOri(1, nullptr);
+    g.solver->setRig(1);
+    auto sustain = [&] {
+        if (rigid)
+            g.solver->sustainRig(1);
+        else
+            g.solver->sustainOri(1, nullptr);
+    };
     float fastest = 0.0f;
-    for (int s = 0; s < 1200; ++s) {
-        g.gel->clock.subFrame = s % 2 + 1;
+    for (int s = 0; s < 600 * subFrames; ++s) {
+        g.gel->clock.subFrame = s % subFrames + 1;
         g.solver->stepForces();
-        if (!c.oriFirst) other();
-        g.solver->sustainOri(1, nullptr);
-        if (c.oriFirst) other();
+        if (hold == Hold::Before) sustain();
+        apply();
+        if (hold == Hold::After) sustain();
         g.solver->stepIntegrate();
         for (int e = 1; e <= g.n(); ++e) {
             const ZVECTOR& v = g.solver->vel[e];
             const float speed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-            ASSERT_TRUE(std::isfinite(speed)) << "sub-frame " << s << " node " << e;
+            if (!std::isfinite(speed)) return INFINITY;
             fastest = std::fmax(fastest, speed);
         }
     }
-    EXPECT_LT(fastest, 10.0f);
+    return fastest;
+}
+
+struct OriContactCase {
+    const char* name;
+    Against other;
+    Hold hold;
+};
+
+class OrientationWithContact : public testing::TestWithParam<std::tuple<OriContactCase, int>> {};
+
+// Each constraint undoes the other's correction every sub-frame; the plane
+// alone stays under 5 m/s (the push-out of the corner started inside it, 0.02
+// spacings per sub-frame) and the drag alone under 7 (its own move in the
+// first frame), and together they stay under 10 at every sub-frame count
+// instead of running away (the drag with the hold reached 12.5 to 13.5 m/s at
+// 4 to 8 sub-frames).
+TEST_P(OrientationWithContact, SpeedsStayBounded) {
+    const OriContactCase c = std::get<0>(GetParam());
+    const int subFrames = std::get<1>(GetParam());
+    EXPECT_LT(fastestWithContact(c.other, c.hold, subFrames), 10.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, OrientationWithContact,
-                         testing::Values(OriContactCase{"planeThenOri", Against::Plane, false},
-                                         OriContactCase{"oriThenPlane", Against::Plane, true},
-                                         OriContactCase{"dragThenOri", Against::Cursor, false},
-                                         OriContactCase{"oriThenDrag", Against::Cursor, true}),
-                         [](const testing::TestParamInfo<OriContactCase>& i) { return std::string(i.param.name); });
+                         testing::Combine(testing::Values(OriContactCase{"planeThenOri", Against::Plane, Hold::After},
+                                                          OriContactCase{"oriThenPlane", Against::Plane, Hold::Before},
+                                                          OriContactCase{"dragThenOri", Against::Cursor, Hold::After},
+                                                          OriContactCase{"oriThenDrag", Against::Cursor, Hold::Before}),
+                                          testing::Range(2, 9)),
+                         [](const testing::TestParamInfo<std::tuple<OriContactCase, int>>& i) {
+                             return std::string(std::get<0>(i.param).name) + std::to_string(std::get<1>(i.param));
+                         });
+
+// The same scenes with the part held rigid: the rigidity hold has no bound of
+// its own and needs none. It makes the gel a rigid sheet that swings from the
+// dragged corner (under 9 m/s) or tumbles down the plane and comes to rest
+// (its corner, started 0.1 behind the plane, pushed out at 0.02 spacings per
+// sub-frame, turns the sheet: 4.2 m/s at 2 sub-frames, 10.5 at 8).
+class RigidityWithContact : public testing::TestWithParam<std::tuple<OriContactCase, int>> {};
+
+TEST_P(RigidityWithContact, SpeedsStayBounded) {
+    const OriContactCase c = std::get<0>(GetParam());
+    const int subFrames = std::get<1>(GetParam());
+    const float fastest = fastestWithContact(c.other, c.hold, subFrames, 3.0f, true);
+    EXPECT_LT(fastest, c.other == Against::Plane ? 12.0f : 10.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, RigidityWithContact,
+                         testing::Combine(testing::Values(OriContactCase{"planeThenRig", Against::Plane, Hold::After},
+                                                          OriContactCase{"rigThenPlane", Against::Plane, Hold::Before},
+                                                          OriContactCase{"dragThenRig", Against::Cursor, Hold::After},
+                                                          OriContactCase{"rigThenDrag", Against::Cursor, Hold::Before}),
+                                          testing::Values(2, 5, 8)),
+                         [](const testing::TestParamInfo<std::tuple<OriContactCase, int>>& i) {
+                             return std::string(std::get<0>(i.param).name) + std::to_string(std::get<1>(i.param));
+                         });
+
+// The hanging gel under gravities from 3 to 20: its orientation held, it
+// swings no faster than the drag alone swings it (the hold only slows the
+// swing). A hold that could lift the gel against its weight folded it and fed
+// the swing: 12.9 m/s where the drag alone reaches 6.8 under gravity 3, 14 to
+// 15 under 4 and 6, and a run away to 5400 m/s under gravity 20.
+struct HangingCase {
+    const char* name;
+    float gravity;
+};
+
+class OrientationWithDrag : public testing::TestWithParam<std::tuple<HangingCase, int>> {};
+
+TEST_P(OrientationWithDrag, SwingsNoFasterThanTheDragAlone) {
+    const HangingCase c = std::get<0>(GetParam());
+    const int subFrames = std::get<1>(GetParam());
+    const float alone = fastestWithContact(Against::Cursor, Hold::None, subFrames, c.gravity);
+    ASSERT_TRUE(std::isfinite(alone));
+    for (Hold hold : {Hold::Before, Hold::After})
+        EXPECT_LE(fastestWithContact(Against::Cursor, hold, subFrames, c.gravity), 1.05f * alone)
+            << (hold == Hold::Before ? "oriThenDrag" : "dragThenOri");
+}
+
+INSTANTIATE_TEST_SUITE_P(Gravities, OrientationWithDrag,
+                         testing::Combine(testing::Values(HangingCase{"g3", 3.0f}, HangingCase{"g4", 4.0f},
+                                                          HangingCase{"g6", 6.0f}, HangingCase{"g9_81", 9.81f},
+                                                          HangingCase{"g20", 20.0f}),
+                                          testing::Values(4, 5, 8)),
+                         [](const testing::TestParamInfo<std::tuple<HangingCase, int>>& i) {
+                             return std::string(std::get<0>(i.param).name) + "_" + std::to_string(std::get<1>(i.param));
+                         });
 
 // ---------------------------------------------------------------------------
 // Parts the host names wrongly

@@ -260,6 +260,123 @@ TEST(PlaneGuards, ZeroNormalIsNoPlane) {
     expectSameDisp(g, before);
 }
 
+// The plane is given by a point and the direction of its normal: a normal of
+// any length gives, bit for bit, what the unit normal gives, and the foot the
+// host's test sees lies on the plane. (Taken as it came, a normal of length 2
+// put the node 0.5 in front of the plane instead of on it, one of length 0.5
+// left it 0.13 behind.)
+TEST(PlaneNormal, ItsLengthDoesNotMatter) {
+    for (float length : {2.0f, 0.5f, 4.0f}) {
+        WallGel unit, scaled;
+        for (WallGel* g : {&unit, &scaled}) {
+            g->setField(7, 0.5f);
+            g->setDisp(1, 0.25f, -0.75f, 0.0f);
+        }
+        ZVECTOR P = {3.0f, -1.0f, 7.0f}, N = {0.0f, 1.0f, 0.0f}, NL = {0.0f, length, 0.0f};
+        g_testCalls = 0;
+        EXPECT_EQ(unit.solver->sustainPlane(1, &P, &N, nullptr), 1);
+        EXPECT_EQ(scaled.solver->sustainPlane(1, &P, &NL, acceptAll), 1) << length;
+        EXPECT_EQ(g_testCalls, 1);
+        EXPECT_EQ(g_testPoint.y, -1.0f) << length;
+        for (int e = 1; e <= unit.n(); ++e) {
+            const ZVECTOR a = unit.disp(e), b = scaled.disp(e);
+            EXPECT_EQ(std::memcmp(&a, &b, sizeof(ZVECTOR)), 0) << length << " " << e;
+        }
+        EXPECT_EQ(scaled.predicted(1).y, -1.0f) << length;
+        EXPECT_EQ(scaled.predicted(1).x, -0.375f) << length;
+    }
+}
+
+// A 4 x 4 x 4 cube of the drop scene's matter under gravity 9.81 along -n,
+// turned to rest with a face on, or started 0.01 (a tenth of a spacing)
+// inside, the plane through its lowest point along n = (1, 1, 1) / sqrt(3),
+// the plane given by a normal of direction n and some length ((1, 1, 1)
+// itself is sqrt(3) long), for 240 frames.
+struct TiltedRun {
+    float fastest = 0.0f;  // over the run
+    float last = 0.0f;     // over its last frame
+    float offset = 0.0f;   // of the lowest node from the plane, at the end
+};
+
+TiltedRun holdOnTiltedPlane(float length, float inside) {
+    ZMATTER matter = geldrop::sceneMatter(geldrop::kStiffness);
+    const float r = 1.0f / std::sqrt(3.0f);
+    const ZVECTOR n = {r, r, r};
+    for (int a = 8; a <= 10; ++a) matter.m[a] = -9.81f * r;
+    SolverGel g(4, 4, 4, geldrop::kMetric, &matter);
+    // Turned so that its lower face (y up before) faces the plane.
+    const float q = 1.0f / std::sqrt(2.0f), w = 1.0f / std::sqrt(6.0f);
+    ZMATRIX turn = {{q, -q, 0.0f, r, r, r, -w, -w, 2.0f * w}};
+    ZVECTOR centre = {0, 0, 0};
+    g.gel->rotate(ZSTATE_CURRENT, &centre, &turn);
+    g.solver->updateDeformation();
+    const int subFrames = geldrop::sceneSubFrames(matter);
+    g.gel->clock.fps = geldrop::kFps;
+    g.gel->clock.subFrameCount = subFrames;
+    auto along = [&](const ZVECTOR& p) { return p.x * n.x + p.y * n.y + p.z * n.z; };
+    auto lowest = [&] {
+        float low = along(g.solver->pos[1]);
+        for (int e = 2; e <= g.n(); ++e) low = std::fmin(low, along(g.solver->pos[e]));
+        return low;
+    };
+    const float plane = lowest() + inside;
+    ZVECTOR P = {plane * n.x, plane * n.y, plane * n.z};
+    ZVECTOR N = {length * n.x, length * n.y, length * n.z};
+    TiltedRun run;
+    for (int frame = 1; frame <= 240; ++frame) {
+        run.last = 0.0f;
+        for (int s = 1; s <= subFrames; ++s) {
+            g.gel->clock.subFrame = s;
+            g.solver->stepForces();
+            g.solver->sustainPlane(1, &P, &N, nullptr);
+            g.solver->stepIntegrate();
+            for (int e = 1; e <= g.n(); ++e) {
+                const ZVECTOR& v = g.solver->vel[e];
+                const float speed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+                run.last = std::fmax(run.last, std::isfinite(speed) ? speed : 1e30f);
+            }
+        }
+        run.fastest = std::fmax(run.fastest, run.last);
+    }
+    run.offset = lowest() - plane;
+    return run;
+}
+
+// The unit normal rests the cube on the plane; started inside, the cube is
+// pushed out at 0.02 spacings per sub-frame and then rests. Every other
+// length of the normal gives the same run, at the same speeds. (Taken as it
+// came, a normal of length sqrt(3) tripled the push-out, so that the cube
+// started inside reached 2.5 m/s instead of 1.2; one of length 3 kept the
+// resting cube bouncing at 5 m/s after four seconds.)
+struct TiltedPlaneCase {
+    const char* name;
+    float length;  // of the normal handed to the plane
+    float inside;  // how far the plane starts inside the cube
+};
+
+class TiltedPlane : public testing::TestWithParam<TiltedPlaneCase> {};
+
+TEST_P(TiltedPlane, HoldsACubeAsTheUnitNormalDoes) {
+    const TiltedPlaneCase c = GetParam();
+    const TiltedRun unit = holdOnTiltedPlane(1.0f, c.inside);
+    EXPECT_LT(unit.last, 0.05f) << "at rest on the plane";
+    EXPECT_NEAR(unit.offset, 0.0f, 1e-3f);
+    EXPECT_LT(unit.fastest, 1.5f);
+    const TiltedRun run = holdOnTiltedPlane(c.length, c.inside);
+    EXPECT_NEAR(run.fastest, unit.fastest, 0.02f * unit.fastest);
+    EXPECT_LT(run.last, 0.05f) << "at rest on the plane";
+    EXPECT_NEAR(run.offset, 0.0f, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Normals, TiltedPlane,
+                         testing::Values(TiltedPlaneCase{"ones111Resting", std::sqrt(3.0f), 0.0f},
+                                         TiltedPlaneCase{"ones111Inside", std::sqrt(3.0f), 0.01f},
+                                         TiltedPlaneCase{"length3Resting", 3.0f, 0.0f},
+                                         TiltedPlaneCase{"length3Inside", 3.0f, 0.01f},
+                                         TiltedPlaneCase{"halfResting", 0.5f, 0.0f},
+                                         TiltedPlaneCase{"halfInside", 0.5f, 0.01f}),
+                         [](const testing::TestParamInfo<TiltedPlaneCase>& i) { return std::string(i.param.name); });
+
 // ---------------------------------------------------------------------------
 // A gel started behind the floor
 

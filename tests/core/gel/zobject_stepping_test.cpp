@@ -693,6 +693,44 @@ INSTANTIATE_TEST_SUITE_P(
                     LiftCase{"StateSetFromStoredStateZero", [](ZObject& g) { g.initialise(0); }, 1}),
     [](const testing::TestParamInfo<LiftCase>& info) { return std::string(info.param.name); });
 
+// A frame that starts from a non-finite value the host set has no finite
+// state to keep: the gel keeps the host's state, bit for bit, and says so
+// once, without advice about sub-frames (the line said it kept its last
+// finite state).
+struct HostValueCase {
+    const char* name;
+    bool velocity;  // the host's non-finite value is a velocity, else a position
+    float value;
+};
+
+class GelFiniteHoldHostValue : public testing::TestWithParam<HostValueCase> {};
+
+TEST_P(GelFiniteHoldHostValue, KeepsTheHostsStateAndSaysSo) {
+    const HostValueCase& c = GetParam();
+    auto gel = MakeFineGel();
+    ASSERT_NE(gel, nullptr);
+    g_answer = 10;
+    Animate(*gel, 2);
+    (c.velocity ? gel->vel : gel->pos)[3].y = c.value;
+    const std::vector<ZVECTOR> pos = CurrentPositions(*gel), vel = CurrentVelocities(*gel);
+    testing::internal::CaptureStderr();
+    const FrameRun r = Animate(*gel, 3);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "ZObject::stepFrame: gel 1 started frame 3 with non-finite positions or velocities and keeps them\n");
+    EXPECT_EQ(gel->clock.computedFrame, 5);
+    for (int f = 1; f <= 3; ++f) {
+        EXPECT_TRUE(SameBits(r.pos[f], pos)) << "frame " << f;
+        EXPECT_TRUE(SameBits(r.vel[f], vel)) << "frame " << f;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, GelFiniteHoldHostValue,
+                         testing::Values(HostValueCase{"positionNaN", false, std::nanf("")},
+                                         HostValueCase{"positionInfinity", false, INFINITY},
+                                         HostValueCase{"velocityNaN", true, std::nanf("")},
+                                         HostValueCase{"velocityInfinity", true, -INFINITY}),
+                         [](const testing::TestParamInfo<HostValueCase>& i) { return std::string(i.param.name); });
+
 TEST(GelFiniteHold, FiniteFramesAreThoseOfThePlainPhases) {
     // The drive's frames against the two phases run by hand: the copy and
     // the check of every frame change no bit of a finite run.

@@ -3,6 +3,10 @@
 #ifndef ZELLOID_EXAMPLES_EXAMPLE_SCENES_H
 #define ZELLOID_EXAMPLES_EXAMPLE_SCENES_H
 
+class CZLGelObject;
+class CZLGeoObject;
+struct ZCUBE;
+
 /// gel_round_trip.cpp: the default gel written to a file and read back.
 int GelRoundTrip();
 /// hanging_gel.cpp: a gel hanging from its top layer, rewound and replayed.
@@ -20,12 +24,25 @@ namespace drop {
 int GelDrop(const char* svgPath);
 }  // namespace drop
 
+namespace drop {
+struct DropGel;
+}  // namespace drop
+
 namespace ramp {
+/// The ramp scene's start: the ramp and floor mesh (edges receives the
+/// number of its edges) and the gel g, a 5-point cube lying on the ramp
+/// a small gap above it, at rest, with the scene's friction; false (and a
+/// line printed) when either could not be made.
+bool SetUpRamp(CZLGeoObject& mesh, drop::DropGel& g, int* edges);
 /// gel_on_mesh.cpp: a gel sliding down a ramp mesh to rest on its floor.
 int GelOnMesh(const char* svgPath);
 }  // namespace ramp
 
 namespace bound {
+/// The bound-mesh scene's start: the ball mesh built into geo and the gel it
+/// builds around itself (box into cube, the sub-frames the matter advises
+/// into subFrames); null (and a line printed) when either could not be made.
+CZLGelObject* SetUpBall(CZLGeoObject& geo, ZCUBE* cube, int* subFrames);
 /// bound_mesh.cpp: a ball mesh that builds its gel and follows it.
 int BoundMesh(const char* svgPath);
 }  // namespace bound

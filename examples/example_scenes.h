@@ -12,7 +12,27 @@ int GelRoundTrip();
 /// hanging_gel.cpp: a gel hanging from its top layer, rewound and replayed.
 int HangingGel();
 
+class CZLGelGroup;
+
 namespace group {
+/// The group scene's gels built into group (which owns them): a stack of
+/// three cubes on the floor and a gel hanging from its top layer, each at
+/// rest in its shape; false (and a line printed) when one could not be built.
+bool BuildStack(CZLGelGroup& group);
+/// The group scene's sub-frame callback: each cube on the one below, the
+/// hanging gel's top layer held.
+int StackAndHang(CZLGelGroup* g, int sel, unsigned long data);
+/// What ReshapeLoaded did: a cell filled on the top face of cube 3 (top),
+/// cube 1 (bottom) grown by one layer along x and listed again.
+struct GroupEdits {
+    bool filled = false;
+    CZLGelObject* top = nullptr;
+    CZLGelObject* bottom = nullptr;
+};
+/// Re-shapes a group of BuildStack's gels with the form as the group scene
+/// does, each rebuilt gel placed where the old one stood; false when cube 1
+/// could not be extruded.
+bool ReshapeLoaded(CZLGelGroup& loaded, GroupEdits* out);
 /// gel_group.cpp: a stack of cubes and a hanging gel driven as a group,
 /// rewound and replayed, saved, loaded and edited (picture to editsSvgPath).
 int GroupScene(const char* editsSvgPath);

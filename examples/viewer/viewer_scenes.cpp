@@ -157,6 +157,35 @@ private:
     std::vector<std::unique_ptr<pile::PileGel>> gels_;
 };
 
+/// The group scene's stack of cubes and hanging gel, saved to a group file,
+/// loaded into the scene's group and re-shaped there by the form.
+class GroupEditsScene : public ViewerScene {
+public:
+    GroupEditsScene()
+        : ViewerScene(SceneKind::kGroupEdits, SceneView{1.0f, ZAXIS_Y, ZVECTOR{0.0f, 0.5f, 0.0f}, 1.6f}, 1.0f) {}
+    bool build() {
+        CZLGelGroup stack;
+        if (!group::BuildStack(stack)) return false;
+        std::FILE* f = std::tmpfile();
+        if (f == nullptr) {
+            std::printf("viewer: no temporary file for the group file\n");
+            return false;
+        }
+        stack.write(f);
+        std::rewind(f);
+        group_->load(f);
+        std::fclose(f);
+        if (group_->getNumGels() != stack.getNumGels()) return false;
+        group::GroupEdits edits;
+        if (!group::ReshapeLoaded(*group_, &edits)) return false;
+        start();
+        return true;
+    }
+
+protected:
+    void subFrame(CZLGelGroup& g) override { group::StackAndHang(&g, -1, 0); }
+};
+
 }  // namespace
 
 ViewerScene::ViewerScene(SceneKind kind, SceneView view, float floorHalf)
@@ -238,8 +267,11 @@ std::unique_ptr<ViewerScene> ViewerScene::Make(SceneKind kind) {
             if (s->build()) return s;
             break;
         }
-        case SceneKind::kGroupEdits:
+        case SceneKind::kGroupEdits: {
+            auto s = std::make_unique<GroupEditsScene>();
+            if (s->build()) return s;
             break;
+        }
     }
     std::printf("viewer: the scene could not be built\n");
     return nullptr;

@@ -412,7 +412,7 @@ TEST_F(ViewerCoreTest, EveryNumberKeyLoadsItsScene) {
         int gels;
     };
     const SceneCase cases[] = {{'1', "gel drop", 2}, {'2', "ramp mesh", 1}, {'3', "mesh-bound ball", 1},
-                               {'4', "gel pile", 8}};
+                               {'4', "gel pile", 8}, {'5', "group edits", 4}};
     for (const SceneCase& c : cases) {
         SCOPED_TRACE(c.name);
         core.key(c.key);

@@ -9,11 +9,26 @@
 
 #include "viewer_core.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 constexpr int kTickMs = 16;  // about 60 frames per second, the scenes' own rate
 
 viewer::ViewerCore* g_core = nullptr;
+
+// Sanitizer builds check for leaks when the window is about to go, while the
+// GL driver is still loaded: once the main loop has ended, its allocations
+// could no longer be told apart.
+void CheckLeaks() {
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_do_leak_check();
+#endif
+}
+
+void Closing() { CheckLeaks(); }
 
 void Display() {
     g_core->draw();
@@ -25,6 +40,7 @@ void Reshape(int w, int h) { g_core->reshape(w, h); }
 void Keyboard(unsigned char k, int, int) {
     g_core->key(k);
     if (g_core->quitRequested()) {
+        CheckLeaks();
         glutLeaveMainLoop();
         return;
     }
@@ -87,6 +103,7 @@ int main(int argc, char** argv) {
     glutMouseFunc(&Mouse);
     glutMotionFunc(&Motion);
     glutTimerFunc(kTickMs, &Tick, 0);
+    glutCloseFunc(&Closing);
     glutMainLoop();
     g_core = nullptr;
     return 0;

@@ -229,8 +229,6 @@ int ViewerScene::SubFrame(CZLGelGroup* g, int, unsigned long) {
     return 0;
 }
 
-void ViewerScene::FrameReached(CZLGelGroup*, int, unsigned long) {}
-
 void ViewerScene::animate() {
     g_running = this;
     group_->animate(-1, &SubFrame);
@@ -240,7 +238,7 @@ void ViewerScene::animate() {
 
 void ViewerScene::evaluate(int f) {
     g_running = this;
-    group_->evaluate(-1, f, &SubFrame, &FrameReached);
+    group_->evaluate(-1, f, &SubFrame, nullptr);
     g_running = nullptr;
     afterFrame();
 }

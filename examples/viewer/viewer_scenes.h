@@ -73,7 +73,6 @@ protected:
 
 private:
     static int SubFrame(CZLGelGroup* g, int sel, unsigned long data);
-    static void FrameReached(CZLGelGroup* g, int sel, unsigned long data);
 
     SceneKind kind_;
     SceneView view_;

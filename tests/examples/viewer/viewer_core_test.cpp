@@ -183,8 +183,7 @@ TEST_F(ViewerCoreTest, DrawnLinksLieWhereTheCameraProjectsTheNodes) {
             links.push_back(Link{a, b});
         }
         const viewer::Colour colour = viewer::LinkColour(geln);
-        // Every end (sampled: every link's first end, and its last end).
-        int checked = 0;
+        // At every end of every link.
         for (const Link& l : links)
             for (int e : {l.a, l.b}) {
                 const int x = static_cast<int>(std::lround(pixel[e].x)), y = static_cast<int>(std::lround(pixel[e].y));
@@ -193,9 +192,7 @@ TEST_F(ViewerCoreTest, DrawnLinksLieWhereTheCameraProjectsTheNodes) {
                 for (int dy = -1; dy <= 1 && !found; ++dy)
                     for (int dx = -1; dx <= 1 && !found; ++dx) found = Same(picture.at(x + dx, y + dy), colour);
                 EXPECT_TRUE(found) << "no link pixel at node " << e << " (" << x << ", " << y << ")";
-                ++checked;
             }
-        EXPECT_EQ(checked, static_cast<int>(2 * links.size()));
         int onLinks = 0;
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x) {
@@ -283,6 +280,7 @@ TEST_F(ViewerCoreTest, ScriptedDragMovesThePickedNodeTowardTheCursor) {
     const ZVECTOR draggedPx = Pixel(core, dragged);
     EXPECT_NEAR(draggedPx.x, x0 + 30, 0.05);
     EXPECT_NEAR(draggedPx.y, y0 - 40, 0.05);
+    Draw(core).save("viewer_drag.ppm");  // to look at
     core.mouseUp(viewer::MouseButton::kLeft, x0 + 30, y0 - 40);
     EXPECT_EQ(core.draggedNode(), 0);
     EXPECT_EQ(core.scene().drag.word[0], 0);

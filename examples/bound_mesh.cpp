@@ -169,16 +169,11 @@ PicturePanel Panel(int frame, CZLCamera& cam, CZLGeoObject& geo, zlgeoinfo_tag& 
 
 /// A ball mesh builds its gel with createGGel; the gel falls onto the floor
 /// and squashes, and the mesh follows its lattice by update every frame.
-int BoundMesh(const char* svgPath) {
-    CZLGeoObject geo;
+CZLGelObject* SetUpBall(CZLGeoObject& geo, ZCUBE* cube, int* subFrames) {
     if (!MakeBall(geo)) {
         std::printf("the ball mesh could not be made\n");
-        return 1;
+        return nullptr;
     }
-    zlgeoinfo_tag info = {};
-    geo.getInfo(&info);
-    Ball ball;
-    ZCUBE cube{};
     ZMATTER matter;
     ZSetDefaultMatter(&matter);
     matter.m[3] = kSoft;
@@ -186,15 +181,26 @@ int BoundMesh(const char* svgPath) {
     matter.m[9] = drop::kGravity;
     matter.m[10] = 0.0f;
     char name[] = "ball gel";
-    g_ball = &ball;
-    CZLGelObject* gel = geo.createGGel(1, drop::kFps, 0, 0, -1, name, 12, 3, 4, kLatticePoints, &cube,
+    CZLGelObject* gel = geo.createGGel(1, drop::kFps, 0, 0, -1, name, 12, 3, 4, kLatticePoints, cube,
                                        &matter, 0);
     if (gel == nullptr) {
         std::printf("createGGel made no gel around the ball\n");
-        return 1;
+        return nullptr;
     }
-    const int advised = static_cast<int>(std::ceil(ZGetOptimumFr(drop::kFps, cube.metric, &matter)));
-    ball.subFrames = advised > drop::kMinSubFrames ? advised : drop::kMinSubFrames;
+    const int advised = static_cast<int>(std::ceil(ZGetOptimumFr(drop::kFps, cube->metric, &matter)));
+    *subFrames = advised > drop::kMinSubFrames ? advised : drop::kMinSubFrames;
+    return gel;
+}
+
+int BoundMesh(const char* svgPath) {
+    CZLGeoObject geo;
+    Ball ball;
+    ZCUBE cube{};
+    g_ball = &ball;
+    CZLGelObject* gel = SetUpBall(geo, &cube, &ball.subFrames);
+    if (gel == nullptr) return 1;
+    zlgeoinfo_tag info = {};
+    geo.getInfo(&info);
     int tied = 0;
     for (int i = 1; i <= info.nPts; ++i) tied += geo.getMGelElt(i) != 0 ? 1 : 0;
     const bool solid = OneSolidGel(*gel);

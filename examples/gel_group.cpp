@@ -86,6 +86,8 @@ CZLGelObject* Build(int geln, int n, float stiffness, float x, float bottom) {
     return gel;
 }
 
+}  // namespace
+
 /// The group's one sub-frame callback: each cube stands on the predicted top
 /// of the cube below it (the lowest on the floor y = 0), a lower y wall per
 /// gel taken bottom to top; the hanging gel's top layer is held where it was
@@ -103,6 +105,8 @@ int StackAndHang(CZLGelGroup* g, int, unsigned long) {
     g->getZObject(kHanging)->sustainLFix(kTopPart, nullptr, nullptr);
     return 0;
 }
+
+namespace {
 
 const char* GelName(int n) { return n < kCubes ? "cube" : "hanging gel"; }
 int GelNumber(int n) { return n < kCubes ? n + 1 : n + 1 - kCubes; }
@@ -227,6 +231,46 @@ PicturePanel GroupPanel(CZLGelGroup& g, CZLCamera& cam, const char* caption) {
     return p;
 }
 
+}  // namespace
+
+bool ReshapeLoaded(CZLGelGroup& loaded, GroupEdits* out) {
+    const std::vector<std::vector<ZVECTOR>> stood = Scene(loaded);
+
+    // The forms are given the cubes' boxes.
+    ZCUBE box = {kCubePoints, kCubePoints, kCubePoints, kMetric, 1.0f, 1.0f, 1.0f};
+    CZLGelForm form(&box);
+    CZLGelObject* top = loaded.getZObject(kCubes);
+    const int before = top->getNPts();
+    const int face = TopFace(*top);
+    out->filled = face != 0 && form.editTopology(&loaded, top, nullptr, 1, face) == top;
+    if (out->filled) PlaceWhereItStood(*top, checks::Bounds(stood[kCubes - 1]));
+    std::printf("cube %d re-shaped: a cell filled on its top face, %d -> %d nodes\n", kCubes, before,
+                top->getNPts());
+
+    ZCUBE box1 = {kCubePoints, kCubePoints, kCubePoints, kMetric, 1.0f, 1.0f, 1.0f};
+    CZLGelForm form1(&box1);
+    CZLGelObject* bottom = loaded.getZObject(1);
+    ZMATTER matter;
+    bottom->getMatterElt(1, ZSTATE_FIRST, ZMASK_ALL, &matter);
+    const int before1 = bottom->getNPts();
+    const bool extruded = form1.extrudeObject(&loaded, bottom, &matter, 1, 1) == bottom;
+    if (!extruded) {
+        std::printf("cube 1 was not extruded\n");
+        return false;
+    }
+    // The extruded gel belongs to the host until it is made physical and listed again.
+    bottom->makePhysical(ZSTATE_FIRST);
+    bottom->initialise(ZSTATE_REST);
+    PlaceWhereItStood(*bottom, checks::Bounds(stood[0]));
+    loaded.addToZList(bottom);
+    std::printf("cube 1 extruded by one layer along x: %d -> %d nodes\n", before1, bottom->getNPts());
+    out->top = top;
+    out->bottom = bottom;
+    return true;
+}
+
+namespace {
+
 /// Saves the group to a group file and loads it into a new group; there one
 /// cube gets a cell on its top face, another grows a layer along x, and the
 /// loaded group animates on from its stored states. The loaded group before
@@ -251,36 +295,12 @@ int FileAndEdits(CZLGelGroup& group, const char* svgPath) {
     std::vector<PicturePanel> panels;
     if (cam != nullptr) panels.push_back(GroupPanel(loaded, *cam, "loaded from the group file"));
 
-    const std::vector<std::vector<ZVECTOR>> stood = Scene(loaded);
-
-    // The forms are given the cubes' boxes.
-    ZCUBE box = {kCubePoints, kCubePoints, kCubePoints, kMetric, 1.0f, 1.0f, 1.0f};
-    CZLGelForm form(&box);
-    CZLGelObject* top = loaded.getZObject(kCubes);
-    const int before = top->getNPts();
-    const int face = TopFace(*top);
-    const bool filled = face != 0 && form.editTopology(&loaded, top, nullptr, 1, face) == top;
-    if (filled) PlaceWhereItStood(*top, checks::Bounds(stood[kCubes - 1]));
-    std::printf("cube %d re-shaped: a cell filled on its top face, %d -> %d nodes\n", kCubes, before,
-                top->getNPts());
-
-    ZCUBE box1 = {kCubePoints, kCubePoints, kCubePoints, kMetric, 1.0f, 1.0f, 1.0f};
-    CZLGelForm form1(&box1);
-    CZLGelObject* bottom = loaded.getZObject(1);
-    ZMATTER matter;
-    bottom->getMatterElt(1, ZSTATE_FIRST, ZMASK_ALL, &matter);
-    const int before1 = bottom->getNPts();
-    const bool extruded = form1.extrudeObject(&loaded, bottom, &matter, 1, 1) == bottom;
-    if (!extruded) {
-        std::printf("cube 1 was not extruded\n");
-        return 1;
-    }
-    // The extruded gel belongs to the host until it is made physical and listed again.
-    bottom->makePhysical(ZSTATE_FIRST);
-    bottom->initialise(ZSTATE_REST);
-    PlaceWhereItStood(*bottom, checks::Bounds(stood[0]));
-    loaded.addToZList(bottom);
-    std::printf("cube 1 extruded by one layer along x: %d -> %d nodes\n", before1, bottom->getNPts());
+    GroupEdits edits;
+    if (!ReshapeLoaded(loaded, &edits)) return 1;
+    CZLGelObject* top = edits.top;
+    CZLGelObject* bottom = edits.bottom;
+    const bool filled = edits.filled;
+    const bool extruded = true;
 
     if (cam != nullptr) panels.push_back(GroupPanel(loaded, *cam, "cube 3 re-shaped, cube 1 extruded"));
 
@@ -321,15 +341,14 @@ int FileAndEdits(CZLGelGroup& group, const char* svgPath) {
 
 }  // namespace
 
-int GroupScene(const char* editsSvgPath) {
-    CZLGelGroup group;
+bool BuildStack(CZLGelGroup& group) {
     const float cubeSize = (kCubePoints - 1) * kMetric;
     for (int n = 1; n <= kCubes; ++n) {
         CZLGelObject* cube =
             Build(n, kCubePoints, kCubeStiffness[n - 1], -0.3f, kCubeGap + (n - 1) * (cubeSize + kCubeGap));
         if (cube == nullptr) {
             std::printf("the form built no cube\n");
-            return 1;
+            return false;
         }
         group.addToZList(cube);  // the group owns it from here
     }
@@ -337,7 +356,7 @@ int GroupScene(const char* editsSvgPath) {
     CZLGelObject* hanging = Build(kHanging, kHangingPoints, kHangingStiffness, 0.5f, kHangingTop - hangingSize);
     if (hanging == nullptr) {
         std::printf("the form built no hanging gel\n");
-        return 1;
+        return false;
     }
     std::vector<ZVECTOR> start = Positions(*hanging);
     float low = 0.0f, top = 0.0f;
@@ -349,6 +368,12 @@ int GroupScene(const char* editsSvgPath) {
     group.addToZList(hanging);
     // The group takes its frame range and rate from its gels.
     group.checkSync(-1);
+    return true;
+}
+
+int GroupScene(const char* editsSvgPath) {
+    CZLGelGroup group;
+    if (!BuildStack(group)) return 1;
     std::printf("gel group: %d gels (cubes of stiffness %.1f, %.1f, %.1f and a hanging gel), %d sub-frames per frame\n",
                 group.getNumGels(), kCubeStiffness[0], kCubeStiffness[1], kCubeStiffness[2], group.getCurMatFR(-1));
     std::printf("frame  cube 1 bottom  top     cube 2 bottom  top     cube 3 bottom  top     hanging lowest\n");

@@ -142,19 +142,16 @@ PicturePanel Panel(int frame, CZLCamera& cam, Scene& scene, int* meshEdges, int*
 /// onto the mesh's floor and comes to rest there. The mesh is the gel's only
 /// support. Fails on a non-finite position, on a node more than the tolerance
 /// below the mesh surface, or on a gel not at rest at the end.
-int GelOnMesh(const char* svgPath) {
-    Scene scene;
-    int edges = 0;
-    if (!BuildMesh(scene.mesh, &edges)) {
+bool SetUpRamp(CZLGeoObject& mesh, drop::DropGel& g, int* edges) {
+    if (!BuildMesh(mesh, edges)) {
         std::printf("the ramp mesh could not be made\n");
-        return 1;
+        return false;
     }
-    drop::DropGel& g = scene.gel;
     for (int k = 1; k < 5; ++k)
         for (int j = 1; j < 5; ++j)
             for (int i = 1; i < 5; ++i) g.lattice.fill(i, j, k);
     // Turned to lie parallel to the ramp, then placed a small gap over it.
-    if (!drop::Build(g, kStartX, -kSlope, drop::kStiffness)) return 1;
+    if (!drop::Build(g, kStartX, -kSlope, drop::kStiffness)) return false;
     std::vector<ZVECTOR> start = Positions(*g.gel);
     float gap = 1e30f;
     for (size_t e = 1; e < start.size(); ++e) gap = std::fmin(gap, start[e].y - Surface(start[e].x));
@@ -165,6 +162,14 @@ int GelOnMesh(const char* svgPath) {
     friction.m[7] = kFriction;
     g.gel->setMatter(ZPART_ALL, ZSTATE_CURRENT, kFrictionField, &friction);
     g.gel->setState(ZSTATE_FIRST);
+    return true;
+}
+
+int GelOnMesh(const char* svgPath) {
+    Scene scene;
+    int edges = 0;
+    if (!SetUpRamp(scene.mesh, scene.gel, &edges)) return 1;
+    drop::DropGel& g = scene.gel;
     Scenes().push_back(&scene);
     g.gel->setUserData(static_cast<unsigned long>(Scenes().size()));
     g.now = Positions(*g.gel);

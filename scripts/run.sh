@@ -14,6 +14,7 @@ case "${1:-}" in
         run_windowed demo/data ../../build/release/demo/torlume "${@:2}" ;;
     --about)
         run_windowed . build/release/examples/about_host "${@:2}" ;;
+    --viewer) run_windowed . build/release/examples/viewer/zelloid_viewer "${@:2}" ;;
     *)
         exec build/release/examples/zelloid_host "$@" ;;
 esac

@@ -336,13 +336,10 @@ inline std::vector<std::pair<int, int>> GlueSeam(CZLGelGroup& group) {
     return glued;
 }
 
-/// The pile of `count` gels (8 in the host); returns non-zero when it went
-/// wrong. With `out`, the measures are copied there. A non-zero `start`
-/// shifts the drop positions by the small offsets of StartOffset.
-inline int GelPile(const char* svgPath, int count, int frames, bool quiet = false, PileResult* out = nullptr,
-                   int start = 0) {
-    CZLGelGroup group;
-    std::vector<std::unique_ptr<PileGel>> gels;
+/// Builds the pile of `count` gels into the group, which owns their handles,
+/// and lists them in gels; false when a gel could not be built. A non-zero
+/// `start` shifts the drop positions by the small offsets of StartOffset.
+inline bool BuildPile(CZLGelGroup& group, std::vector<std::unique_ptr<PileGel>>& gels, int count, int start = 0) {
     static const char* kColours[] = {"#1f5fbf", "#d0601a", "#2a9d3a", "#9b2fae", "#c0392b", "#16a0a0", "#7f7f1f", "#555555"};
     // Layers of m x m gels (m^3 >= count), every second layer shifted and
     // turned and holding L shapes; gel 2 stands beside gel 1, kGlueGap apart.
@@ -363,12 +360,23 @@ inline int GelPile(const char* svgPath, int count, int frames, bool quiet = fals
         const float bottom = 0.02f + 0.53f * layer;
         if (!BuildPileGel(*g, n + 1, x, bottom, z, layer % 2 == 1 ? kTurn : 0.0f)) {
             std::printf("gel pile: the form built no gel %d\n", n + 1);
-            return 1;
+            return false;
         }
         group.addToZList(g->gel);  // the group owns it from here
         Cost().folds.push_back(ell);
         gels.push_back(std::move(g));
     }
+    return true;
+}
+
+/// The pile of `count` gels (8 in the host); returns non-zero when it went
+/// wrong. With `out`, the measures are copied there. A non-zero `start`
+/// shifts the drop positions by the small offsets of StartOffset.
+inline int GelPile(const char* svgPath, int count, int frames, bool quiet = false, PileResult* out = nullptr,
+                   int start = 0) {
+    CZLGelGroup group;
+    std::vector<std::unique_ptr<PileGel>> gels;
+    if (!BuildPile(group, gels, count, start)) return 1;
     group.checkSync(-1);
     const std::vector<std::pair<int, int>> glued = GlueSeam(group);
     int faces = 0, nodes = 0;

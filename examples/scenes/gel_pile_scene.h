@@ -259,8 +259,8 @@ constexpr int kPanelWidth = 400;
 constexpr int kPanelHeight = 300;
 constexpr float kEyeAbove = 0.75f;  // of the camera's eye over the floor, looking down on the pile
 constexpr float kFraming = 0.8f;   // of the box: the half-size the default view frames
-constexpr double kFaceTint = 0.4;
-constexpr int kPictureFall = 6;   // the pile is drawn at the start, at this part of the run, and at the end  // of a gel's colour in its faces' fill (the rest white)
+constexpr double kFaceTint = 0.4;  // of a gel's colour in its faces' fill (the rest white)
+constexpr int kPictureFall = 6;    // the pile is drawn at the start, after this part of the run, and at the end
 
 /// The pile's panel in progress: the group's gels in list order, whose
 /// strokes the link callback fills, the panel window, and the ends that the

@@ -23,6 +23,7 @@ constexpr int kRings = 7;                // latitude bands of the ball
 constexpr int kSectors = 12;             // longitude sectors
 constexpr float kRadius = 0.25f;
 constexpr float kStartY = 0.45f;         // the ball's centre at the start
+constexpr float kFloorHalf = 0.5f;       // of the floor drawn under the ball
 constexpr float kSoft = 1.0f;            // stiffness: soft enough to squash on landing
 // Lattice points along the ball: its cells are as tall as the gap between
 // the two rings nearest the equator, so that every layer of cells holds
@@ -134,21 +135,23 @@ bool OneSolidGel(CZLGelObject& gel) {
     return true;
 }
 
-/// The mesh's triangle edges and the gel's links through the camera.
+/// The mesh's triangle edges and the gel's links through the camera; counts
+/// the edges drawn and the link ends that the view clipped.
 PicturePanel Panel(int frame, CZLCamera& cam, CZLGeoObject& geo, zlgeoinfo_tag& info, CZLGelObject* gel,
-                   int* edges) {
+                   int* edges, int* clipped) {
     PicturePanel p;
     char caption[64];
     std::snprintf(caption, sizeof caption, "bound mesh, frame %d (%.2f s)", frame,
                   static_cast<double>(frame) / drop::kFps);
     p.caption = caption;
     drop::Drawing d{drop::PanelWindow(), nullptr, 0};
-    p.floor = drop::Floor(cam, d.win);
+    p.floor = drop::Floor(cam, d.win, -kFloorHalf, kFloorHalf, kFloorHalf);
     p.strokes.push_back(PictureStroke{"#b0b0b0", {}});
     d.stroke = &p.strokes.back();
     drop::g_drawing = &d;
     gel->iterateL2(&cam, &drop::DrawLink);
     drop::g_drawing = nullptr;
+    *clipped += d.clipped;
     p.strokes.push_back(PictureStroke{"#1f7f3f", {}});
     ZVECTOR* pts = geo.getVList();
     for (int t = 1; t <= info.nF3; ++t)
@@ -217,9 +220,9 @@ int BoundMesh(const char* svgPath) {
         delete gel;
         return 1;
     }
-    int edges = 0;
+    int edges = 0, clipped = 0;
     std::vector<std::vector<PicturePanel>> rows(1);
-    rows[0].push_back(Panel(0, *cam, geo, info, gel, &edges));
+    rows[0].push_back(Panel(0, *cam, geo, info, gel, &edges, &clipped));
     float lowest = 1e30f, minHeight = 1e30f, restHeight = 0.0f;
     bool finite = true;
     for (int f = 1; f <= kFrames; ++f) {
@@ -235,11 +238,12 @@ int BoundMesh(const char* svgPath) {
             std::printf("  frame %3d: mesh from y %.4f to %.4f\n", f, static_cast<double>(box.ymin),
                         static_cast<double>(box.ymax));
         for (int pf : kPictureFrames)
-            if (pf == f) rows[0].push_back(Panel(f, *cam, geo, info, gel, &edges));
+            if (pf == f) rows[0].push_back(Panel(f, *cam, geo, info, gel, &edges, &clipped));
     }
     delete cam;
     const bool written = WritePanelsSvg(svgPath, rows, drop::kPanelWidth, drop::kPanelHeight);
-    std::printf("picture of the bound mesh (%d edges drawn): %s\n", edges, written ? svgPath : "not written");
+    std::printf("picture of the bound mesh (%d edges drawn, link ends clipped by the view %d): %s\n", edges, clipped,
+                written ? svgPath : "not written");
     const bool squashed = minHeight < 2.0f * kRadius * 0.97f && minHeight > 0.02f;  // squashed, never flattened or turned over
     const bool onFloor = lowest > drop::kFloorTolerance - 0.03f;
     std::printf("bound mesh valid: finite %s, lowest point %.4f %s, squashed to %.4f of %.4f %s\n",
@@ -253,7 +257,7 @@ int BoundMesh(const char* svgPath) {
     delete gel;  // the mesh is unbound by the gel's destruction
     const bool unbound = geo.getMGel() == nullptr && geo.getMGeln() == 0;
     std::printf("after the gel is destroyed the mesh is unbound: %s\n", unbound ? "yes" : "no");
-    const bool valid = finite && onFloor && squashed && solid && keepsHeight && written && tied == info.nPts;
+    const bool valid = finite && onFloor && squashed && solid && keepsHeight && written && clipped == 0 && tied == info.nPts;
     return valid && unbound ? 0 : 1;
 }
 

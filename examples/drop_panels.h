@@ -18,7 +18,7 @@ constexpr float kSceneBox = 0.45f;     // half-size of the box the default view 
 constexpr float kCameraHeight = 0.8f;  // the eye above the floor, looking down on it
 constexpr float kFocusHeight = 0.25f;
 constexpr float kSideTurn = 90.0f;     // degrees of yaw from the front view to the side view
-constexpr float kPixelSlack = 0.01f;   // clipped ends lie on the window's edge
+constexpr float kPixelSlack = 0.01f;   // the view moves a clipped end onto the window's edge
 
 /// The panel window: kPanelWidth x kPanelHeight pixels, the view's centre in its middle.
 inline ZGWININFO PanelWindow() { return DrawingWindow(kPanelWidth, kPanelHeight); }
@@ -33,17 +33,19 @@ inline CZLCamera* SceneCamera(float boxHalf, int focusMask, ZVECTOR focus, float
 inline CZLCamera* FrontCamera() { return SceneCamera(kSceneBox, ZAXIS_Y, ZVECTOR{0.0f, kFocusHeight, 0.0f}, kCameraHeight); }
 
 /// The drawing in progress: the panel's window, the stroke the link callback
-/// adds to, and the count of ends that fell outside the window.
+/// adds to, and the count of ends that the view clipped: on the window's edge
+/// or outside it.
 struct Drawing {
     ZGWININFO win;
     PictureStroke* stroke;
-    int outside;
+    int clipped;
 };
 inline Drawing* g_drawing = nullptr;
 
+/// Whether a window pixel lies inside the window, off its edges.
 inline bool InWindow(const ZVECTOR& p) {
-    return p.x >= -kPixelSlack && p.x <= kPanelWidth + kPixelSlack && p.y >= -kPixelSlack &&
-           p.y <= kPanelHeight + kPixelSlack;
+    return p.x > kPixelSlack && p.x < kPanelWidth - kPixelSlack && p.y > kPixelSlack &&
+           p.y < kPanelHeight - kPixelSlack;
 }
 
 /// One line in view coordinates, its outside end already moved onto the
@@ -52,16 +54,21 @@ inline void AddLine(const ZVECTOR2* a, const ZVECTOR2* b) {
     ZVECTOR pa{a->x, a->y, 0.0f}, pb{b->x, b->y, 0.0f};
     CZLCamera::tf2DToWin2D(&g_drawing->win, &pa, &pa);
     CZLCamera::tf2DToWin2D(&g_drawing->win, &pb, &pb);
-    if (!InWindow(pa) || !InWindow(pb)) ++g_drawing->outside;
+    if (!InWindow(pa)) ++g_drawing->clipped;
+    if (!InWindow(pb)) ++g_drawing->clipped;
     g_drawing->stroke->lines.push_back(PictureLine{pa.x, pa.y, pb.x, pb.y});
 }
 
 /// The gel's iterateL2 callback: one lattice link.
 inline void DrawLink(CZLGelObject*, ZVECTOR2* a, ZVECTOR2* b, unsigned long) { AddLine(a, b); }
 
-/// The floor under the gels through the camera; empty when a corner lies behind it.
-inline std::vector<PictureLine> Floor(CZLCamera& cam, const ZGWININFO& win) {
-    const ZVECTOR corner[4] = {{-1.0f, 0.0f, 0.45f}, {0.95f, 0.0f, 0.45f}, {0.95f, 0.0f, -0.45f}, {-1.0f, 0.0f, -0.45f}};
+/// The floor under the gels, from x0 to x1 and from -halfDepth to halfDepth
+/// in z (the drop's gels by default), through the camera; empty when a corner
+/// lies behind it.
+inline std::vector<PictureLine> Floor(CZLCamera& cam, const ZGWININFO& win, float x0 = -1.0f, float x1 = 0.95f,
+                                      float halfDepth = 0.45f) {
+    const ZVECTOR corner[4] = {{x0, 0.0f, halfDepth}, {x1, 0.0f, halfDepth}, {x1, 0.0f, -halfDepth},
+                               {x0, 0.0f, -halfDepth}};
     std::vector<PictureLine> outline;
     for (const ZVECTOR& c : corner) {
         ZVECTOR p = c;

@@ -80,9 +80,9 @@ checks::Nodes Limb(const DropGel& g, const std::vector<ZVECTOR>& p, bool arm) {
 }
 
 /// The panel of the current frame as the camera sees it; counts the links
-/// drawn and the ends that fell outside the window.
+/// drawn and the ends that the view clipped.
 PicturePanel Panel(int frame, const char* view, CZLCamera& cam, DropGel* const* gels, int count, int* links,
-                   int* outside) {
+                   int* clipped) {
     PicturePanel p;
     char caption[64];
     std::snprintf(caption, sizeof caption, "%s, frame %d (%.2f s)", view, frame, static_cast<double>(frame) / kFps);
@@ -98,7 +98,7 @@ PicturePanel Panel(int frame, const char* view, CZLCamera& cam, DropGel* const* 
         g_drawing = nullptr;
         *links += static_cast<int>(p.strokes.back().lines.size());
     }
-    *outside += d.outside;
+    *clipped += d.clipped;
     return p;
 }
 
@@ -206,10 +206,10 @@ int GelDrop(const char* svgPath) {
     CZLCamera side;
     side.set(front, 1);
     side.incViewAngY(kSideTurn);
-    int frontLinks = 0, sideLinks = 0, outside = 0;
+    int frontLinks = 0, sideLinks = 0, clipped = 0;
     std::vector<std::vector<PicturePanel>> rows(2);
-    rows[0].push_back(Panel(0, "front", *front, gels, 2, &frontLinks, &outside));
-    rows[1].push_back(Panel(0, "side", side, gels, 2, &sideLinks, &outside));
+    rows[0].push_back(Panel(0, "front", *front, gels, 2, &frontLinks, &clipped));
+    rows[1].push_back(Panel(0, "side", side, gels, 2, &sideLinks, &clipped));
     bool finite = true;
     float lowest = 1e30f;
     Row last[2] = {};
@@ -234,8 +234,8 @@ int GelDrop(const char* svgPath) {
             std::printf("%5d   %8.4f  %7.4f  %11.6f  %8.4f  %7.4f  %11.6f\n", f, last[0].centreY, last[0].lowest,
                         last[0].kinetic, last[1].centreY, last[1].lowest, last[1].kinetic);
         if (IsPictureFrame(f)) {
-            rows[0].push_back(Panel(f, "front", *front, gels, 2, &frontLinks, &outside));
-            rows[1].push_back(Panel(f, "side", side, gels, 2, &sideLinks, &outside));
+            rows[0].push_back(Panel(f, "front", *front, gels, 2, &frontLinks, &clipped));
+            rows[1].push_back(Panel(f, "side", side, gels, 2, &sideLinks, &clipped));
         }
     }
     std::printf("self collision corrected the L in %ld sub-frames\n", ell.correctedSubFrames);
@@ -269,9 +269,9 @@ int GelDrop(const char* svgPath) {
     std::printf("picture of frames");
     for (int p : kPictureFrames) std::printf(" %d", p);
     std::printf(" from the front and the side: %s\n", svgPath);
-    const bool drawn = frontLinks > 0 && sideLinks > 0 && outside == 0;
+    const bool drawn = frontLinks > 0 && sideLinks > 0 && clipped == 0;
     std::printf("drawn through the engine's camera: %d links from the front, %d from the side, "
-                "ends outside their window %d\n", frontLinks, sideLinks, outside);
+                "ends clipped by the view %d\n", frontLinks, sideLinks, clipped);
 
     const bool onFloor = lowest > kFloorTolerance;
     const bool atRest = last[0].kinetic < kRestEnergy * cube.gel->getNPts() &&

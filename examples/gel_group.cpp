@@ -214,13 +214,14 @@ constexpr int kEditsWidth = 320, kEditsHeight = 240;
 constexpr const char* kGelColours[kHanging] = {"#1f5fbf", "#d0601a", "#2a9d3a", "#9b2fae"};
 
 /// One picture panel of gels 1..kHanging of a group through the camera, each
-/// gel's links in its colour, over the floor.
-PicturePanel GroupPanel(CZLGelGroup& g, CZLCamera& cam, const char* caption) {
+/// gel's links in its colour, over the floor; counts the link ends that the
+/// view clipped.
+PicturePanel GroupPanel(CZLGelGroup& g, CZLCamera& cam, const char* caption, int* clipped) {
     PicturePanel p;
     p.caption = caption;
     const ZGWININFO win = DrawingWindow(kEditsWidth, kEditsHeight);
     p.floor = pile::PileFloor(cam, win, 1.0f);
-    pile::PileDrawing d{{}, &p, win};
+    pile::PileDrawing d{{}, &p, win, 0};
     for (int n = 1; n <= kHanging; ++n) {
         d.gels.push_back(g.getZObject(n));
         p.strokes.push_back(PictureStroke{kGelColours[n - 1], {}});
@@ -228,6 +229,7 @@ PicturePanel GroupPanel(CZLGelGroup& g, CZLCamera& cam, const char* caption) {
     pile::CurrentDrawing() = &d;
     g.iterateL2(-1, &cam, &pile::DrawPileLink);
     pile::CurrentDrawing() = nullptr;
+    *clipped += d.clipped;
     return p;
 }
 
@@ -293,7 +295,8 @@ int FileAndEdits(CZLGelGroup& group, const char* svgPath) {
     std::unique_ptr<CZLCamera> cam(
         NewDrawingCamera(1.0f, kEditsWidth, kEditsHeight, ZAXIS_Y, ZVECTOR{0.0f, 0.5f, 0.0f}, 1.6f));
     std::vector<PicturePanel> panels;
-    if (cam != nullptr) panels.push_back(GroupPanel(loaded, *cam, "loaded from the group file"));
+    int clipped = 0;
+    if (cam != nullptr) panels.push_back(GroupPanel(loaded, *cam, "loaded from the group file", &clipped));
 
     GroupEdits edits;
     if (!ReshapeLoaded(loaded, &edits)) return 1;
@@ -302,7 +305,7 @@ int FileAndEdits(CZLGelGroup& group, const char* svgPath) {
     const bool filled = edits.filled;
     const bool extruded = true;
 
-    if (cam != nullptr) panels.push_back(GroupPanel(loaded, *cam, "cube 3 re-shaped, cube 1 extruded"));
+    if (cam != nullptr) panels.push_back(GroupPanel(loaded, *cam, "cube 3 re-shaped, cube 1 extruded", &clipped));
 
     loaded.checkSync(-1);
     bool finite = true;
@@ -335,8 +338,9 @@ int FileAndEdits(CZLGelGroup& group, const char* svgPath) {
     CheckRun(report, lowest, overlap);
     CheckGroup(report, placed, prev, Scene(loaded), false);
     const bool written = cam != nullptr && WritePanelsSvg(svgPath, {panels}, kEditsWidth, kEditsHeight);
-    std::printf("picture of the group before and after its edits: %s\n", written ? svgPath : "not written");
-    return ok && written && placedReport.ok() && report.ok() ? 0 : 1;
+    std::printf("picture of the group before and after its edits (link ends clipped by the view %d): %s\n", clipped,
+                written ? svgPath : "not written");
+    return ok && written && clipped == 0 && placedReport.ok() && report.ok() ? 0 : 1;
 }
 
 }  // namespace

@@ -114,8 +114,8 @@ void DrawMeshEdge(CZLGeoObject*, ZVECTOR2* a, ZVECTOR2* b, unsigned long) { drop
 
 /// The panel of the current frame as the camera sees it: the mesh's edges
 /// behind the gel's links. Counts the mesh edges and links drawn and the
-/// ends that fell outside the window.
-PicturePanel Panel(int frame, CZLCamera& cam, Scene& scene, int* meshEdges, int* links, int* outside) {
+/// ends that the view clipped.
+PicturePanel Panel(int frame, CZLCamera& cam, Scene& scene, int* meshEdges, int* links, int* clipped) {
     PicturePanel p;
     char caption[64];
     std::snprintf(caption, sizeof caption, "frame %d (%.2f s)", frame, static_cast<double>(frame) / drop::kFps);
@@ -132,7 +132,7 @@ PicturePanel Panel(int frame, CZLCamera& cam, Scene& scene, int* meshEdges, int*
     drop::g_drawing = nullptr;
     *meshEdges += static_cast<int>(p.strokes[0].lines.size());
     *links += static_cast<int>(p.strokes[1].lines.size());
-    *outside += d.outside;
+    *clipped += d.clipped;
     return p;
 }
 
@@ -185,9 +185,9 @@ int GelOnMesh(const char* svgPath) {
         std::printf("no temporary file for the camera record\n");
         return 1;
     }
-    int meshEdges = 0, links = 0, outside = 0;
+    int meshEdges = 0, links = 0, clipped = 0;
     std::vector<std::vector<PicturePanel>> rows(1);
-    auto panel = [&](int frame) { rows[0].push_back(Panel(frame, *cam, scene, &meshEdges, &links, &outside)); };
+    auto panel = [&](int frame) { rows[0].push_back(Panel(frame, *cam, scene, &meshEdges, &links, &clipped)); };
     panel(0);
     bool finite = true;
     float deepest = 0.0f;  // largest depth of a node under the mesh surface
@@ -224,9 +224,9 @@ int GelOnMesh(const char* svgPath) {
     // From above every face of the mesh turns towards the camera and the
     // whole mesh lies in view: each of its edges is drawn once per panel.
     const int panels = static_cast<int>(rows[0].size());
-    const bool drawn = meshEdges == edges * panels && links > 0 && outside == 0;
+    const bool drawn = meshEdges == edges * panels && links > 0 && clipped == 0;
     std::printf("drawn through the engine's camera: %d mesh edges in %d panels (%d each), %d links, "
-                "ends outside their window %d\n", meshEdges, panels, edges, links, outside);
+                "ends clipped by the view %d\n", meshEdges, panels, edges, links, clipped);
     const bool notThrough = deepest <= kPassTolerance;
     float drift = 1e30f;
     if (centres.size() > static_cast<size_t>(kRestFrames)) {

@@ -10,7 +10,9 @@
 // constraint and picked again; and a gel dropped onto a polygon mesh, a ramp
 // and a floor, down which it slides to rest; last the gel pile: eight gels
 // dropped into a box, colliding with each other and with themselves, two of
-// them glued, coming to rest in a pile (a third picture).
+// them glued, coming to rest in a pile. The pictures (SVG) go into one folder,
+// out/ or the one named by the first argument, which the last line names with
+// the files written there.
 //
 // Each scene has its own file (example_scenes.h lists them); the gel pile
 // is the shared scene of scenes/gel_pile_scene.h, which its benchmark runs too.
@@ -18,15 +20,29 @@
 // every measured value beside its tolerance; all scenes run, and the host
 // exits non-zero when any of them failed.
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "example_scenes.h"
 #include "gel_pile_scene.h"
 #include "zelloid.h"
 
 int main(int argc, char** argv) {
-    const char* svgPath = argc > 1 ? argv[1] : "gel_drop.svg";
-    const char* pileSvgPath = argc > 2 ? argv[2] : "gel_pile.svg";
+    // Every picture goes into one folder: the first argument, out/ by default.
+    const std::filesystem::path folder = argc > 1 ? argv[1] : "out";
+    std::error_code made;
+    std::filesystem::create_directories(folder, made);
+    if (made) {
+        std::printf("the folder %s for the pictures cannot be made: %s\n", folder.string().c_str(),
+                    made.message().c_str());
+        return 1;
+    }
+    const std::vector<std::string> pictures = {"gel_group.svg", "gel_drop.svg", "gel_on_mesh.svg", "bound_mesh.svg",
+                                               "gel_pile.svg"};
+    for (const std::string& name : pictures) std::filesystem::remove(folder / name, made);  // an earlier run's
+    auto picture = [&folder](const char* name) { return (folder / name).string(); };
     std::printf("zelloid loaded: g_pZL %s\n", g_pZL != nullptr ? "set" : "not set");
 
     ZMATTER matter;
@@ -54,20 +70,16 @@ int main(int argc, char** argv) {
     };
     run("gel round trip", GelRoundTrip());
     run("hanging gel", HangingGel());
-    // The other scenes' pictures lie beside the drop's: name.svg -> name_mesh.svg and so on.
-    std::string meshSvg = svgPath;
-    const size_t dot = meshSvg.rfind(".svg");
-    const std::string editsSvg =
-        (dot != std::string::npos ? std::string(svgPath).substr(0, dot) : std::string(svgPath)) + "_edits.svg";
-    run("gel group", group::GroupScene(editsSvg.c_str()));
-    run("gel drop", drop::GelDrop(svgPath));
-    meshSvg = (dot != std::string::npos ? meshSvg.substr(0, dot) : meshSvg) + "_mesh.svg";
-    run("gel on mesh", ramp::GelOnMesh(meshSvg.c_str()));
-    // The bound mesh's picture: name.svg -> name_bound.svg.
-    const std::string boundSvg =
-        (dot != std::string::npos ? std::string(svgPath).substr(0, dot) : std::string(svgPath)) + "_bound.svg";
-    run("bound mesh", bound::BoundMesh(boundSvg.c_str()));
-    run("gel pile", pile::GelPile(pileSvgPath, 8, 720));
+    run("gel group", group::GroupScene(picture("gel_group.svg").c_str()));
+    run("gel drop", drop::GelDrop(picture("gel_drop.svg").c_str()));
+    run("gel on mesh", ramp::GelOnMesh(picture("gel_on_mesh.svg").c_str()));
+    run("bound mesh", bound::BoundMesh(picture("bound_mesh.svg").c_str()));
+    run("gel pile", pile::GelPile(picture("gel_pile.svg").c_str(), 8, 720));
     std::printf("scenes failed: %s\n", failed.empty() ? "none" : failed.c_str());
+    // Last, where the pictures are.
+    std::string written;
+    for (const std::string& name : pictures)
+        if (std::filesystem::is_regular_file(folder / name)) written += " " + name;
+    std::printf("pictures written to %s:%s\n", (folder / "").string().c_str(), written.empty() ? " none" : written.c_str());
     return failed.empty() ? 0 : 1;
 }

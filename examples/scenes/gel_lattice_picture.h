@@ -1,7 +1,7 @@
 // gel_lattice_picture.h - the example host's picture of gels: the lattice a
 // host laid out with a form (its filled cells, the nodes the form numbers and
 // the links between them), and an SVG file of panels in rows, each panel the
-// lines the engine's camera drew for it in window pixels.
+// lines and faces the engine's camera drew for it, framed to what they show.
 #ifndef ZELLOID_SCENES_GEL_LATTICE_PICTURE_H
 #define ZELLOID_SCENES_GEL_LATTICE_PICTURE_H
 
@@ -112,16 +112,100 @@ struct PictureStroke {
     std::vector<PictureLine> lines;
 };
 
+/// A filled quad in a panel's window pixels, its fill and its edge colour
+/// ("#rrggbb" each).
+struct PictureFace {
+    float x[4], y[4];
+    std::string fill;
+    const char* edge;
+};
+
 /// One panel: a caption, the floor as a polygon in window pixels (empty: no
-/// floor) and the strokes of its gels.
+/// floor), filled faces drawn in their order over it (the last on top), and
+/// the strokes of its gels over those.
 struct PicturePanel {
     std::string caption;
     std::vector<PictureLine> floor;  ///< the floor's outline, corner to corner
+    std::vector<PictureFace> faces;
     std::vector<PictureStroke> strokes;
 };
 
-/// Writes the rows of panels, each panel a window of width x height pixels,
-/// with a caption under it; false when the file cannot be written.
+/// The box around points of a picture; empty until a point is added.
+struct PictureBounds {
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+
+    bool empty() const { return !(x0 <= x1 && y0 <= y1); }
+    void add(double x, double y) {
+        if (!std::isfinite(x) || !std::isfinite(y)) return;
+        x0 = std::fmin(x0, x);
+        y0 = std::fmin(y0, y);
+        x1 = std::fmax(x1, x);
+        y1 = std::fmax(y1, y);
+    }
+    void add(const PictureBounds& b) {
+        if (b.empty()) return;
+        add(b.x0, b.y0);
+        add(b.x1, b.y1);
+    }
+};
+
+/// Everything a panel draws: the floor's corners, the faces' corners and both
+/// ends of every line.
+inline PictureBounds PanelBounds(const PicturePanel& p) {
+    PictureBounds b;
+    for (const PictureLine& l : p.floor) b.add(l.x0, l.y0);
+    for (const PictureFace& f : p.faces)
+        for (int c = 0; c < 4; ++c) b.add(f.x[c], f.y[c]);
+    for (const PictureStroke& s : p.strokes)
+        for (const PictureLine& l : s.lines) {
+            b.add(l.x0, l.y0);
+            b.add(l.x1, l.y1);
+        }
+    return b;
+}
+
+/// The uniform scale and shift that fit a box of window pixels, with a
+/// margin on every side, into a panel of width x height, centred: the box's
+/// longer side (for the panel's shape) spans the panel less both margins.
+struct PictureFrame {
+    double scale = 1.0, dx = 0.0, dy = 0.0;
+
+    double x(double wx) const { return wx * scale + dx; }
+    double y(double wy) const { return wy * scale + dy; }
+};
+
+inline PictureFrame FitFrame(const PictureBounds& b, int width, int height, double margin) {
+    PictureFrame f;
+    const double w = width - 2.0 * margin, h = height - 2.0 * margin;
+    if (b.empty() || w <= 0.0 || h <= 0.0) return f;
+    const double bw = b.x1 - b.x0, bh = b.y1 - b.y0;
+    if (bw > 0.0 || bh > 0.0) f.scale = std::fmin(bw > 0.0 ? w / bw : INFINITY, bh > 0.0 ? h / bh : INFINITY);
+    f.dx = 0.5 * width - 0.5 * (b.x0 + b.x1) * f.scale;
+    f.dy = 0.5 * height - 0.5 * (b.y0 + b.y1) * f.scale;
+    return f;
+}
+
+/// A face's fill from an edge colour "#rrggbb": the colour mixed with white
+/// (tint 0: white, 1: the colour) and then darkened by light (0 to 1).
+inline std::string ShadedFill(const char* colour, double tint, double light) {
+    unsigned rgb[3] = {0, 0, 0};
+    if (colour == nullptr || std::sscanf(colour, "#%2x%2x%2x", &rgb[0], &rgb[1], &rgb[2]) != 3) return "#cccccc";
+    char out[8];
+    int c[3];
+    for (int k = 0; k < 3; ++k) {
+        const double mixed = 255.0 - (255.0 - rgb[k]) * tint;
+        c[k] = static_cast<int>(std::lround(std::fmin(255.0, std::fmax(0.0, mixed * light))));
+    }
+    std::snprintf(out, sizeof out, "#%02x%02x%02x", c[0], c[1], c[2]);
+    return out;
+}
+
+constexpr double kPanelMargin = 12.0;  // pixels kept free around what a panel shows
+
+/// Writes the rows of panels, each panel width x height pixels with a caption
+/// under it; false when the file cannot be written. The panels of a row share
+/// one frame, fitted to everything the row draws, so that a sequence of frames
+/// keeps its scale and nothing runs off a panel.
 inline bool WritePanelsSvg(const char* path, const std::vector<std::vector<PicturePanel>>& rows, int width,
                            int height) {
     constexpr double kCaption = 24.0;
@@ -137,28 +221,39 @@ inline bool WritePanelsSvg(const char* path, const std::vector<std::vector<Pictu
                  "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f %.0f\">\n",
                  W, H, W, H);
     std::fprintf(f, "<rect width=\"100%%\" height=\"100%%\" fill=\"white\"/>\n");
-    for (size_t r = 0; r < rows.size(); ++r)
+    for (size_t r = 0; r < rows.size(); ++r) {
+        PictureBounds rowBounds;
+        for (const PicturePanel& panel : rows[r]) rowBounds.add(PanelBounds(panel));
+        const PictureFrame fr = FitFrame(rowBounds, width, height, kPanelMargin);
         for (size_t c = 0; c < rows[r].size(); ++c) {
             const PicturePanel& panel = rows[r][c];
             const double left = static_cast<double>(width) * static_cast<double>(c);
             const double top = cellH * static_cast<double>(r);
-            std::fprintf(f, "<g transform=\"translate(%.0f %.0f)\">\n", left, top);
+            std::fprintf(f, "<g class=\"panel\" transform=\"translate(%.0f %.0f)\">\n", left, top);
             std::fprintf(f, "<rect width=\"%d\" height=\"%d\" fill=\"none\" stroke=\"#cccccc\"/>\n", width, height);
-            std::fprintf(f, "<svg width=\"%d\" height=\"%d\">\n", width, height);  // clips to the window
             if (!panel.floor.empty()) {
                 std::fprintf(f, "<polygon fill=\"#eeeeee\" stroke=\"#555555\" points=\"");
-                for (const PictureLine& l : panel.floor) std::fprintf(f, "%.1f,%.1f ", l.x0, l.y0);
+                for (const PictureLine& l : panel.floor) std::fprintf(f, "%.1f,%.1f ", fr.x(l.x0), fr.y(l.y0));
+                std::fprintf(f, "\"/>\n");
+            }
+            for (const PictureFace& face : panel.faces) {
+                std::fprintf(f, "<polygon fill=\"%s\" stroke=\"%s\" stroke-width=\"0.6\" stroke-linejoin=\"round\" "
+                                "points=\"", face.fill.c_str(), face.edge);
+                for (int k = 0; k < 4; ++k) std::fprintf(f, "%.1f,%.1f ", fr.x(face.x[k]), fr.y(face.y[k]));
                 std::fprintf(f, "\"/>\n");
             }
             for (const PictureStroke& s : panel.strokes) {
+                if (s.lines.empty()) continue;
                 std::fprintf(f, "<path fill=\"none\" stroke=\"%s\" stroke-width=\"0.8\" d=\"", s.colour);
-                for (const PictureLine& l : s.lines) std::fprintf(f, "M%.1f %.1fL%.1f %.1f", l.x0, l.y0, l.x1, l.y1);
+                for (const PictureLine& l : s.lines)
+                    std::fprintf(f, "M%.1f %.1fL%.1f %.1f", fr.x(l.x0), fr.y(l.y0), fr.x(l.x1), fr.y(l.y1));
                 std::fprintf(f, "\"/>\n");
             }
-            std::fprintf(f, "</svg>\n<text x=\"%.1f\" y=\"%.1f\" font-family=\"sans-serif\" font-size=\"13\" "
+            std::fprintf(f, "<text x=\"%.1f\" y=\"%.1f\" font-family=\"sans-serif\" font-size=\"13\" "
                             "text-anchor=\"middle\">%s</text>\n</g>\n",
                          width / 2.0, height + kCaption / 2.0 + 5.0, panel.caption.c_str());
         }
+    }
     std::fprintf(f, "</svg>\n");
     const bool ok = std::ferror(f) == 0;
     return std::fclose(f) == 0 && ok;

@@ -5,6 +5,7 @@
 #ifndef ZELLOID_SCENES_GEL_PILE_SCENE_H
 #define ZELLOID_SCENES_GEL_PILE_SCENE_H
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -254,21 +255,32 @@ struct PileResult {
     std::vector<std::pair<int, int>> glued;   ///< nodes of gel 1 and gel 2
 };
 
-constexpr int kPanelWidth = 320;
-constexpr int kPanelHeight = 240;
+constexpr int kPanelWidth = 400;
+constexpr int kPanelHeight = 300;
 constexpr float kEyeAbove = 0.75f;  // of the camera's eye over the floor, looking down on the pile
 constexpr float kFraming = 0.8f;   // of the box: the half-size the default view frames
+constexpr double kFaceTint = 0.4;  // of a gel's colour in its faces' fill (the rest white)
+constexpr int kPictureFall = 6;    // the pile is drawn at the start, after this part of the run, and at the end
 
 /// The pile's panel in progress: the group's gels in list order, whose
-/// strokes the link callback fills, and the panel window.
+/// strokes the link callback fills, the panel window, and the ends that the
+/// view clipped (moved onto its side).
 struct PileDrawing {
     std::vector<CZLGelObject*> gels;
     PicturePanel* panel;
     ZGWININFO win;
+    int clipped = 0;
 };
 inline PileDrawing*& CurrentDrawing() {
     static PileDrawing* d = nullptr;
     return d;
+}
+
+/// Whether a window pixel lies on or beyond the window's edge, where the view
+/// puts the end of a link that it clipped.
+inline bool OnOrOutsideEdge(const ZVECTOR& p, const ZGWININFO& win) {
+    constexpr float kSlack = 0.01f;
+    return !(p.x > kSlack && p.x < win.word[2] - kSlack && p.y > kSlack && p.y < win.word[3] - kSlack);
 }
 
 /// The group's iterateL2 callback: one link of the gel owner, into its stroke.
@@ -279,9 +291,60 @@ inline void DrawPileLink(CZLGelObject* owner, ZVECTOR2* a, ZVECTOR2* b, unsigned
         ZVECTOR pa{a->x, a->y, 0.0f}, pb{b->x, b->y, 0.0f};
         CZLCamera::tf2DToWin2D(&d->win, &pa, &pa);
         CZLCamera::tf2DToWin2D(&d->win, &pb, &pb);
+        if (OnOrOutsideEdge(pa, d->win)) ++d->clipped;
+        if (OnOrOutsideEdge(pb, d->win)) ++d->clipped;
         d->panel->strokes[n].lines.push_back(PictureLine{pa.x, pa.y, pb.x, pb.y});
         return;
     }
+}
+
+/// The pile's surface faces in progress: each gel's faces filled with a tint
+/// of its colour, shaded by how squarely they face the light, kept with their
+/// depth so that they can be painted from the farthest to the nearest.
+struct PileFaces {
+    std::vector<CZLGelObject*> gels;
+    std::vector<const char*> colours;
+    CZLCamera* camera;
+    ZGWININFO win;
+    std::vector<std::pair<float, PictureFace>> faces;  ///< mean depth, face
+    int behind = 0;                                    ///< faces with a corner behind the eye (not drawn)
+};
+inline PileFaces*& CurrentFaces() {
+    static PileFaces* f = nullptr;
+    return f;
+}
+
+/// The group's iterateF4 callback: one surface face of the gel owner.
+inline void DrawPileFace(CZLGelObject* owner, ZVECTOR* a, ZVECTOR* b, ZVECTOR* c, ZVECTOR* d, unsigned long) {
+    PileFaces* pf = CurrentFaces();
+    size_t n = 0;
+    while (n < pf->gels.size() && pf->gels[n] != owner) ++n;
+    if (n == pf->gels.size()) return;
+    const ZVECTOR* corner[4] = {a, b, c, d};
+    PictureFace face{{}, {}, {}, pf->colours[n]};
+    float depth = 0.0f;
+    for (int k = 0; k < 4; ++k) {
+        ZVECTOR p = *corner[k];
+        pf->camera->tf3DTo2D(&p, &p);
+        if (p.z <= 0.0f) {
+            ++pf->behind;
+            return;
+        }
+        depth += 0.25f * p.z;
+        CZLCamera::tf2DToWin2D(&pf->win, &p, &p);
+        face.x[k] = p.x;
+        face.y[k] = p.y;
+    }
+    // Lit from above, a little from the front right; either side of a face
+    // takes the same light.
+    const double ux = c->x - a->x, uy = c->y - a->y, uz = c->z - a->z;
+    const double vx = d->x - b->x, vy = d->y - b->y, vz = d->z - b->z;
+    const double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+    const double len = std::sqrt(nx * nx + ny * ny + nz * nz);
+    const double lx = 0.3, ly = 0.85, lz = 0.43;  // unit length
+    const double facing = len > 0.0 ? std::fabs(nx * lx + ny * ly + nz * lz) / len : 0.0;
+    face.fill = ShadedFill(pf->colours[n], kFaceTint, 0.72 + 0.28 * facing);
+    pf->faces.emplace_back(depth, std::move(face));
 }
 
 /// The floor of the box (y = 0, |x|, |z| <= h) through the camera; empty
@@ -340,7 +403,8 @@ inline std::vector<std::pair<int, int>> GlueSeam(CZLGelGroup& group) {
 /// and lists them in gels; false when a gel could not be built. A non-zero
 /// `start` shifts the drop positions by the small offsets of StartOffset.
 inline bool BuildPile(CZLGelGroup& group, std::vector<std::unique_ptr<PileGel>>& gels, int count, int start = 0) {
-    static const char* kColours[] = {"#1f5fbf", "#d0601a", "#2a9d3a", "#9b2fae", "#c0392b", "#16a0a0", "#7f7f1f", "#555555"};
+    // One colour per gel, of hues far apart.
+    static const char* kColours[] = {"#1f5fbf", "#e07b00", "#2a9d3a", "#9b2fae", "#c0392b", "#16a0a0", "#b8930c", "#d6478f"};
     // Layers of m x m gels (m^3 >= count), every second layer shifted and
     // turned and holding L shapes; gel 2 stands beside gel 1, kGlueGap apart.
     int m = 1;
@@ -405,6 +469,7 @@ inline int GelPile(const char* svgPath, int count, int frames, bool quiet = fals
         camera.reset(NewDrawingCamera(kFraming * Cost().halfBox, kPanelWidth, kPanelHeight, ZAXIS_Y,
                                       ZVECTOR{0.0f, Cost().halfBox, 0.0f}, kEyeAbove + Cost().halfBox));
     std::vector<PicturePanel> panels;
+    int behind = 0;
     auto panel = [&](int f) {
         if (camera == nullptr) return;
         PicturePanel p;
@@ -412,14 +477,21 @@ inline int GelPile(const char* svgPath, int count, int frames, bool quiet = fals
         std::snprintf(caption, sizeof caption, "frame %d (%.2f s)", f, static_cast<double>(f) / kFps);
         p.caption = caption;
         p.floor = PileFloor(*camera, DrawingWindow(kPanelWidth, kPanelHeight), Cost().halfBox);
-        PileDrawing d{{}, &p, DrawingWindow(kPanelWidth, kPanelHeight)};
+        PileFaces pf{{}, {}, camera.get(), DrawingWindow(kPanelWidth, kPanelHeight), {}, 0};
         for (auto& g : gels) {
-            d.gels.push_back(g->gel);
-            p.strokes.push_back(PictureStroke{g->colour, {}});
+            pf.gels.push_back(g->gel);
+            pf.colours.push_back(g->colour);
         }
-        CurrentDrawing() = &d;
-        group.iterateL2(-1, camera.get(), &DrawPileLink);
-        CurrentDrawing() = nullptr;
+        CurrentFaces() = &pf;
+        group.iterateF4(-1, &DrawPileFace);
+        CurrentFaces() = nullptr;
+        // The farthest first, so that a nearer face covers it; equal depths keep the group's order.
+        std::stable_sort(pf.faces.begin(), pf.faces.end(),
+                         [](const std::pair<float, PictureFace>& x, const std::pair<float, PictureFace>& y) {
+                             return x.first > y.first;
+                         });
+        for (auto& df : pf.faces) p.faces.push_back(std::move(df.second));
+        behind += pf.behind;
         panels.push_back(std::move(p));
     };
     panel(0);
@@ -467,7 +539,7 @@ inline int GelPile(const char* svgPath, int count, int frames, bool quiet = fals
         if (!quiet && f % 30 == 0)
             std::printf("  frame %4d: largest kinetic energy per node %.3g, deepest intrusion so far %.3f cells\n", f,
                         kinetic, static_cast<double>(deepest));
-        if (f == frames / 4 || f == frames / 2 || f == frames) panel(f);
+        if (f == frames / kPictureFall || f == frames) panel(f);
         if (f == frames - kSettleFrames) settleFrom = centres();
     }
     float settle = 0.0f;
@@ -526,7 +598,13 @@ inline int GelPile(const char* svgPath, int count, int frames, bool quiet = fals
             std::printf("the picture could not be written to %s\n", svgPath);
             return 1;
         }
-        if (!quiet) std::printf("picture of the pile: %s\n", svgPath);
+        if (!quiet) {
+            size_t drawn = 0;
+            for (const PicturePanel& p : panels) drawn += p.faces.size();
+            std::printf("picture of the pile, %zu panels of %zu faces in all (%d behind the eye): %s\n", panels.size(),
+                        drawn, behind, svgPath);
+        }
+        if (behind != 0) return 1;
     }
     if (out != nullptr) {
         out->gels = count;

@@ -11,9 +11,13 @@
 
 constexpr int32_t kFacesInViewLinkMode = 2;  // gel link mode: the links of the faces facing the camera
 constexpr int kGelLinkModeOffset = 8;        // of the gel link mode in the camera record
+// The view takes in this many times the box it is set up on, so that the
+// engine's clipping at the view's sides cuts nothing off; the pictures are
+// framed to what was drawn afterwards (WritePanelsSvg).
+constexpr float kDrawingReach = 2.0f;
 
-/// A camera with the default view of a box of half-size boxHalf for a window
-/// of width x height pixels and the default modes, its focus moved to focus
+/// A camera with the default view of a box of half-size kDrawingReach x
+/// boxHalf for a window of width x height pixels and the default modes, its focus moved to focus
 /// (the axes of focusMask: 2 x, 4 y, 8 z) and its eye raised to eyeHeight.
 /// The default gel link mode (1) records links but draws none; the camera
 /// takes its mode words only from a camera record, so the host writes the
@@ -23,7 +27,7 @@ inline CZLCamera* NewDrawingCamera(float boxHalf, int width, int height, int foc
                                    float eyeHeight) {
     CZLCamera cam;
     ZWALLS box{};
-    ZSetWalls(&box, boxHalf);
+    ZSetWalls(&box, kDrawingReach * boxHalf);
     cam.setDefault(&box, width, height);
     cam.setDefaultMode();
     cam.focusOnPoint(focusMask, &focus);

@@ -16,18 +16,20 @@ constexpr int kGelLinkModeOffset = 8;        // of the gel link mode in the came
 // framed to what was drawn afterwards (WritePanelsSvg).
 constexpr float kDrawingReach = 2.0f;
 
-/// A camera with the default view of a box of half-size kDrawingReach x
-/// boxHalf for a window of width x height pixels and the default modes, its focus moved to focus
-/// (the axes of focusMask: 2 x, 4 y, 8 z) and its eye raised to eyeHeight.
+/// A camera with the default view of a box of half-size reach x boxHalf for a
+/// window of width x height pixels and the default modes, its focus moved to
+/// focus (the axes of focusMask: 2 x, 4 y, 8 z) and its eye raised to
+/// eyeHeight. The pictures take kDrawingReach; a window that shows the view
+/// as it is (the viewer) takes 1.
 /// The default gel link mode (1) records links but draws none; the camera
 /// takes its mode words only from a camera record, so the host writes the
 /// camera, sets the gel link mode in the record and reads it back. Null when
 /// no temporary file can be made; the caller deletes the camera.
 inline CZLCamera* NewDrawingCamera(float boxHalf, int width, int height, int focusMask, ZVECTOR focus,
-                                   float eyeHeight) {
+                                   float eyeHeight, float reach = kDrawingReach) {
     CZLCamera cam;
     ZWALLS box{};
-    ZSetWalls(&box, kDrawingReach * boxHalf);
+    ZSetWalls(&box, reach * boxHalf);
     cam.setDefault(&box, width, height);
     cam.setDefaultMode();
     cam.focusOnPoint(focusMask, &focus);

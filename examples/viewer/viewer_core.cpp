@@ -69,7 +69,8 @@ void ViewerCore::loadScene(SceneKind kind) {
 void ViewerCore::resetCamera() {
     if (scene_ == nullptr) return;
     const SceneView& v = scene_->view();
-    camera_.reset(NewDrawingCamera(v.boxHalf, width_, height_, v.focusMask, v.focus, v.eyeHeight));
+    // The window shows the view as set up, not the pictures' wider one.
+    camera_.reset(NewDrawingCamera(v.boxHalf, width_, height_, v.focusMask, v.focus, v.eyeHeight, 1.0f));
 }
 
 // ---- The frame drive ----

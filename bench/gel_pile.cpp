@@ -25,7 +25,11 @@
 //
 // Usage: gel_pile [--k K]... [--frames F] [--max-frames F] [--starts S]
 //                 [--start S] [--no-peer]
-//   --starts S  run starts 0 to S (default 3); --start S runs start S alone
+//   --frames F      frames of every run (default 720)
+//   --max-frames F  cap of a run that has not come to rest (default 2400;
+//                   at or below --frames every run lasts --frames)
+//   --starts S      run starts 0 to S (default 3); --start S runs start S alone,
+//                   so that the starts of a large K can run side by side
 // Exit status 1 when a run of the engine is not valid.
 #include <chrono>
 #include <cstdio>
@@ -259,8 +263,8 @@ PeerResult RunBullet(const pile::PileResult& r) {
 
 int main(int argc, char** argv) {
     std::vector<int> ks;
-    int frames = 360;
-    int maxFrames = 0;
+    int frames = 720;
+    int maxFrames = 2400;
     int starts = 3;
     int only = -1;
     bool peer = true;

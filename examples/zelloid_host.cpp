@@ -67,7 +67,8 @@ int main(int argc, char** argv) {
     const std::string boundSvg =
         (dot != std::string::npos ? std::string(svgPath).substr(0, dot) : std::string(svgPath)) + "_bound.svg";
     run("bound mesh", bound::BoundMesh(boundSvg.c_str()));
-    run("gel pile", pile::GelPile(pileSvgPath, 8, 720));
+    // 12 s, and on until the pile rests by the benchmark's rule, up to 20 s.
+    run("gel pile", pile::GelPile(pileSvgPath, 8, 720, false, nullptr, 0, 1200));
     std::printf("scenes failed: %s\n", failed.empty() ? "none" : failed.c_str());
     return failed.empty() ? 0 : 1;
 }

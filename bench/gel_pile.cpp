@@ -12,15 +12,25 @@
 // nodes. Both answer the same validity checks; the closing lines give the
 // ratio of frames per second per K.
 //
-// Each K runs from the scene's start and then from perturbed starts (the
-// drop positions shifted by a few millimetres, the same in every run); each
-// perturbed run prints its rest verdict: every gel's mass centre moved less
-// than 1 mm over the last 30 frames, the mean node speed of the last frame is
-// below 0.01 m/s, and no node came deeper than 0.05 of a cell into another
-// gel at any measured frame.
+// Each K runs from the scene's start (0) and then from perturbed starts (the
+// drop positions shifted by a few millimetres, the same in every run). A run
+// lasts --frames frames and, with --max-frames beyond that, goes on until the
+// pile rests, up to that cap. Each run prints its verdict: at rest when over
+// the last 30 frames no gel's mass centre came 1 mm from where it was at
+// their start, the mean node speed of each of those frames was below
+// 0.01 m/s, and no node came deeper than 0.05 of a cell into another gel at
+// any measured frame (every 10th and the last); valid when it rests, stays
+// finite and the glued seam holds. rested_at is the frame since which the rest
+// rule has held (0: not at the end). A K is valid when every start is.
 //
-// Usage: gel_pile [--k K]... [--frames F] [--starts S] [--no-peer]
-// Exit status 1 when a run of the engine fails its validity checks.
+// Usage: gel_pile [--k K]... [--frames F] [--max-frames F] [--starts S]
+//                 [--start S] [--no-peer]
+//   --frames F      frames of every run (default 720)
+//   --max-frames F  cap of a run that has not come to rest (default 2400;
+//                   at or below --frames every run lasts --frames)
+//   --starts S      run starts 0 to S (default 3); --start S runs start S alone,
+//                   so that the starts of a large K can run side by side
+// Exit status 1 when a run of the engine is not valid.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -251,78 +261,78 @@ PeerResult RunBullet(const pile::PileResult& r) {
 }  // namespace
 #endif
 
-namespace {
-
-constexpr float kRestCentreDrift = 0.001f;  ///< m over the last 30 frames
-constexpr double kRestMeanSpeed = 0.01;     ///< m/s, mean over all nodes
-constexpr float kRestDepth = 0.05f;         ///< of a cell
-
-/// The rest verdict of one perturbed run.
-bool AtRest(const pile::PileResult& r) {
-    return r.finite && r.settle < kRestCentreDrift && r.meanSpeed < kRestMeanSpeed && r.deepest < kRestDepth;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
     std::vector<int> ks;
-    int frames = 360;
+    int frames = 720;
+    int maxFrames = 2400;
     int starts = 3;
+    int only = -1;
     bool peer = true;
     for (int a = 1; a < argc; ++a) {
         if (std::strcmp(argv[a], "--k") == 0 && a + 1 < argc) ks.push_back(std::atoi(argv[++a]));
         else if (std::strcmp(argv[a], "--frames") == 0 && a + 1 < argc) frames = std::atoi(argv[++a]);
+        else if (std::strcmp(argv[a], "--max-frames") == 0 && a + 1 < argc) maxFrames = std::atoi(argv[++a]);
         else if (std::strcmp(argv[a], "--starts") == 0 && a + 1 < argc) starts = std::atoi(argv[++a]);
+        else if (std::strcmp(argv[a], "--start") == 0 && a + 1 < argc) only = std::atoi(argv[++a]);
         else if (std::strcmp(argv[a], "--no-peer") == 0) peer = false;
 #ifdef ZELLOID_HAVE_BULLET
         else if (std::strcmp(argv[a], "--vertex-face") == 0) g_clusters = false;
         else if (std::strcmp(argv[a], "--peer-limit") == 0 && a + 1 < argc) g_peerLimit = std::atof(argv[++a]);
 #endif
     }
-    std::vector<double> ratios;
     if (ks.empty()) ks = {8, 27, 64};
     int failed = 0;
-    std::printf("engine=zelloid frames=%d\n", frames);
+    std::printf("engine=zelloid frames=%d max_frames=%d\n", frames, maxFrames > frames ? maxFrames : frames);
     for (int k : ks) {
-        pile::PileResult r;
-        pile::GelPile(nullptr, k, frames, true, &r);
-        const pile::PileCost& c = r.cost;
-        const double work = c.glue + c.octrees + c.collision + c.self + c.walls;
-        const double subFrames = static_cast<double>(r.frames) * r.subFrames;
-        std::printf("k=%d nodes=%d faces=%d subframes=%d fps=%.2f seconds=%.3f phases=%.3f octrees=%.3f "
-                    "gelgel=%.3f self=%.3f other=%.3f pairs_per_subframe=%.1f gelgel_us_per_face=%.4f "
-                    "deepest=%.3f drift=%.4f settle=%.4f kinetic=%.2g valid=%d\n",
-                    k, r.nodes, r.faces, r.subFrames, r.frames / r.seconds, r.seconds, r.seconds - work, c.octrees,
-                    c.collision, c.self, c.glue + c.walls, static_cast<double>(c.pairs) / subFrames,
-                    1e6 * c.collision / (subFrames * r.faces), static_cast<double>(r.deepest),
-                    static_cast<double>(r.drift), static_cast<double>(r.settle), r.kinetic, r.valid() ? 1 : 0);
-        std::fflush(stdout);
-        if (!r.valid()) failed = 1;
+        const int first = only >= 0 ? only : 0;
+        const int last = only >= 0 ? only : starts;
+        bool all = true;
+        for (int s = first; s <= last; ++s) {
+            pile::PileResult r;
+            pile::GelPile(nullptr, k, frames, true, &r, s, maxFrames);
+            const bool rest = r.atRest();
+            const bool valid = r.finite && r.apart && r.held && rest;
+            if (s == 0) {
+                const pile::PileCost& c = r.cost;
+                const double work = c.glue + c.octrees + c.collision + c.self + c.walls;
+                const double subFrames = static_cast<double>(r.frames) * r.subFrames;
+                std::printf("k=%d nodes=%d faces=%d subframes=%d fps=%.2f seconds=%.3f phases=%.3f octrees=%.3f "
+                            "gelgel=%.3f self=%.3f other=%.3f pairs_per_subframe=%.1f gelgel_us_per_face=%.4f "
+                            "deepest=%.3f drift=%.4f settle=%.4f kinetic=%.2g\n",
+                            k, r.nodes, r.faces, r.subFrames, r.frames / r.seconds, r.seconds, r.seconds - work,
+                            c.octrees, c.collision, c.self, c.glue + c.walls, static_cast<double>(c.pairs) / subFrames,
+                            1e6 * c.collision / (subFrames * r.faces), static_cast<double>(r.deepest),
+                            static_cast<double>(r.drift), static_cast<double>(r.settle), r.kinetic);
+                std::fflush(stdout);
+            }
+            // One verdict per size and start: finite, no gel passed through
+            // another, the glued seam held, and the rest rule.
+            std::printf("k=%d start=%d frames=%d rested_at=%d deepest=%.3f centre_drift_mm=%.3f mean_speed=%.4f "
+                        "kinetic=%.2g ms_per_frame=%.2f rest=%s valid=%d\n",
+                        k, s, r.frames, r.restFrame, static_cast<double>(r.deepest),
+                        1000.0 * static_cast<double>(r.windowMotion), r.windowSpeed, r.kinetic,
+                        1000.0 * r.seconds / r.frames, rest ? "yes" : "no", valid ? 1 : 0);
+            std::fflush(stdout);
+            if (!valid) all = false;
 #ifdef ZELLOID_HAVE_BULLET
-        if (peer) {
-            const PeerResult b = RunBullet(r);
-            const double bfps = b.frames / b.seconds;
-            std::printf("k=%d engine=bullet collision=%s frames=%d%s fps=%.2f seconds=%.3f deepest=%.3f drift=%.4f "
-                        "settle=%.4f kinetic=%.2g valid=%d\n",
-                        k, g_clusters ? "cluster" : "vertex-face", b.frames, b.stopped ? " (stopped)" : "", bfps,
-                        b.seconds, static_cast<double>(b.deepest), static_cast<double>(b.drift),
-                        static_cast<double>(b.settle), b.kinetic, b.valid() ? 1 : 0);
-            std::printf("k=%d ratio (zelloid fps / bullet fps) = %.2f\n", k, (r.frames / r.seconds) / bfps);
-            std::fflush(stdout);
-        }
+            if (peer && s == 0) {
+                const PeerResult b = RunBullet(r);
+                const double bfps = b.frames / b.seconds;
+                std::printf("k=%d engine=bullet collision=%s frames=%d%s fps=%.2f seconds=%.3f deepest=%.3f "
+                            "drift=%.4f settle=%.4f kinetic=%.2g valid=%d\n",
+                            k, g_clusters ? "cluster" : "vertex-face", b.frames, b.stopped ? " (stopped)" : "", bfps,
+                            b.seconds, static_cast<double>(b.deepest), static_cast<double>(b.drift),
+                            static_cast<double>(b.settle), b.kinetic, b.valid() ? 1 : 0);
+                std::printf("k=%d ratio (zelloid fps / bullet fps) = %.2f\n", k, (r.frames / r.seconds) / bfps);
+                std::fflush(stdout);
+            }
 #else
-        (void)peer;
+            (void)peer;
 #endif
-        for (int s = 1; s <= starts; ++s) {
-            pile::PileResult p;
-            pile::GelPile(nullptr, k, frames, true, &p, s);
-            const bool rest = AtRest(p);
-            std::printf("k=%d start=%d deepest=%.3f centre_drift_mm=%.3f mean_speed=%.4f ms_per_frame=%.2f "
-                        "rest=%s\n",
-                        k, s, static_cast<double>(p.deepest), 1000.0 * static_cast<double>(p.settle), p.meanSpeed,
-                        1000.0 * p.seconds / p.frames, rest ? "yes" : "no");
-            std::fflush(stdout);
         }
+        std::printf("k=%d valid=%d\n", k, all ? 1 : 0);
+        std::fflush(stdout);
+        if (!all) failed = 1;
     }
     return failed;
 }

@@ -74,7 +74,8 @@ int main(int argc, char** argv) {
     run("gel drop", drop::GelDrop(picture("gel_drop.svg").c_str()));
     run("gel on mesh", ramp::GelOnMesh(picture("gel_on_mesh.svg").c_str()));
     run("bound mesh", bound::BoundMesh(picture("bound_mesh.svg").c_str()));
-    run("gel pile", pile::GelPile(picture("gel_pile.svg").c_str(), 8, 720));
+    // 12 s, and on until the pile rests by the benchmark's rule, up to 20 s.
+    run("gel pile", pile::GelPile(picture("gel_pile.svg").c_str(), 8, 720, false, nullptr, 0, 1200));
     std::printf("scenes failed: %s\n", failed.empty() ? "none" : failed.c_str());
     // Last, where the pictures are.
     std::string written;

@@ -53,6 +53,15 @@ constexpr float kDepthTolerance = 0.25f;    // of a cell: a node this deep insid
 constexpr int kSettleFrames = 30;           // the pile has settled when over this many frames ...
 constexpr float kSettleDrift = 0.05f * kMetric;  // ... no gel's mass centre moved further than this
 constexpr double kRestEnergy = 1e-5;        // and no gel's kinetic energy per node exceeds this at the end
+// The stricter rule a run may go on until (the benchmark's and the stack
+// test's): over the last kSettleFrames frames no gel's mass centre came
+// further than kRestCentreDrift from where it was at their start (at any of
+// those frames, so that a gel swinging back through its old place does not
+// pass), the mean node speed of each of those frames was below
+// kRestMeanSpeed, and no node ever came deeper than kRestDepth into another gel.
+constexpr float kRestCentreDrift = 0.001f;  // m
+constexpr double kRestMeanSpeed = 0.01;     // m/s, mean over all nodes of a frame
+constexpr float kRestDepth = 0.05f;         // of a cell
 
 /// One gel of the pile: its lattice and its handle (owned by the group).
 struct PileGel {
@@ -246,8 +255,16 @@ struct PileResult {
     float deepest = 0.0f, drift = 0.0f, settle = 0.0f;
     double kinetic = 0.0;
     double meanSpeed = 0.0;  ///< mean speed of all the nodes over the last frame
+    float windowMotion = 0.0f;  ///< farthest a mass centre came over the last kSettleFrames frames from their start
+    double windowSpeed = 0.0;   ///< largest mean node speed of a frame over the last kSettleFrames frames
+    int restFrame = 0;  ///< first frame at which the stricter rest rule held (0: never within the run)
     bool finite = false, apart = false, held = false, rest = false;
     bool valid() const { return finite && apart && held && rest; }
+    /// The stricter rule: still and slow over the last frames, never deeper than kRestDepth.
+    bool atRest() const {
+        return finite && restFrame > 0 && windowMotion < kRestCentreDrift && windowSpeed < kRestMeanSpeed &&
+               deepest < kRestDepth;
+    }
     // The start of the scene, for a peer to build the same pile.
     float halfBox = 0.0f;
     std::vector<GelLattice> lattices;
@@ -435,9 +452,11 @@ inline bool BuildPile(CZLGelGroup& group, std::vector<std::unique_ptr<PileGel>>&
 
 /// The pile of `count` gels (8 in the host); returns non-zero when it went
 /// wrong. With `out`, the measures are copied there. A non-zero `start`
-/// shifts the drop positions by the small offsets of StartOffset.
+/// shifts the drop positions by the small offsets of StartOffset. The run
+/// lasts `frames` frames; with `maxFrames` beyond that it goes on until the
+/// stricter rest rule holds (PileResult::atRest), up to maxFrames frames.
 inline int GelPile(const char* svgPath, int count, int frames, bool quiet = false, PileResult* out = nullptr,
-                   int start = 0) {
+                   int start = 0, int maxFrames = 0) {
     CZLGelGroup group;
     std::vector<std::unique_ptr<PileGel>> gels;
     if (!BuildPile(group, gels, count, start)) return 1;
@@ -497,20 +516,30 @@ inline int GelPile(const char* svgPath, int count, int frames, bool quiet = fals
     panel(0);
     bool finite = true;
     float deepest = -1.0f;
-    std::vector<ZVECTOR> settleFrom(gels.size(), ZVECTOR{0.0f, 0.0f, 0.0f});
-    auto centres = [&]() {
-        std::vector<ZVECTOR> c(gels.size(), ZVECTOR{0.0f, 0.0f, 0.0f});
+    auto centres = [&](std::vector<ZVECTOR>& c) {
+        c.assign(gels.size(), ZVECTOR{0.0f, 0.0f, 0.0f});
         for (size_t n = 0; n < gels.size(); ++n) gels[n]->gel->getPos(kAllNodes, ZSTATE_CURRENT, ZAXIS_ALL, &c[n], nullptr, nullptr);
-        return c;
     };
+    // The mass centres and mean node speeds of the last kSettleFrames + 1
+    // frames, a ring indexed by frame; frame 0 is the start.
+    constexpr int kWindow = kSettleFrames + 1;
+    std::vector<std::vector<ZVECTOR>> history(kWindow);
+    std::vector<double> speedHistory(kWindow, 0.0);
+    centres(history[0]);
+    float windowMotion = 0.0f;
+    double windowSpeed = 0.0;
+    int restFrame = 0;
+    const int lastFrame = maxFrames > frames ? maxFrames : frames;
+    int ran = 0;
     double kinetic = 0.0;
     double lowest = INFINITY;  // of every gel's nodes over the run
     std::vector<std::vector<ZVECTOR>> restShapes;  // every gel starts at rest in its shape
     for (auto& g : gels) restShapes.push_back(g->now);
     double meanSpeed = 0.0;
     const auto began = std::chrono::steady_clock::now();
-    for (int f = 1; f <= frames; ++f) {
+    for (int f = 1; f <= lastFrame; ++f) {
         group.animate(-1, &PileSubFrame);
+        ran = f;
         kinetic = 0.0;
         double speeds = 0.0;
         long speedCount = 0;
@@ -531,7 +560,7 @@ inline int GelPile(const char* svgPath, int count, int frames, bool quiet = fals
             lowest = checks::Least(lowest, checks::Lowest(g->now));
         }
         meanSpeed = speedCount > 0 ? speeds / static_cast<double>(speedCount) : 0.0;
-        if (f == 1 || f % 10 == 0 || f == frames) {
+        if (f == 1 || f % 10 == 0 || f == frames || f == lastFrame) {
             for (size_t a = 0; a < gels.size(); ++a)
                 for (size_t b = 0; b < gels.size(); ++b)
                     if (a != b) deepest = std::fmax(deepest, DeepestIntrusion(*gels[a], *gels[b]));
@@ -539,14 +568,43 @@ inline int GelPile(const char* svgPath, int count, int frames, bool quiet = fals
         if (!quiet && f % 30 == 0)
             std::printf("  frame %4d: largest kinetic energy per node %.3g, deepest intrusion so far %.3f cells\n", f,
                         kinetic, static_cast<double>(deepest));
-        if (f == frames / kPictureFall || f == frames) panel(f);
-        if (f == frames - kSettleFrames) settleFrom = centres();
+        if (f == frames / kPictureFall) panel(f);
+        centres(history[f % kWindow]);
+        speedHistory[f % kWindow] = meanSpeed;
+        if (f >= kSettleFrames) {
+            // Farthest from the window's first frame, over its frames.
+            const std::vector<ZVECTOR>& from = history[(f - kSettleFrames) % kWindow];
+            windowMotion = 0.0f;
+            windowSpeed = 0.0;
+            for (int w = f - kSettleFrames + 1; w <= f; ++w) {
+                const std::vector<ZVECTOR>& at = history[w % kWindow];
+                for (size_t n = 0; n < gels.size(); ++n) {
+                    const float dx = at[n].x - from[n].x, dy = at[n].y - from[n].y, dz = at[n].z - from[n].z;
+                    const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+                    windowMotion = std::isfinite(d) ? std::fmax(windowMotion, d) : 1e30f;
+                }
+                windowSpeed = std::fmax(windowSpeed, speedHistory[w % kWindow]);
+            }
+            const bool still = finite && windowMotion < kRestCentreDrift && windowSpeed < kRestMeanSpeed;
+            if (still && restFrame == 0) restFrame = f;
+            if (!still) restFrame = 0;
+            if (f > frames && still) {
+                // The deepest intrusion is measured at the last frame too.
+                for (size_t a = 0; a < gels.size(); ++a)
+                    for (size_t b = 0; b < gels.size(); ++b)
+                        if (a != b) deepest = std::fmax(deepest, DeepestIntrusion(*gels[a], *gels[b]));
+            }
+            if (f >= frames && still) break;
+        }
     }
+    panel(ran);  // the last frame run
+    frames = ran;
     float settle = 0.0f;
-    {
-        const std::vector<ZVECTOR> end = centres();
+    if (frames >= kSettleFrames) {
+        const std::vector<ZVECTOR>& end = history[frames % kWindow];
+        const std::vector<ZVECTOR>& from = history[(frames - kSettleFrames) % kWindow];
         for (size_t n = 0; n < gels.size(); ++n) {
-            const float dx = end[n].x - settleFrom[n].x, dy = end[n].y - settleFrom[n].y, dz = end[n].z - settleFrom[n].z;
+            const float dx = end[n].x - from[n].x, dy = end[n].y - from[n].y, dz = end[n].z - from[n].z;
             settle = std::fmax(settle, std::sqrt(dx * dx + dy * dy + dz * dz));
         }
         if (!std::isfinite(settle)) settle = 1e30f;
@@ -619,6 +677,9 @@ inline int GelPile(const char* svgPath, int count, int frames, bool quiet = fals
         out->settle = settle;
         out->kinetic = kinetic;
         out->meanSpeed = meanSpeed;
+        out->windowMotion = windowMotion;
+        out->windowSpeed = windowSpeed;
+        out->restFrame = restFrame;
         out->finite = finite;
         out->apart = apart;
         out->held = held;

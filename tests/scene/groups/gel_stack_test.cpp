@@ -128,4 +128,35 @@ TEST(GelPile, NoNodeEntersAnotherGelWhileTheUpperLayerLands) {
     EXPECT_LT(result.deepest, checks::kOverlapCells);
 }
 
+// A run with a cap beyond its frames goes on until the pile rests and stops
+// at the first frame of the rest rule: the glued pair alone, dropped 2 cm,
+// rests long before the cap; the pile of eight, capped while its upper layer
+// still lands, runs to the cap and is not at rest.
+TEST(GelPile, RunsOnUntilThePileRestsUpToItsCap) {
+    struct Case {
+        int gels, frames, cap;
+        bool rests;
+    };
+    static const Case kCases[] = {{2, 40, 900, true}, {8, 40, 70, false}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.gels << " gels, cap " << c.cap);
+        pile::PileResult result;
+        pile::GelPile(nullptr, c.gels, c.frames, true, &result, 0, c.cap);
+        EXPECT_TRUE(result.finite);
+        EXPECT_EQ(result.atRest(), c.rests);
+        if (c.rests) {
+            // Stopped at the frame at which the rule first held, past the run's frames.
+            EXPECT_GT(result.frames, c.frames);
+            EXPECT_LT(result.frames, c.cap);
+            EXPECT_EQ(result.restFrame, result.frames);
+            EXPECT_LT(result.windowMotion, pile::kRestCentreDrift);
+            EXPECT_LT(result.windowSpeed, pile::kRestMeanSpeed);
+        } else {
+            EXPECT_EQ(result.frames, c.cap);
+            EXPECT_EQ(result.restFrame, 0);
+            EXPECT_GT(result.windowMotion, pile::kRestCentreDrift);
+        }
+    }
+}
+
 }  // namespace

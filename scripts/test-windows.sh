@@ -22,7 +22,23 @@ core_only=0
 jobs=$(nproc)
 export CTEST_OUTPUT_ON_FAILURE=1
 started=$SECONDS
-phase() { echo "== windows: $1 (at $((SECONDS - started)) s)"; }
+# phase <name> ends the running phase (printing its time) and starts <name>;
+# end_phase ends it. With PHASE_TIMES set, each time is added to that file.
+current=
+current_started=0
+end_phase() {
+    [ -n "$current" ] || return 0
+    local took=$((SECONDS - current_started))
+    echo "== windows: $current: $took s"
+    if [ -n "${PHASE_TIMES:-}" ]; then printf '%6d s  windows: %s\n' "$took" "$current" >>"$PHASE_TIMES"; fi
+    current=
+}
+phase() {
+    end_phase
+    current=$1
+    current_started=$SECONDS
+    echo "== windows: $1 (at $((SECONDS - started)) s)"
+}
 
 configure() {  # configure <dir> <toolchain> <cmake args...>
     local dir=$1 toolchain=$2; shift 2
@@ -38,16 +54,19 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 stop_wineserver() { /usr/lib/wine/wineserver64 -k 2>/dev/null || true; }
 
+# The dialogs need an X display. The wine prefix is made while the x86-64
+# tree builds.
+start_xvfb
+trap 'stop_wineserver; stop_xvfb' EXIT
+("$WINE" wineboot --init >/dev/null 2>&1 && /usr/lib/wine/wineserver64 -w) &
+prefix_pid=$!
+
 phase "x86-64 build"
 configure build/win64 x86_64
 cmake --build build/win64 -j "$jobs"
 
-phase "wine prefix"
-# The dialogs need an X display.
-start_xvfb
-trap 'stop_wineserver; stop_xvfb' EXIT
-"$WINE" wineboot --init >/dev/null 2>&1
-/usr/lib/wine/wineserver64 -w
+phase "wine prefix (made during the build)"
+wait "$prefix_pid"
 
 # One test program at a time: under wine, the temporary files of programs
 # running side by side (std::tmpfile) can get the same name, and a program
@@ -87,5 +106,5 @@ for object in build/win32/engine/CMakeFiles/zelloid.dir/scene/handles/library_en
     fi
 done
 echo "entry routines: _DllMain@12"
-phase "done"
+end_phase
 echo "windows: all tests passed"

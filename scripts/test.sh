@@ -3,11 +3,13 @@
 # under a virtual X server, runs the core tests once more on each of the
 # solver's kernel paths (SSE2, AVX2 where the processor has it, and the
 # scalar-kernel build), the thread tests under ThreadSanitizer, runs the fuzz
-# targets briefly, then the Windows builds
-# and their tests under wine (scripts/test-windows.sh) when the toolchains can
-# be installed. WINDOWS_TESTS=core runs only the engine's Windows tests,
+# targets briefly, and, side by side with all of that, installs the Windows
+# toolchains and runs the Windows builds and their tests under wine
+# (scripts/test-windows.sh, on its own virtual X server) when the toolchains
+# can be installed. WINDOWS_TESTS=core runs only the engine's Windows tests,
 # WINDOWS_TESTS=off none.
-# Installs what a fresh Debian machine lacks. Exits non-zero on any failure.
+# Installs what a fresh Debian machine lacks. Each phase prints its time at
+# its end, and the run ends with a table of them. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
@@ -15,11 +17,76 @@ install_deps
 
 jobs=$(nproc)
 export CTEST_OUTPUT_ON_FAILURE=1
-# The GL and dialog tests need an X server; one Xvfb serves every test.
+mkdir -p build
+started=$SECONDS
+
+# The GL and dialog tests need an X server; one Xvfb serves every Linux test
+# (started first, so that the Windows side's server takes another number).
 start_xvfb
 
-started=$SECONDS
-phase() { echo "== $1 (at $((SECONDS - started)) s)"; }
+# The Windows side (installing the cross toolchains and wine, then
+# scripts/test-windows.sh) waits mostly on the network, on wine and on one
+# test program at a time: it runs in its own session beside the Linux phases,
+# its output in build/windows.log, printed when it ends.
+windows_log=build/windows.log
+windows_times=build/windows-phase-times.txt
+windows_pid=
+rm -f "$windows_times"
+case "${WINDOWS_TESTS:-full}" in
+    off) ;;
+    *)
+        windows_args=()
+        [ "${WINDOWS_TESTS:-full}" = core ] && windows_args=(--core-only)
+        # Its own virtual X server: the dialog tests under wine and the Linux
+        # window tests do not share a display.
+        env -u DISPLAY PHASE_TIMES="$windows_times" setsid bash -c '
+            source scripts/deps.sh
+            t=$SECONDS
+            if install_windows_deps; then
+                printf "%6d s  %s\n" $((SECONDS - t)) "windows: toolchain install" >> "$PHASE_TIMES"
+                exec bash scripts/test-windows.sh "$@"
+            fi
+            echo "the Windows toolchains cannot be installed here: Windows tests not run"
+            exit 3' _ "${windows_args[@]}" >"$windows_log" 2>&1 </dev/null &
+        windows_pid=$!
+        ;;
+esac
+stop_windows() {
+    if [ -n "$windows_pid" ]; then
+        kill -- "-$windows_pid" 2>/dev/null || true
+        wait "$windows_pid" 2>/dev/null || true
+        windows_pid=
+    fi
+}
+on_exit() {
+    local rc=$?
+    if [ "$rc" -ne 0 ] && [ -n "$current" ]; then
+        echo "== $current failed after $((SECONDS - current_started)) s" >&2
+    fi
+    stop_windows
+    stop_xvfb
+}
+trap on_exit EXIT
+
+# phase <name> ends the running phase (printing its time) and starts <name>;
+# end_phase ends it without starting another.
+times=build/phase-times.txt
+: >"$times"
+current=
+current_started=0
+end_phase() {
+    [ -n "$current" ] || return 0
+    local took=$((SECONDS - current_started))
+    echo "== $current: $took s"
+    printf '%6d s  %s\n' "$took" "$current" >>"$times"
+    current=
+}
+phase() {
+    end_phase
+    current=$1
+    current_started=$SECONDS
+    echo "== $1 (at $((SECONDS - started)) s)"
+}
 
 configure() {  # configure <dir> <cmake args...>
     local dir=$1; shift
@@ -85,22 +152,29 @@ cmake --build build/fuzz -j "$jobs" --target $(cd fuzz && ls *_fuzzer.cpp | sed 
 phase "fuzzing"
 bash fuzz/run_fuzzers.sh build/fuzz "${FUZZ_SECONDS:-15}"
 
-# The Windows deliverables, cross-built and tested under wine (in the same
-# virtual X server).
-phase "Windows builds and tests"
-case "${WINDOWS_TESTS:-full}" in
-    off) echo "Windows tests not run (WINDOWS_TESTS=off)" ;;
-    *)
-        if install_windows_deps; then
-            if [ "${WINDOWS_TESTS:-full}" = core ]; then
-                bash scripts/test-windows.sh --core-only
-            else
-                bash scripts/test-windows.sh
-            fi
-        else
-            echo "the Windows toolchains cannot be installed here: Windows tests not run"
-        fi
-        ;;
-esac
-phase "done"
+end_phase
+
+# The Windows side, started at the beginning.
+windows_rc=0
+if [ -n "$windows_pid" ]; then
+    echo "== waiting for the Windows builds and tests (at $((SECONDS - started)) s)"
+    wait "$windows_pid" || windows_rc=$?
+    windows_pid=
+    echo "== Windows builds and tests (build/windows.log):"
+    cat "$windows_log"
+    if [ "$windows_rc" -eq 3 ] && grep -q "^the Windows toolchains cannot be installed here" "$windows_log"; then
+        windows_rc=0  # not run
+    fi
+else
+    echo "== Windows tests not run (WINDOWS_TESTS=off)"
+fi
+
+echo "== phase times (wall, ${jobs} jobs; the Windows side ran beside the others)"
+cat "$times"
+[ -f "$windows_times" ] && cat "$windows_times"
+echo "   total: $((SECONDS - started)) s"
+if [ "$windows_rc" -ne 0 ]; then
+    echo "the Windows builds or tests failed" >&2
+    exit "$windows_rc"
+fi
 echo "all tests passed"

@@ -3,9 +3,10 @@
 # example host and the test programs with the mingw-w64 x86-64 toolchain and
 # runs the tests under the 64-bit wine loader (the about box's dialog tests
 # on the X display, a virtual one when none is set); runs the core tests once
-# more on the scalar kernels; builds both DLLs with the i686 toolchain (link
-# only: i386 code does not run here) and checks the exports of all four DLLs
-# and the entry routines' 32-bit calling convention.
+# more on the scalar kernels (core_tests_scalar, in the same tree); builds
+# both DLLs with the i686 toolchain (link only: i386 code does not run here)
+# and checks the exports of all four DLLs and the entry routines' 32-bit
+# calling convention.
 # Installs what it needs. Exits non-zero on any failure.
 #   scripts/test-windows.sh [--core-only]
 # --core-only runs only the core, scene and export tests under wine (no
@@ -62,7 +63,10 @@ trap 'stop_wineserver; stop_xvfb' EXIT
 prefix_pid=$!
 
 phase "x86-64 build"
-configure build/win64 x86_64
+# core_tests_scalar: the core tests on the scalar kernels, in this tree.
+scalar=()
+[ $core_only -eq 0 ] && scalar=(-DZELLOID_SCALAR_KERNEL_TESTS=ON)
+configure build/win64 x86_64 "${scalar[@]}"
 cmake --build build/win64 -j "$jobs"
 
 phase "wine prefix (made during the build)"
@@ -73,17 +77,17 @@ wait "$prefix_pid"
 # that then crashes waits in wine's debugger instead of ending.
 phase "x86-64 tests under wine"
 if [ $core_only -eq 1 ]; then
-    ctest --test-dir build/win64 -j 1 --timeout 900 -LE aboutbox
+    ctest --test-dir build/win64 -j 1 --timeout 900 -LE 'aboutbox|scalar'
 else
-    ctest --test-dir build/win64 -j 1 --timeout 900
+    ctest --test-dir build/win64 -j 1 --timeout 900 -LE scalar
 fi
 
 if [ $core_only -eq 0 ]; then
     # What a compiler without SSE2 builds: the same bits (golden hashes).
-    phase "x86-64 scalar-kernel build and core tests under wine"
-    configure build/win64-scalar x86_64 -DZELLOID_SCALAR_KERNELS=ON -DZELLOID_ABOUTBOX=OFF
-    cmake --build build/win64-scalar -j "$jobs" --target core_tests
-    ctest --test-dir build/win64-scalar -j 1 --timeout 900 -L core
+    # core_tests_scalar compiles the kernel files with ZELLOID_SCALAR_KERNELS
+    # and shares every other object with core_tests.
+    phase "x86-64 scalar-kernel core tests under wine"
+    ctest --test-dir build/win64 -j 1 --timeout 900 -L scalar
 fi
 
 phase "i686 build"

@@ -94,12 +94,13 @@ configure() {  # configure <dir> <cmake args...>
 }
 
 phase "Release build"
-configure build/release -DCMAKE_BUILD_TYPE=Release
+# core_tests_scalar: the core tests on the scalar kernels, in this tree.
+configure build/release -DCMAKE_BUILD_TYPE=Release -DZELLOID_SCALAR_KERNEL_TESTS=ON
 cmake --build build/release -j "$jobs"
 # The virtual X server now and then refuses a connection when the machine is
 # busy; the tests that open windows get up to three tries, all others one.
 run_tests() {  # run_tests <build dir> <timeout>
-    ctest --test-dir "$1" -j "$jobs" --timeout "$2" -LE 'demo|aboutbox'
+    ctest --test-dir "$1" -j "$jobs" --timeout "$2" -LE 'demo|aboutbox|scalar'
     ctest --test-dir "$1" -j "$jobs" --timeout "$2" -L 'demo|aboutbox' --repeat until-pass:3
 }
 
@@ -119,12 +120,11 @@ else
 fi
 
 # The scalar kernels (what a compiler without SSE2 builds) must give the same
-# bits as the vector ones: the core tests, golden hashes among them, once more.
-phase "scalar-kernel build and core tests"
-configure build/scalar -DCMAKE_BUILD_TYPE=Release -DZELLOID_SCALAR_KERNELS=ON \
-    -DZELLOID_BENCH=OFF -DZELLOID_DEMO=OFF -DZELLOID_ABOUTBOX=OFF
-cmake --build build/scalar -j "$jobs" --target core_tests
-ctest --test-dir build/scalar -j "$jobs" --timeout 600 -L core
+# bits as the vector ones: the core tests, golden hashes among them, once more,
+# as core_tests_scalar (built in the Release tree: the kernel files compiled
+# with ZELLOID_SCALAR_KERNELS, every other object shared; test label scalar).
+phase "scalar-kernel core tests"
+ctest --test-dir build/release -j "$jobs" --timeout 600 -L scalar
 
 # -O1 keeps the sanitized tests quick; the checks are the same.
 phase "ASan+UBSan build"

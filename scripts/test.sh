@@ -88,6 +88,10 @@ phase() {
     echo "== $1 (at $((SECONDS - started)) s)"
 }
 
+# The engine's test programs run as a few GoogleTest shards each, not one
+# process per case (a process costs about 0.4 s under the sanitizers).
+shards=$((2 * jobs))
+
 configure() {  # configure <dir> <cmake args...>
     local dir=$1; shift
     cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
@@ -95,7 +99,8 @@ configure() {  # configure <dir> <cmake args...>
 
 phase "Release build"
 # core_tests_scalar: the core tests on the scalar kernels, in this tree.
-configure build/release -DCMAKE_BUILD_TYPE=Release -DZELLOID_SCALAR_KERNEL_TESTS=ON
+configure build/release -DCMAKE_BUILD_TYPE=Release -DZELLOID_SCALAR_KERNEL_TESTS=ON \
+    -DZELLOID_TEST_SHARDS="$shards"
 cmake --build build/release -j "$jobs"
 # The virtual X server now and then refuses a connection when the machine is
 # busy; the tests that open windows get up to three tries, all others one.
@@ -129,7 +134,7 @@ ctest --test-dir build/release -j "$jobs" --timeout 600 -L scalar
 # -O1 keeps the sanitized tests quick; the checks are the same.
 phase "ASan+UBSan build"
 configure build/asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DCMAKE_C_FLAGS_DEBUG="-g1 -O1" \
-    -DZELLOID_SANITIZE=ON -DZELLOID_BENCH=OFF
+    -DZELLOID_SANITIZE=ON -DZELLOID_BENCH=OFF -DZELLOID_TEST_SHARDS="$shards"
 cmake --build build/asan -j "$jobs"
 phase "ASan+UBSan tests"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \

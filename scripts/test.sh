@@ -140,12 +140,13 @@ phase "ASan+UBSan tests"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     run_tests build/asan 900
 
-# The worker pool and the threaded phases under ThreadSanitizer.
+# The worker pool and the threaded phases under ThreadSanitizer (thread_tests:
+# the core tests' files that hold them).
 phase "ThreadSanitizer build and thread tests"
 configure build/tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DCMAKE_C_FLAGS_DEBUG="-g1 -O1" \
     -DZELLOID_SANITIZE_THREAD=ON -DZELLOID_BENCH=OFF -DZELLOID_DEMO=OFF -DZELLOID_ABOUTBOX=OFF
-cmake --build build/tsan -j "$jobs" --target core_tests
-TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/core/core_tests --gtest_brief=1 \
+cmake --build build/tsan -j "$jobs" --target thread_tests
+TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/core/thread_tests --gtest_brief=1 \
     --gtest_filter='*WorkerPool*:SolverThreads.*'
 
 # Coverage-guided fuzzing of the file readers, briefly, from the committed seeds.

@@ -151,7 +151,10 @@ TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/core/thread_tests --gtest_brief=1 
 
 # Coverage-guided fuzzing of the file readers, briefly, from the committed seeds.
 phase "fuzz build"
+# Line tables are all a crash report needs (file and line of every frame).
 configure build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELLOID_FUZZ=ON -DZELLOID_TESTS=OFF \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
     -DZELLOID_BENCH=OFF -DZELLOID_DEMO=OFF -DZELLOID_ABOUTBOX=OFF \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 cmake --build build/fuzz -j "$jobs" --target $(cd fuzz && ls *_fuzzer.cpp | sed 's/\.cpp$//')

@@ -2,12 +2,14 @@
 # Builds everything twice (Release, and ASan+UBSan), runs every test in both
 # under a virtual X server, runs the core tests once more on each of the
 # solver's kernel paths (SSE2, AVX2 where the processor has it, and the
-# scalar-kernel build), the thread tests under ThreadSanitizer, runs the fuzz
-# targets briefly, and, side by side with all of that, installs the Windows
-# toolchains and runs the Windows builds and their tests under wine
-# (scripts/test-windows.sh, on its own virtual X server) when the toolchains
-# can be installed. WINDOWS_TESTS=core runs only the engine's Windows tests,
-# WINDOWS_TESTS=off none.
+# scalar kernels), the thread tests under ThreadSanitizer, runs the fuzz
+# targets briefly, then the Windows builds and their tests under wine
+# (scripts/test-windows.sh) when the toolchains can be installed; their
+# install runs in the background from the start. WINDOWS_TESTS=core runs only
+# the engine's Windows tests, WINDOWS_TESTS=off none. WINDOWS_SIDE=beside
+# runs the Windows side beside the Linux phases from the start, on its own
+# virtual X server (quicker, but the window tests then run on a busier
+# machine: on two cores they failed there).
 # Installs what a fresh Debian machine lacks. Each phase prints its time at
 # its end, and the run ends with a table of them. Exits non-zero on any failure.
 set -euo pipefail
@@ -24,26 +26,28 @@ started=$SECONDS
 # (started first, so that the Windows side's server takes another number).
 start_xvfb
 
-# The Windows side (installing the cross toolchains and wine, then
-# scripts/test-windows.sh) waits mostly on the network, on wine and on one
-# test program at a time: it runs in its own session beside the Linux phases,
+# The Windows side: installing the cross toolchains and wine (mostly waiting
+# on the network) in the background from the start, then, with
+# WINDOWS_SIDE=beside, scripts/test-windows.sh at once in its own session;
 # its output in build/windows.log, printed when it ends.
 windows_log=build/windows.log
 windows_times=build/windows-phase-times.txt
 windows_pid=
+windows_side=${WINDOWS_SIDE:-after}
 rm -f "$windows_times"
+windows_args=()
+[ "${WINDOWS_TESTS:-full}" = core ] && windows_args=(--core-only)
 case "${WINDOWS_TESTS:-full}" in
     off) ;;
     *)
-        windows_args=()
-        [ "${WINDOWS_TESTS:-full}" = core ] && windows_args=(--core-only)
-        # Its own virtual X server: the dialog tests under wine and the Linux
-        # window tests do not share a display.
-        env -u DISPLAY PHASE_TIMES="$windows_times" setsid bash -c '
+        # Beside: its own virtual X server, so that the dialog tests under
+        # wine and the Linux window tests do not share a display.
+        env -u DISPLAY PHASE_TIMES="$windows_times" WINDOWS_SIDE="$windows_side" setsid bash -c '
             source scripts/deps.sh
             t=$SECONDS
             if install_windows_deps; then
-                printf "%6d s  %s\n" $((SECONDS - t)) "windows: toolchain install" >> "$PHASE_TIMES"
+                printf "%6d s  %s\n" $((SECONDS - t)) "windows: toolchain install (in the background)" >> "$PHASE_TIMES"
+                [ "$WINDOWS_SIDE" = beside ] || exit 0
                 exec bash scripts/test-windows.sh "$@"
             fi
             echo "the Windows toolchains cannot be installed here: Windows tests not run"
@@ -60,7 +64,7 @@ stop_windows() {
 }
 on_exit() {
     local rc=$?
-    if [ "$rc" -ne 0 ] && [ -n "$current" ]; then
+    if [ "$rc" -ne 0 ] && [ -n "${current:-}" ]; then
         echo "== $current failed after $((SECONDS - current_started)) s" >&2
     fi
     stop_windows
@@ -163,22 +167,27 @@ bash fuzz/run_fuzzers.sh build/fuzz "${FUZZ_SECONDS:-15}"
 
 end_phase
 
-# The Windows side, started at the beginning.
+# The Windows side, started at the beginning (its install, or all of it).
 windows_rc=0
 if [ -n "$windows_pid" ]; then
-    echo "== waiting for the Windows builds and tests (at $((SECONDS - started)) s)"
+    echo "== waiting for the Windows side (at $((SECONDS - started)) s)"
     wait "$windows_pid" || windows_rc=$?
     windows_pid=
-    echo "== Windows builds and tests (build/windows.log):"
     cat "$windows_log"
     if [ "$windows_rc" -eq 3 ] && grep -q "^the Windows toolchains cannot be installed here" "$windows_log"; then
         windows_rc=0  # not run
+    elif [ "$windows_rc" -eq 0 ] && [ "$windows_side" != beside ]; then
+        # The Windows deliverables, cross-built and tested under wine (in the
+        # same virtual X server).
+        phase "Windows builds and tests"
+        PHASE_TIMES=$windows_times bash scripts/test-windows.sh "${windows_args[@]}"
+        end_phase
     fi
 else
     echo "== Windows tests not run (WINDOWS_TESTS=off)"
 fi
 
-echo "== phase times (wall, ${jobs} jobs; the Windows side ran beside the others)"
+echo "== phase times (wall, ${jobs} jobs; the Windows side ${windows_side} the Linux phases)"
 cat "$times"
 [ -f "$windows_times" ] && cat "$windows_times"
 echo "   total: $((SECONDS - started)) s"

@@ -3,9 +3,10 @@
 # example host and the test programs with the mingw-w64 x86-64 toolchain and
 # runs the tests under the 64-bit wine loader (the about box's dialog tests
 # on the X display, a virtual one when none is set); runs the core tests once
-# more on the scalar kernels; builds both DLLs with the i686 toolchain (link
-# only: i386 code does not run here) and checks the exports of all four DLLs
-# and the entry routines' 32-bit calling convention.
+# more on the scalar kernels (core_tests_scalar, in the same tree); builds
+# both DLLs with the i686 toolchain (link only: i386 code does not run here)
+# and checks the exports of all four DLLs and the entry routines' 32-bit
+# calling convention.
 # Installs what it needs. Exits non-zero on any failure.
 #   scripts/test-windows.sh [--core-only]
 # --core-only runs only the core, scene and export tests under wine (no
@@ -22,7 +23,23 @@ core_only=0
 jobs=$(nproc)
 export CTEST_OUTPUT_ON_FAILURE=1
 started=$SECONDS
-phase() { echo "== windows: $1 (at $((SECONDS - started)) s)"; }
+# phase <name> ends the running phase (printing its time) and starts <name>;
+# end_phase ends it. With PHASE_TIMES set, each time is added to that file.
+current=
+current_started=0
+end_phase() {
+    [ -n "$current" ] || return 0
+    local took=$((SECONDS - current_started))
+    echo "== windows: $current: $took s"
+    if [ -n "${PHASE_TIMES:-}" ]; then printf '%6d s  windows: %s\n' "$took" "$current" >>"$PHASE_TIMES"; fi
+    current=
+}
+phase() {
+    end_phase
+    current=$1
+    current_started=$SECONDS
+    echo "== windows: $1 (at $((SECONDS - started)) s)"
+}
 
 configure() {  # configure <dir> <toolchain> <cmake args...>
     local dir=$1 toolchain=$2; shift 2
@@ -38,33 +55,39 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 stop_wineserver() { /usr/lib/wine/wineserver64 -k 2>/dev/null || true; }
 
-phase "x86-64 build"
-configure build/win64 x86_64
-cmake --build build/win64 -j "$jobs"
-
-phase "wine prefix"
-# The dialogs need an X display.
+# The dialogs need an X display. The wine prefix is made while the x86-64
+# tree builds.
 start_xvfb
 trap 'stop_wineserver; stop_xvfb' EXIT
-"$WINE" wineboot --init >/dev/null 2>&1
-/usr/lib/wine/wineserver64 -w
+("$WINE" wineboot --init >/dev/null 2>&1 && /usr/lib/wine/wineserver64 -w) &
+prefix_pid=$!
+
+phase "x86-64 build"
+# core_tests_scalar: the core tests on the scalar kernels, in this tree.
+scalar=()
+[ $core_only -eq 0 ] && scalar=(-DZELLOID_SCALAR_KERNEL_TESTS=ON)
+configure build/win64 x86_64 "${scalar[@]}"
+cmake --build build/win64 -j "$jobs"
+
+phase "wine prefix (made during the build)"
+wait "$prefix_pid"
 
 # One test program at a time: under wine, the temporary files of programs
 # running side by side (std::tmpfile) can get the same name, and a program
 # that then crashes waits in wine's debugger instead of ending.
 phase "x86-64 tests under wine"
 if [ $core_only -eq 1 ]; then
-    ctest --test-dir build/win64 -j 1 --timeout 900 -LE aboutbox
+    ctest --test-dir build/win64 -j 1 --timeout 900 -LE 'aboutbox|scalar'
 else
-    ctest --test-dir build/win64 -j 1 --timeout 900
+    ctest --test-dir build/win64 -j 1 --timeout 900 -LE scalar
 fi
 
 if [ $core_only -eq 0 ]; then
     # What a compiler without SSE2 builds: the same bits (golden hashes).
-    phase "x86-64 scalar-kernel build and core tests under wine"
-    configure build/win64-scalar x86_64 -DZELLOID_SCALAR_KERNELS=ON -DZELLOID_ABOUTBOX=OFF
-    cmake --build build/win64-scalar -j "$jobs" --target core_tests
-    ctest --test-dir build/win64-scalar -j 1 --timeout 900 -L core
+    # core_tests_scalar compiles the kernel files with ZELLOID_SCALAR_KERNELS
+    # and shares every other object with core_tests.
+    phase "x86-64 scalar-kernel core tests under wine"
+    ctest --test-dir build/win64 -j 1 --timeout 900 -L scalar
 fi
 
 phase "i686 build"
@@ -87,5 +110,5 @@ for object in build/win32/engine/CMakeFiles/zelloid.dir/scene/handles/library_en
     fi
 done
 echo "entry routines: _DllMain@12"
-phase "done"
+end_phase
 echo "windows: all tests passed"

@@ -2,12 +2,16 @@
 # Builds everything twice (Release, and ASan+UBSan), runs every test in both
 # under a virtual X server, runs the core tests once more on each of the
 # solver's kernel paths (SSE2, AVX2 where the processor has it, and the
-# scalar-kernel build), the thread tests under ThreadSanitizer, runs the fuzz
-# targets briefly, then the Windows builds
-# and their tests under wine (scripts/test-windows.sh) when the toolchains can
-# be installed. WINDOWS_TESTS=core runs only the engine's Windows tests,
-# WINDOWS_TESTS=off none.
-# Installs what a fresh Debian machine lacks. Exits non-zero on any failure.
+# scalar kernels), the thread tests under ThreadSanitizer, runs the fuzz
+# targets briefly, then the Windows builds and their tests under wine
+# (scripts/test-windows.sh) when the toolchains can be installed; their
+# install runs in the background from the start. WINDOWS_TESTS=core runs only
+# the engine's Windows tests, WINDOWS_TESTS=off none. WINDOWS_SIDE=beside
+# runs the Windows side beside the Linux phases from the start, on its own
+# virtual X server (quicker, but the window tests then run on a busier
+# machine: on two cores they failed there).
+# Installs what a fresh Debian machine lacks. Each phase prints its time at
+# its end, and the run ends with a table of them. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
@@ -15,11 +19,82 @@ install_deps
 
 jobs=$(nproc)
 export CTEST_OUTPUT_ON_FAILURE=1
-# The GL and dialog tests need an X server; one Xvfb serves every test.
+mkdir -p build
+started=$SECONDS
+
+# The GL and dialog tests need an X server; one Xvfb serves every Linux test
+# (started first, so that the Windows side's server takes another number).
 start_xvfb
 
-started=$SECONDS
-phase() { echo "== $1 (at $((SECONDS - started)) s)"; }
+# The Windows side: installing the cross toolchains and wine (mostly waiting
+# on the network) in the background from the start, then, with
+# WINDOWS_SIDE=beside, scripts/test-windows.sh at once in its own session;
+# its output in build/windows.log, printed when it ends.
+windows_log=build/windows.log
+windows_times=build/windows-phase-times.txt
+windows_pid=
+windows_side=${WINDOWS_SIDE:-after}
+rm -f "$windows_times"
+windows_args=()
+[ "${WINDOWS_TESTS:-full}" = core ] && windows_args=(--core-only)
+case "${WINDOWS_TESTS:-full}" in
+    off) ;;
+    *)
+        # Beside: its own virtual X server, so that the dialog tests under
+        # wine and the Linux window tests do not share a display.
+        env -u DISPLAY PHASE_TIMES="$windows_times" WINDOWS_SIDE="$windows_side" setsid bash -c '
+            source scripts/deps.sh
+            t=$SECONDS
+            if install_windows_deps; then
+                printf "%6d s  %s\n" $((SECONDS - t)) "windows: toolchain install (in the background)" >> "$PHASE_TIMES"
+                [ "$WINDOWS_SIDE" = beside ] || exit 0
+                exec bash scripts/test-windows.sh "$@"
+            fi
+            echo "the Windows toolchains cannot be installed here: Windows tests not run"
+            exit 3' _ "${windows_args[@]}" >"$windows_log" 2>&1 </dev/null &
+        windows_pid=$!
+        ;;
+esac
+stop_windows() {
+    if [ -n "$windows_pid" ]; then
+        kill -- "-$windows_pid" 2>/dev/null || true
+        wait "$windows_pid" 2>/dev/null || true
+        windows_pid=
+    fi
+}
+on_exit() {
+    local rc=$?
+    if [ "$rc" -ne 0 ] && [ -n "${current:-}" ]; then
+        echo "== $current failed after $((SECONDS - current_started)) s" >&2
+    fi
+    stop_windows
+    stop_xvfb
+}
+trap on_exit EXIT
+
+# phase <name> ends the running phase (printing its time) and starts <name>;
+# end_phase ends it without starting another.
+times=build/phase-times.txt
+: >"$times"
+current=
+current_started=0
+end_phase() {
+    [ -n "$current" ] || return 0
+    local took=$((SECONDS - current_started))
+    echo "== $current: $took s"
+    printf '%6d s  %s\n' "$took" "$current" >>"$times"
+    current=
+}
+phase() {
+    end_phase
+    current=$1
+    current_started=$SECONDS
+    echo "== $1 (at $((SECONDS - started)) s)"
+}
+
+# The engine's test programs run as a few GoogleTest shards each, not one
+# process per case (a process costs about 0.4 s under the sanitizers).
+shards=$((2 * jobs))
 
 configure() {  # configure <dir> <cmake args...>
     local dir=$1; shift
@@ -27,12 +102,14 @@ configure() {  # configure <dir> <cmake args...>
 }
 
 phase "Release build"
-configure build/release -DCMAKE_BUILD_TYPE=Release
+# core_tests_scalar: the core tests on the scalar kernels, in this tree.
+configure build/release -DCMAKE_BUILD_TYPE=Release -DZELLOID_SCALAR_KERNEL_TESTS=ON \
+    -DZELLOID_TEST_SHARDS="$shards"
 cmake --build build/release -j "$jobs"
 # The virtual X server now and then refuses a connection when the machine is
 # busy; the tests that open windows get up to three tries, all others one.
 run_tests() {  # run_tests <build dir> <timeout>
-    ctest --test-dir "$1" -j "$jobs" --timeout "$2" -LE 'demo|aboutbox'
+    ctest --test-dir "$1" -j "$jobs" --timeout "$2" -LE 'demo|aboutbox|scalar'
     ctest --test-dir "$1" -j "$jobs" --timeout "$2" -L 'demo|aboutbox' --repeat until-pass:3
 }
 
@@ -52,55 +129,70 @@ else
 fi
 
 # The scalar kernels (what a compiler without SSE2 builds) must give the same
-# bits as the vector ones: the core tests, golden hashes among them, once more.
-phase "scalar-kernel build and core tests"
-configure build/scalar -DCMAKE_BUILD_TYPE=Release -DZELLOID_SCALAR_KERNELS=ON \
-    -DZELLOID_BENCH=OFF -DZELLOID_DEMO=OFF -DZELLOID_ABOUTBOX=OFF
-cmake --build build/scalar -j "$jobs" --target core_tests
-ctest --test-dir build/scalar -j "$jobs" --timeout 600 -L core
+# bits as the vector ones: the core tests, golden hashes among them, once more,
+# as core_tests_scalar (built in the Release tree: the kernel files compiled
+# with ZELLOID_SCALAR_KERNELS, every other object shared; test label scalar).
+phase "scalar-kernel core tests"
+ctest --test-dir build/release -j "$jobs" --timeout 600 -L scalar
 
 # -O1 keeps the sanitized tests quick; the checks are the same.
 phase "ASan+UBSan build"
 configure build/asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DCMAKE_C_FLAGS_DEBUG="-g1 -O1" \
-    -DZELLOID_SANITIZE=ON -DZELLOID_BENCH=OFF
+    -DZELLOID_SANITIZE=ON -DZELLOID_BENCH=OFF -DZELLOID_TEST_SHARDS="$shards"
 cmake --build build/asan -j "$jobs"
 phase "ASan+UBSan tests"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     run_tests build/asan 900
 
-# The worker pool and the threaded phases under ThreadSanitizer.
+# The worker pool and the threaded phases under ThreadSanitizer (thread_tests:
+# the core tests' files that hold them).
 phase "ThreadSanitizer build and thread tests"
 configure build/tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DCMAKE_C_FLAGS_DEBUG="-g1 -O1" \
     -DZELLOID_SANITIZE_THREAD=ON -DZELLOID_BENCH=OFF -DZELLOID_DEMO=OFF -DZELLOID_ABOUTBOX=OFF
-cmake --build build/tsan -j "$jobs" --target core_tests
-TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/core/core_tests --gtest_brief=1 \
+cmake --build build/tsan -j "$jobs" --target thread_tests
+TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/core/thread_tests --gtest_brief=1 \
     --gtest_filter='*WorkerPool*:SolverThreads.*'
 
 # Coverage-guided fuzzing of the file readers, briefly, from the committed seeds.
 phase "fuzz build"
+# Line tables are all a crash report needs (file and line of every frame).
 configure build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELLOID_FUZZ=ON -DZELLOID_TESTS=OFF \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
     -DZELLOID_BENCH=OFF -DZELLOID_DEMO=OFF -DZELLOID_ABOUTBOX=OFF \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 cmake --build build/fuzz -j "$jobs" --target $(cd fuzz && ls *_fuzzer.cpp | sed 's/\.cpp$//')
 phase "fuzzing"
 bash fuzz/run_fuzzers.sh build/fuzz "${FUZZ_SECONDS:-15}"
 
-# The Windows deliverables, cross-built and tested under wine (in the same
-# virtual X server).
-phase "Windows builds and tests"
-case "${WINDOWS_TESTS:-full}" in
-    off) echo "Windows tests not run (WINDOWS_TESTS=off)" ;;
-    *)
-        if install_windows_deps; then
-            if [ "${WINDOWS_TESTS:-full}" = core ]; then
-                bash scripts/test-windows.sh --core-only
-            else
-                bash scripts/test-windows.sh
-            fi
-        else
-            echo "the Windows toolchains cannot be installed here: Windows tests not run"
-        fi
-        ;;
-esac
-phase "done"
+end_phase
+
+# The Windows side, started at the beginning (its install, or all of it).
+windows_rc=0
+if [ -n "$windows_pid" ]; then
+    echo "== waiting for the Windows side (at $((SECONDS - started)) s)"
+    wait "$windows_pid" || windows_rc=$?
+    windows_pid=
+    cat "$windows_log"
+    if [ "$windows_rc" -eq 3 ] && grep -q "^the Windows toolchains cannot be installed here" "$windows_log"; then
+        windows_rc=0  # not run
+    elif [ "$windows_rc" -eq 0 ] && [ "$windows_side" != beside ]; then
+        # The Windows deliverables, cross-built and tested under wine (in the
+        # same virtual X server).
+        phase "Windows builds and tests"
+        PHASE_TIMES=$windows_times bash scripts/test-windows.sh "${windows_args[@]}"
+        end_phase
+    fi
+else
+    echo "== Windows tests not run (WINDOWS_TESTS=off)"
+fi
+
+echo "== phase times (wall, ${jobs} jobs; the Windows side ${windows_side} the Linux phases)"
+cat "$times"
+[ -f "$windows_times" ] && cat "$windows_times"
+echo "   total: $((SECONDS - started)) s"
+if [ "$windows_rc" -ne 0 ]; then
+    echo "the Windows builds or tests failed" >&2
+    exit "$windows_rc"
+fi
 echo "all tests passed"

@@ -9,6 +9,7 @@
 #include "GlHeaders.h"
 #include "Program.h"
 #include "TempDir.h"
+#include "gl_leak_check.h"
 
 using namespace torlume;
 
@@ -39,27 +40,6 @@ void Frame::save(const std::string& path) const {
     std::fclose(f);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
-namespace {
-
-// Checks for leaks after the last test while the GL driver is still loaded,
-// so that the suppressions can name Mesa's own allocations; the check at
-// process exit would see them only as unknown modules.
-class EarlyLeakCheck : public ::testing::Environment {
-public:
-    void TearDown() override {
-#if defined(__SANITIZE_ADDRESS__)
-        __lsan_do_leak_check();
-#endif
-    }
-};
-
-const ::testing::Environment* const kLeakCheck = ::testing::AddGlobalTestEnvironment(new EarlyLeakCheck);
-
-}  // namespace
 
 void openProgramWindow() {
     static bool opened = false;

@@ -5,10 +5,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -18,6 +15,7 @@
 #include <thread>
 
 #include "TempDir.h"
+#include "child_program.h"
 
 namespace {
 
@@ -51,16 +49,6 @@ struct Colour {
     int r, g, b;
 };
 
-std::string run(const std::string& command) {
-    std::string out;
-    if (std::FILE* p = popen(command.c_str(), "r")) {
-        char buf[256];
-        while (std::fgets(buf, sizeof buf, p)) out += buf;
-        pclose(p);
-    }
-    return out;
-}
-
 int shiftOf(unsigned long mask) {
     int s = 0;
     while (mask && !(mask & 1)) {
@@ -88,82 +76,11 @@ bool windowPixel(Display* d, Window w, int x, int y, Colour& c) {
     return true;
 }
 
-// A key press and release sent to the window (keysym name as X spells it).
-void sendKey(Display* d, Window w, const char* keysymName) {
-    XKeyEvent e{};
-    e.display = d;
-    e.window = w;
-    e.root = DefaultRootWindow(d);
-    e.same_screen = True;
-    e.keycode = XKeysymToKeycode(d, XStringToKeysym(keysymName));
-    e.type = KeyPress;
-    XSendEvent(d, w, True, KeyPressMask, reinterpret_cast<XEvent*>(&e));
-    e.type = KeyRelease;
-    XSendEvent(d, w, True, KeyReleaseMask, reinterpret_cast<XEvent*>(&e));
-    XSync(d, False);
-}
-
 bool near(const Colour& a, const Colour& b, int tol) {
     return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
 }
 
 const Colour kBackground{76, 0, 0};
-
-class TorlumeProcess {
-public:
-    explicit TorlumeProcess(const std::string& dir) : dir_(dir) {
-        pid_ = fork();
-        if (pid_ == 0) {
-            if (chdir(dir.c_str()) != 0) _exit(120);
-            const int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int null = open("/dev/null", O_WRONLY);
-            if (err < 0 || null < 0) _exit(121);
-            dup2(err, 2);
-            dup2(null, 1);
-            execl(TORLUME_EXE, "torlume", "-geometry", "300x300+0+0", static_cast<char*>(nullptr));
-            _exit(122);
-        }
-    }
-    ~TorlumeProcess() {
-        if (pid_ > 0 && !exited_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    TorlumeProcess(const TorlumeProcess&) = delete;
-    TorlumeProcess& operator=(const TorlumeProcess&) = delete;
-
-    bool running() {
-        if (exited_) return false;
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            exited_ = true;
-            status_ = status;
-        }
-        return !exited_;
-    }
-    // Waits up to the given time for the program to end.
-    bool waitExit(double seconds) {
-        for (int i = 0; i < seconds * 20; ++i) {
-            if (!running()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return !running();
-    }
-    int status() const { return status_; }
-    std::string stderrText() const {
-        std::ifstream in(dir_ + "/stderr.txt", std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-
-private:
-    std::string dir_;
-    pid_t pid_ = -1;
-    bool exited_ = false;
-    int status_ = -1;
-};
 
 struct ProcessCase {
     const char* name;
@@ -198,13 +115,13 @@ TEST_P(Program, DrawsItsFirstFrameAndExitsOnKey) {
     // The window goes away when the program quits, possibly between two
     // requests of ours: such errors are expected and not fatal.
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    TorlumeProcess torlume(dir.path());
+    ChildProgram torlume(TORLUME_EXE, {"torlume", "-geometry", "300x300+0+0"}, dir.path());
 
     // The window by its title, then its first frame: the clear colour in
     // the corner and in the hole, the torus around it.
     Window window = 0;
     for (int i = 0; i < 100 && !window && torlume.running(); ++i) {
-        const std::string id = run("xdotool search --name '^Lumitorus$' 2>/dev/null | head -n 1");
+        const std::string id = CommandOutput("xdotool search --name '^Lumitorus$' 2>/dev/null | head -n 1");
         window = static_cast<Window>(std::strtoul(id.c_str(), nullptr, 10));
         if (!window) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -224,7 +141,7 @@ TEST_P(Program, DrawsItsFirstFrameAndExitsOnKey) {
     // The key goes to the window itself, so that neither the focus nor
     // other windows on the display matter.
     for (int i = 0; i < 20 && torlume.running(); ++i) {
-        sendKey(display, window, c.key);
+        SendKey(display, window, c.key);
         torlume.waitExit(1.0);
     }
     XCloseDisplay(display);

@@ -14,28 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "gl_leak_check.h"
 #include "viewer_core.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 namespace {
 
 constexpr int kWidth = 400;
 constexpr int kHeight = 300;
-
-// Checks for leaks after the last test while the GL driver is still loaded,
-// so that the suppressions can name Mesa's own allocations.
-class EarlyLeakCheck : public ::testing::Environment {
-public:
-    void TearDown() override {
-#if defined(__SANITIZE_ADDRESS__)
-        __lsan_do_leak_check();
-#endif
-    }
-};
-const ::testing::Environment* const kLeakCheck = ::testing::AddGlobalTestEnvironment(new EarlyLeakCheck);
 
 void OpenWindow() {
     static bool opened = false;

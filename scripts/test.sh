@@ -108,9 +108,11 @@ configure build/release -DCMAKE_BUILD_TYPE=Release -DZELLOID_SCALAR_KERNEL_TESTS
 cmake --build build/release -j "$jobs"
 # The virtual X server now and then refuses a connection when the machine is
 # busy; the tests that open windows get up to three tries, all others one.
+# They run one at a time: they find their windows by title or process through
+# xdotool, which fails on a window that another test closes meanwhile.
 run_tests() {  # run_tests <build dir> <timeout>
     ctest --test-dir "$1" -j "$jobs" --timeout "$2" -LE 'demo|aboutbox|scalar'
-    ctest --test-dir "$1" -j "$jobs" --timeout "$2" -L 'demo|aboutbox' --repeat until-pass:3
+    ctest --test-dir "$1" -j 1 --timeout "$2" -L 'demo|aboutbox' --repeat until-pass:3
 }
 
 phase "Release tests"

@@ -22,24 +22,9 @@ core_only=0
 
 jobs=$(nproc)
 export CTEST_OUTPUT_ON_FAILURE=1
-started=$SECONDS
-# phase <name> ends the running phase (printing its time) and starts <name>;
-# end_phase ends it. With PHASE_TIMES set, each time is added to that file.
-current=
-current_started=0
-end_phase() {
-    [ -n "$current" ] || return 0
-    local took=$((SECONDS - current_started))
-    echo "== windows: $current: $took s"
-    if [ -n "${PHASE_TIMES:-}" ]; then printf '%6d s  windows: %s\n' "$took" "$current" >>"$PHASE_TIMES"; fi
-    current=
-}
-phase() {
-    end_phase
-    current=$1
-    current_started=$SECONDS
-    echo "== windows: $1 (at $((SECONDS - started)) s)"
-}
+# Each phase's time, under "windows: " (added to PHASE_TIMES when set).
+PHASE_LABEL="windows: "
+source scripts/phase_times.sh
 
 configure() {  # configure <dir> <toolchain> <cmake args...>
     local dir=$1 toolchain=$2; shift 2

@@ -20,7 +20,10 @@ install_deps
 jobs=$(nproc)
 export CTEST_OUTPUT_ON_FAILURE=1
 mkdir -p build
-started=$SECONDS
+# Each phase's time, also kept in build/phase-times.txt for the closing table.
+PHASE_TIMES=build/phase-times.txt
+: >"$PHASE_TIMES"
+source scripts/phase_times.sh
 
 # The GL and dialog tests need an X server; one Xvfb serves every Linux test
 # (started first, so that the Windows side's server takes another number).
@@ -44,9 +47,11 @@ case "${WINDOWS_TESTS:-full}" in
         # wine and the Linux window tests do not share a display.
         env -u DISPLAY PHASE_TIMES="$windows_times" WINDOWS_SIDE="$windows_side" setsid bash -c '
             source scripts/deps.sh
-            t=$SECONDS
+            PHASE_LABEL="windows: "
+            source scripts/phase_times.sh
+            phase "toolchain install (in the background)"
             if install_windows_deps; then
-                printf "%6d s  %s\n" $((SECONDS - t)) "windows: toolchain install (in the background)" >> "$PHASE_TIMES"
+                end_phase
                 [ "$WINDOWS_SIDE" = beside ] || exit 0
                 exec bash scripts/test-windows.sh "$@"
             fi
@@ -71,26 +76,6 @@ on_exit() {
     stop_xvfb
 }
 trap on_exit EXIT
-
-# phase <name> ends the running phase (printing its time) and starts <name>;
-# end_phase ends it without starting another.
-times=build/phase-times.txt
-: >"$times"
-current=
-current_started=0
-end_phase() {
-    [ -n "$current" ] || return 0
-    local took=$((SECONDS - current_started))
-    echo "== $current: $took s"
-    printf '%6d s  %s\n' "$took" "$current" >>"$times"
-    current=
-}
-phase() {
-    end_phase
-    current=$1
-    current_started=$SECONDS
-    echo "== $1 (at $((SECONDS - started)) s)"
-}
 
 # The engine's test programs run as a few GoogleTest shards each, not one
 # process per case (a process costs about 0.4 s under the sanitizers).
@@ -172,7 +157,7 @@ end_phase
 # The Windows side, started at the beginning (its install, or all of it).
 windows_rc=0
 if [ -n "$windows_pid" ]; then
-    echo "== waiting for the Windows side (at $((SECONDS - started)) s)"
+    echo "== waiting for the Windows side (at $((SECONDS - phases_started)) s)"
     wait "$windows_pid" || windows_rc=$?
     windows_pid=
     cat "$windows_log"
@@ -190,9 +175,9 @@ else
 fi
 
 echo "== phase times (wall, ${jobs} jobs; the Windows side ${windows_side} the Linux phases)"
-cat "$times"
+cat "$PHASE_TIMES"
 [ -f "$windows_times" ] && cat "$windows_times"
-echo "   total: $((SECONDS - started)) s"
+echo "   total: $((SECONDS - phases_started)) s"
 if [ "$windows_rc" -ne 0 ]; then
     echo "the Windows builds or tests failed" >&2
     exit "$windows_rc"

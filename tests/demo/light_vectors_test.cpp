@@ -1,18 +1,12 @@
 // Per-vertex tangent-space light and half vectors in the colour arrays.
 #include <gtest/gtest.h>
 
+#include "BuiltTorus.h"
 #include "LightVectors.h"
 
 using namespace torlume;
 
 namespace {
-
-TorusMesh builtTorus() {
-    TorusMesh t;
-    t.allocate(24, 24);
-    buildTorus(t);
-    return t;
-}
 
 void expectAlphas(const std::vector<float> (&arrays)[6], int k, const float (&expected)[6], float tol) {
     for (int i = 0; i < 6; ++i) {

@@ -3,18 +3,12 @@
 
 #include <cmath>
 
+#include "BuiltTorus.h"
 #include "TorusMesh.h"
 
 using namespace torlume;
 
 namespace {
-
-TorusMesh builtTorus() {
-    TorusMesh t;
-    t.allocate(24, 24);
-    buildTorus(t);
-    return t;
-}
 
 void expectRow(const Mat4& m, int r, float a, float b, float c) {
     EXPECT_NEAR(m.at(r, 0), a, 1e-6f) << "row " << r;

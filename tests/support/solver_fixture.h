@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include "form/form.h"
 #include "gel/zobject.h"
@@ -84,16 +85,28 @@ inline std::function<bool(int, int, int)> HoledCells() {
     return [](int i, int j, int k) { return (i * 5 + j * 3 + k * 7) % 9 != 0; };
 }
 
+/// The solver's displacements of nodes 1 to npts, x, y and z of each in turn.
+inline std::vector<float> AllDisplacements(const ZAState& s) {
+    std::vector<float> out;
+    for (int e = 1; e <= s.npts; ++e) {
+        out.push_back(s.dispX[e]);
+        out.push_back(s.dispY[e]);
+        out.push_back(s.dispZ[e]);
+    }
+    return out;
+}
+
 /// Gives the gel's clock 60 frames per second and stretches, shears and bends
-/// its positions, so that every pass of the sub-frames does real work.
-inline void DeformForSubFrames(SolverGel& g) {
+/// its positions (z grows by bend * x * y), so that every pass of the
+/// sub-frames and the rotation of the frames do real work.
+inline void DeformForSubFrames(SolverGel& g, float bend = 0.03f) {
     g.gel->clock.fps = 60;
     g.gel->clock.timeInterval = 0.0f;
     for (int e = 1; e <= g.n(); ++e) {
         ZVECTOR& p = g.solver->pos[e];
         p.x *= 1.1f;
         p.y += 0.1f * p.z;
-        p.z += 0.03f * p.x * p.y;
+        p.z += bend * p.x * p.y;
     }
 }
 

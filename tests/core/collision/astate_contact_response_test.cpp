@@ -331,16 +331,6 @@ TEST(ContactResolution, HitThresholdFollowsMetricAndSubFrameRate) {
 
 // --- Whole collisions of a folded gel ---
 
-std::vector<float> allDisp(const ZAState& s) {
-    std::vector<float> out;
-    for (int e = 1; e <= s.npts; ++e) {
-        out.push_back(s.dispX[e]);
-        out.push_back(s.dispY[e]);
-        out.push_back(s.dispZ[e]);
-    }
-    return out;
-}
-
 TEST(FoldCollision, AtRestOrMovingRigidlyFindsNoContacts) {
     // The arms 0.15 apart: the nodes of each lie within reach of the other's faces.
     const ZVECTOR moves[] = {{0, 0, 0}, {0, 0, -0.05f}, {0, 0, 0.05f}, {0.05f, 0, 0}, {-0.04f, 0.03f, -0.05f}};
@@ -352,10 +342,10 @@ TEST(FoldCollision, AtRestOrMovingRigidlyFindsNoContacts) {
             s.dispY[e] = d.y;
             s.dispZ[e] = d.z;
         }
-        const std::vector<float> before = allDisp(s);
+        const std::vector<float> before = AllDisplacements(s);
         s.createOTree();
         EXPECT_EQ(s.collision(1, 1, 1, 0.0f, 2), 0) << d.x << " " << d.y << " " << d.z;
-        EXPECT_EQ(allDisp(s), before);
+        EXPECT_EQ(AllDisplacements(s), before);
     }
 }
 

@@ -15,16 +15,6 @@
 
 namespace {
 
-std::vector<float> allDisp(const ZAState& s) {
-    std::vector<float> out;
-    for (int e = 1; e <= s.npts; ++e) {
-        out.push_back(s.dispX[e]);
-        out.push_back(s.dispY[e]);
-        out.push_back(s.dispZ[e]);
-    }
-    return out;
-}
-
 bool allFinite(const ZAState& s) {
     for (int e = 1; e <= s.npts; ++e)
         if (!std::isfinite(s.pos[e].x) || !std::isfinite(s.pos[e].y) || !std::isfinite(s.pos[e].z) ||
@@ -190,13 +180,13 @@ TEST_P(ThinSheetCollision, PointsArePushedBackToTheSideTheyCameFrom) {
     const float step = c.height > 0 ? -c.approach : c.approach;
     for (int e : g.a) s.dispZ[e] = step;
     const float before = g.relativeHeight();
-    const std::vector<float> dispBefore = allDisp(s);
+    const std::vector<float> dispBefore = AllDisplacements(s);
     const bool crosses = std::fabs(c.approach) > std::fabs(c.height);
     const int result = s.collision(1, 1, 1, 0.0f, 0);
     EXPECT_TRUE(allFinite(s));
     if (!crosses) {
         EXPECT_EQ(result, 0);
-        EXPECT_EQ(allDisp(s), dispBefore) << "a sheet that does not reach the other is left alone";
+        EXPECT_EQ(AllDisplacements(s), dispBefore) << "a sheet that does not reach the other is left alone";
         return;
     }
     EXPECT_EQ(result, 1);
@@ -291,9 +281,9 @@ TEST(SelfCollision, CandidatesComeFromTheTreeAsLastBuiltOrFromEveryFace) {
         g.solver->createOTree();
         for (int e = 1; e <= g.n(); ++e) g.solver->pos[e].x += 100.0f;
         driveThrough(g);
-        const std::vector<float> before = allDisp(*g.solver);
+        const std::vector<float> before = AllDisplacements(*g.solver);
         EXPECT_EQ(g.solver->collision(1, 1, 1, 0.0f, 0), 0);
-        EXPECT_EQ(allDisp(*g.solver), before);
+        EXPECT_EQ(AllDisplacements(*g.solver), before);
     }
 }
 
@@ -315,7 +305,7 @@ TEST(SelfCollision, SymmetryTwoSearchesBothWaysOnlyForTwoParts) {
         EXPECT_EQ(s.collision(a, b, 1, 0.0f, run % 2 == 0 ? 0 : 2), 1) << "run " << run;
         uint32_t hits = 0;
         for (int e = 1; e <= g.n(); ++e) hits |= s.collHit[e];
-        (run == 0 ? one : run == 1 ? both : run == 2 ? same : sameSym) = allDisp(s);
+        (run == 0 ? one : run == 1 ? both : run == 2 ? same : sameSym) = AllDisplacements(s);
         if (run == 0) hitsOne = hits;
         if (run == 1) hitsBoth = hits;
     }
@@ -337,16 +327,16 @@ TEST(SelfCollision, PartNumbersAreUsedModulo32) {
         for (int e = 1; e <= g.n(); ++e) hits |= s.collHit[e];
         EXPECT_EQ(hits, 1u << 1) << "part " << p;
         if (p == 1)
-            partOne = allDisp(s);
+            partOne = AllDisplacements(s);
         else
-            EXPECT_EQ(allDisp(s), partOne) << "part " << p << " is part 1";
+            EXPECT_EQ(AllDisplacements(s), partOne) << "part " << p << " is part 1";
     }
     // Bit 0 (parts 0 and 32) belongs to no node: nothing collides.
     FoldedGel g(0.15f);
     driveThrough(g);
-    const std::vector<float> before = allDisp(*g.solver);
+    const std::vector<float> before = AllDisplacements(*g.solver);
     EXPECT_EQ(g.solver->collision(32, 0, 1, 0.0f, 2), 0);
-    EXPECT_EQ(allDisp(*g.solver), before);
+    EXPECT_EQ(AllDisplacements(*g.solver), before);
 }
 
 TEST(SelfCollision, GelObjectForwardsToItsSolver) {
@@ -380,9 +370,9 @@ TEST(SelfCollision, SubFrameRateBeyondThirtyTwoBitsIsNotWrapped) {
         driveThrough(g);
         g.gel->clock.fps = k.fps;
         g.gel->clock.subFrameCount = k.subFrameCount;
-        const std::vector<float> before = allDisp(*g.solver);
+        const std::vector<float> before = AllDisplacements(*g.solver);
         EXPECT_EQ(g.solver->collision(1, 1, 1, 0.0f, 0), 1) << k.fps << " x " << k.subFrameCount;
-        EXPECT_NE(allDisp(*g.solver), before) << k.fps << " x " << k.subFrameCount;
+        EXPECT_NE(AllDisplacements(*g.solver), before) << k.fps << " x " << k.subFrameCount;
     }
 }
 
@@ -390,9 +380,9 @@ TEST(SelfCollision, NoSubFrameRateFindsNothing) {
     FoldedGel g(0.15f);
     driveThrough(g);
     g.gel->clock.fps = 0;
-    const std::vector<float> before = allDisp(*g.solver);
+    const std::vector<float> before = AllDisplacements(*g.solver);
     EXPECT_EQ(g.solver->collision(1, 1, 1, 0.0f, 0), 0);
-    EXPECT_EQ(allDisp(*g.solver), before);
+    EXPECT_EQ(AllDisplacements(*g.solver), before);
     EXPECT_EQ(g.solver->collision(33, 33, 1, 0.0f, 2), 0) << "part 33 is part 1: no time step, no contact";
 }
 

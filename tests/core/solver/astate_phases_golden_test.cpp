@@ -42,16 +42,7 @@ TEST_P(SolverGolden, FiftySubFramesOfADeformedGelKeepTheirBits) {
     ASSERT_NE(g.solver, nullptr);
     g.setField(3, c.stiffness);
     g.solver->initMatterCoefs();
-    g.gel->clock.fps = 60;
-    g.gel->clock.timeInterval = 0.0f;
-    // Stretch, shear and bend, so that every pass and the rotation of the
-    // frames do real work.
-    for (int e = 1; e <= g.n(); ++e) {
-        ZVECTOR& p = g.solver->pos[e];
-        p.x *= 1.1f;
-        p.y += 0.1f * p.z;
-        p.z += 0.02f * p.x * p.y;
-    }
+    DeformForSubFrames(g, 0.02f);  // the bend the hashes were taken with
     g.subFrames(50, 4);
     // The pinned run must be a sound one: finite, and the gel has moved.
     for (int e = 1; e <= g.n(); ++e) {

@@ -73,7 +73,7 @@ bool ZBeginPairSearch(ZPairSearch* search, ZAState* pointBody, ZAState* faceBody
     for (int f = 1; f <= B.faces; ++f) {
         ZFACE4 face = B.faceList[f];
         if ((B.collActive[face.node[0]] & s.faceBit) == 0) continue;
-        ZVECTOR centre;
+        ZVECTOR centre{0.0f, 0.0f, 0.0f};
         B.faceCentre(&face, &centre);
         const float c[3] = {centre.x, centre.y, centre.z};
         for (int a = 0; a < 3; ++a) {
@@ -142,7 +142,7 @@ void ZSearchPairPoint(const ZPairSearch& search, int q, ZCList* list, ZPairRun* 
         if (search.self &&
             (A.isFaceNeighbour(q1, a, b, c, d) != 0 || (q2 != 0 && A.isFaceNeighbour(q2, a, b, c, d) != 0)))
             continue;
-        ZVECTOR centre;
+        ZVECTOR centre{0.0f, 0.0f, 0.0f};  // stays zero for a face of unknown nodes, which no projection takes
         B.faceCentre(&face, &centre);
         const ZVECTOR toCentre = sub(P, centre);
         if (!(dot(toCentre, toCentre) < h * h)) continue;

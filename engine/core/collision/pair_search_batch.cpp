@@ -8,10 +8,10 @@
 
 namespace {
 
-// Near points per run: a near point costs an octree query and a few face
-// projections, so a run is worth a block of its own while the points of one
-// side of a gel facing another still spread over several threads.
-constexpr int kRunPoints = 8;
+// Collision points per run. Only the near ones cost much (an octree query
+// and a few face projections), and they crowd on the side of a gel that
+// faces the other: runs much shorter than a gel let the pool spread them.
+constexpr int kRunPoints = 24;
 
 }  // namespace
 
@@ -19,7 +19,6 @@ ZPairSearchBatch::~ZPairSearchBatch() { ZClearCList(&contacts); }
 
 void ZPairSearchBatch::clear() {
     searches.clear();
-    points.clear();
     runCount = 0;
     reruns = 0;
 }
@@ -33,21 +32,16 @@ void ZPairSearchBatch::add(ZAState* pointBody, ZAState* faceBody, int pp, int fp
                            float faceThickness, const ZStepContext& step) {
     ZPairSearch s;
     if (!ZBeginPairSearch(&s, pointBody, faceBody, pp, fp, pointThickness, faceThickness, step)) return;
-    const int first = static_cast<int>(points.size());
-    for (int q = 1; q <= s.points; ++q)
-        if (ZPairPointNear(s, q)) points.push_back(q);
-    const int near = static_cast<int>(points.size()) - first;
-    if (near == 0) return;
     const int index = static_cast<int>(searches.size());
     searches.push_back(s);
     const ZOTree* tree = faceBody->otree;
     const size_t room = tree != nullptr ? static_cast<size_t>(tree->itemCapacity()) + 1 : 0;
-    for (int at = 0; at < near; at += kRunPoints) {
+    for (int first = 1; first <= s.points; first += kRunPoints) {
         Run& r = nextRun();
         r.search = index;
-        r.first = first + at;
-        r.count = near - at < kRunPoints ? near - at : kRunPoints;
-        r.later = at > 0;
+        r.first = first;
+        r.last = s.points - first < kRunPoints ? s.points : first + kRunPoints - 1;
+        r.later = first > 1;
         if (r.candidates.size() < room) r.candidates.resize(room);
     }
 }
@@ -58,8 +52,8 @@ void ZPairSearchBatch::search(Run& r, bool widening) {
     r.state = ZPairRun{};
     r.state.candidates = s.faceBody->otree != nullptr ? r.candidates.data() : nullptr;
     r.state.widening = widening;
-    for (int i = 0; i < r.count && r.contacts.full == 0; ++i)
-        ZSearchPairPoint(s, points[static_cast<size_t>(r.first + i)], &r.contacts, &r.state);
+    for (int q = r.first; q <= r.last && r.contacts.full == 0; ++q)
+        if (ZPairPointNear(s, q)) ZSearchPairPoint(s, q, &r.contacts, &r.state);
 }
 
 ZCList* ZPairSearchBatch::run() {

@@ -2,9 +2,9 @@
 // side on the worker pool with the contacts of a search made one after the
 // other.
 //
-// Each search lists its near points (ZPairPointNear) and cuts them into runs
-// of a few points; every run is a block of one pool job that fills its own
-// contact list (kept with its records from call to call). The first run of a
+// Each search's collision points are cut into runs of a few; every run is a
+// block of one pool job that searches its near points (ZPairPointNear) into
+// its own contact list (kept with its records from call to call). The first run of a
 // search starts with the widened test open, as the search does; a later run
 // starts with it closed, and is searched again, after the job, when it did
 // start open and its outcome depends on that. The runs' contacts then go
@@ -47,12 +47,12 @@ public:
     int rerunCount() const { return reruns; }
 
 private:
-    /// A run of near points of one search and what it found.
+    /// A run of collision points of one search and what it found.
     struct Run {
         ~Run() { ZClearCList(&contacts); }
         int search = 0;  ///< index into searches
-        int first = 0;   ///< first of its points in `points`
-        int count = 0;
+        int first = 0;   ///< its collision points first..last
+        int last = 0;
         bool later = false;  ///< not the search's first run: searched with the widened test closed
         ZPairRun state;
         ZCList contacts;
@@ -65,7 +65,6 @@ private:
     Run& nextRun();
 
     std::vector<ZPairSearch> searches;
-    std::vector<int> points;                ///< near points, search by search
     std::vector<std::unique_ptr<Run>> runs; ///< the first `runCount` belong to the batch
     int runCount = 0;
     int reruns = 0;

@@ -294,6 +294,8 @@ private:
     /// The pair searches of the collision call in progress, kept with their
     /// storage from call to call.
     ZPairSearchBatch pairSearches;
+    /// The solvers whose octrees updateOTree builds, kept from call to call.
+    std::vector<ZAState*> treeSolvers;
     /// Writes node's partner (node and gel) in gel's solver, its state-0
     /// topology word and the tags.
     void writeGlue(ZObject* gel, int node, int partner, int partnerGel);

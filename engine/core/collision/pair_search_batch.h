@@ -4,10 +4,10 @@
 //
 // Each search's collision points are cut into runs of a few; every run is a
 // block of one pool job that searches its near points (ZPairPointNear) into
-// its own contact list (kept with its records from call to call). The first run of a
-// search starts with the widened test open, as the search does; a later run
-// starts with it closed, and is searched again, after the job, when it did
-// start open and its outcome depends on that. The runs' contacts then go
+// its own contact list (kept with its records from call to call). The first
+// run of a search starts with the widened test open, as the search does; a
+// later run starts with it closed, and is searched again, after the job, when
+// it did start open and its outcome depends on that. The runs' contacts then go
 // into the batch's list in search and point order by the list's rule, so the
 // list holds the same records, bit for bit, as the searches run in turn into
 // one list, for every thread count.
@@ -65,7 +65,7 @@ private:
     Run& nextRun();
 
     std::vector<ZPairSearch> searches;
-    std::vector<std::unique_ptr<Run>> runs; ///< the first `runCount` belong to the batch
+    std::vector<std::unique_ptr<Run>> runs;  ///< the first `runCount` belong to the batch
     int runCount = 0;
     int reruns = 0;
     ZCList contacts;  ///< the batch's contacts, in search order

@@ -187,20 +187,20 @@ int ZOTree::locate(float x, float y, float z, int* i, int* j, int* k) {
     return 1;
 }
 
-void ZOTree::append(int item) {
+void ZOTree::append(int item, int* list) const {
     // The list holds the capacity given to build; it never overruns, even
     // when more items were added than announced.
-    if (item == 0 || result == nullptr || result[0] >= capacity) return;
-    AppendToIntList(item, result);
+    if (item == 0 || list == nullptr || list[0] >= capacity) return;
+    AppendToIntList(item, list);
 }
 
-void ZOTree::walkLeaves(const Node* n) {
+void ZOTree::walkLeaves(const Node* n, int* list) const {
     if (n->children == nullptr) {
-        if (n->level >= depth) append(n->item);
+        if (n->level >= depth) append(n->item, list);
         return;
     }
     for (int c = 0; c < 8; ++c)
-        if (n->children[c] != nullptr) walkLeaves(n->children[c]);
+        if (n->children[c] != nullptr) walkLeaves(n->children[c], list);
 }
 
 // Descends from `node`, on the path of cell (i, j, k), to the node at level
@@ -218,9 +218,9 @@ const ZOTree::Node* ZOTree::descend(const Node* node, int i, int j, int k, int t
 
 // Appends the items of the cells below `n` (the cell `at` of its level)
 // that lie in the leaf cells lo..hi.
-void ZOTree::walkBox(const Node* n, const int* lo, const int* hi, int level, const int* at) {
+void ZOTree::walkBox(const Node* n, const int* lo, const int* hi, int level, const int* at, int* list) const {
     if (level >= depth) {
-        walkLeaves(n);
+        walkLeaves(n, list);
         return;
     }
     if (n->children == nullptr) return;  // a leaf above the leaf level holds nothing
@@ -235,19 +235,21 @@ void ZOTree::walkBox(const Node* n, const int* lo, const int* hi, int level, con
             // The child covers the leaf cells cell << bit .. (cell << bit) + 2^bit - 1.
             meets = (cell[a] << bit) <= hi[a] && lo[a] <= (((cell[a] + 1) << bit) - 1);
         }
-        if (meets) walkBox(child, lo, hi, level + 1, cell);
+        if (meets) walkBox(child, lo, hi, level + 1, cell, list);
     }
 }
 
-int* ZOTree::queryAround(float x, float y, float z, float r) {
-    if (root == nullptr) return nullptr;
-    result[0] = 0;
+int* ZOTree::queryAround(float x, float y, float z, float r) { return queryAround(x, y, z, r, result); }
+
+int* ZOTree::queryAround(float x, float y, float z, float r, int* out) const {
+    if (root == nullptr || out == nullptr) return nullptr;
+    out[0] = 0;
     const float p[3] = {x, y, z};
     const int last = (1 << depth) - 1;
     int lo[3], hi[3];
     for (int a = 0; a < 3; ++a) {
         const float from = p[a] - r, to = p[a] + r;
-        if (!(from <= boxMax[a] && to >= boxMin[a])) return result;  // misses the box (or NaN)
+        if (!(from <= boxMax[a] && to >= boxMin[a])) return out;  // misses the box (or NaN)
         // The leaf cells by the same midpoint rule as locate, clamped to the box.
         float cells[2] = {from < boxMin[a] ? boxMin[a] : from, to > boxMax[a] ? boxMax[a] : to};
         int index[2];
@@ -270,8 +272,8 @@ int* ZOTree::queryAround(float x, float y, float z, float r) {
         hi[a] = index[1];
     }
     const int at[3] = {0, 0, 0};
-    walkBox(root, lo, hi, 0, at);
-    return result;
+    walkBox(root, lo, hi, 0, at, out);
+    return out;
 }
 
 int* ZOTree::query(int i, int j, int k) {
@@ -280,7 +282,7 @@ int* ZOTree::query(int i, int j, int k) {
     const int last = (1 << depth) - 1;
     if (i > last || j > last || k > last) return result;  // outside the cells
     if (depth == 0) {
-        walkLeaves(root);  // the one cell
+        walkLeaves(root, result);  // the one cell
         return result;
     }
     // The cells around (i, j, k) lie in at most 2 x 2 x 2 parent cells (one
@@ -338,9 +340,9 @@ int* ZOTree::query(int i, int j, int k) {
                 const Node* cell = cells[4 * (ck & 1) + 2 * (cj & 1) + (ci & 1)];
                 if (cell == nullptr) continue;
                 if (cell->children == nullptr)
-                    append(cell->item);  // a leaf at the leaf level
+                    append(cell->item, result);  // a leaf at the leaf level
                 else
-                    walkLeaves(cell);
+                    walkLeaves(cell, result);
             }
         }
     }

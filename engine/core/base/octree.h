@@ -57,6 +57,12 @@ public:
     /// point, in the tree's child order; an empty list when the cube misses
     /// the box, null without a root. The list is owned by the tree.
     int* queryAround(float x, float y, float z, float r);
+    /// The same query into the caller's list (room for itemCapacity() + 1
+    /// words); the tree is only read, so queries into separate lists may run
+    /// on several threads at once. Returns out, null without a root.
+    int* queryAround(float x, float y, float z, float r, int* out) const;
+    /// Items the result list holds: the count given to the last build.
+    int itemCapacity() const { return capacity; }
     /// Leaf level D.
     int getDepth() const { return depth; }
     /// Edge length of a leaf cell.
@@ -90,10 +96,10 @@ private:
     };
 
     Node* newNode();
-    void walkLeaves(const Node* n);
-    void walkBox(const Node* n, const int* lo, const int* hi, int level, const int* at);
+    void walkLeaves(const Node* n, int* list) const;
+    void walkBox(const Node* n, const int* lo, const int* hi, int level, const int* at, int* list) const;
     const Node* descend(const Node* node, int i, int j, int k, int to) const;
-    void append(int item);
+    void append(int item, int* list) const;
 
     float boxMin[3] = {0, 0, 0};
     float boxMax[3] = {0, 0, 0};

@@ -102,8 +102,18 @@ public:
     // --- Geometry helpers of the collision code ---
     /// Bounds of part p's current (-2) or predicted (-3) positions; other states leave box untouched.
     void getBoundsPart(int p, int state, ZWALLS* box);
-    /// Mean of the current positions of the face's four nodes.
-    void faceCentre(ZFACE4* face, ZVECTOR* out);
+    /// Mean of the current positions of the face's four nodes (inline: the
+    /// collision searches take it for every candidate face).
+    void faceCentre(const ZFACE4* face, ZVECTOR* out) const {
+        if (face == nullptr || out == nullptr || pos == nullptr) return;
+        ZVECTOR sum{0.0f, 0.0f, 0.0f};
+        for (int t = 0; t < 4; ++t) {
+            const int n = face->node[t];
+            if (n < 0 || n > npts) return;
+            sum = ZVECTOR{sum.x + pos[n].x, sum.y + pos[n].y, sum.z + pos[n].z};
+        }
+        *out = ZVECTOR{0.25f * sum.x, 0.25f * sum.y, 0.25f * sum.z};
+    }
 
     // --- Header values ---
     int geln = 0;          ///< the number by which selectors name the gel

@@ -353,14 +353,3 @@ void ZBody::getBoundsPart(int p, int s, ZWALLS* box) {
     box->zmin = lo[2];
     box->zmax = hi[2];
 }
-
-void ZBody::faceCentre(ZFACE4* face, ZVECTOR* out) {
-    if (face == nullptr || out == nullptr || pos == nullptr) return;
-    ZVECTOR sum{0.0f, 0.0f, 0.0f};
-    for (int t = 0; t < 4; ++t) {
-        const int n = face->node[t];
-        if (n < 0 || n > npts) return;
-        ZAddVector(&sum, &pos[n], &sum);
-    }
-    ZScaleVector(0.25f, &sum, out);
-}

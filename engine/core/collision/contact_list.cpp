@@ -36,7 +36,11 @@ ZCList* ZAddToCList(ZCList* list, ZAState* pointBody, ZAState* faceBody, int nod
         return nullptr;
     // Running out of memory in the middle of a search must not end the host:
     // the contacts found so far are still resolved.
-    ZContact* c = new (std::nothrow) ZContact;
+    ZContact* c = list->spare;
+    if (c != nullptr)
+        list->spare = c->next;
+    else
+        c = new (std::nothrow) ZContact;
     if (c == nullptr) {
         ZDiag("ZAddToCList :- new failed\n");
         list->full = 1;
@@ -67,13 +71,46 @@ float ZMergeToCList(ZCList* list, ZAState* pointBody, ZAState* faceBody, int nod
     return std::fabs(hit->z);
 }
 
-void ZClearCList(ZCList* list) {
+void ZPutToCList(ZCList* list, ZAState* pointBody, ZAState* faceBody, int node1, int node2, int face,
+                 int reserved, const ZVECTOR* normal, const ZVECTOR* hit, const ZVECTOR* facePoint,
+                 const ZVECTOR* pointOffset) {
     if (list == nullptr) return;
-    ZContact* c = list->head;
+    const ZContact* tail = list->tail;
+    if (tail != nullptr && (tail->pointBody != pointBody || tail->faceBody != faceBody))
+        ZAddToCList(list, pointBody, faceBody, node1, node2, face, reserved, normal, hit, facePoint, pointOffset);
+    else
+        ZMergeToCList(list, pointBody, faceBody, node1, node2, face, reserved, normal, hit, facePoint,
+                      pointOffset);
+}
+
+namespace {
+
+void freeChain(ZContact* c) {
     while (c != nullptr) {
         ZContact* next = c->next;
         delete c;
         c = next;
+    }
+}
+
+}  // namespace
+
+void ZClearCList(ZCList* list) {
+    if (list == nullptr) return;
+    freeChain(list->head);
+    freeChain(list->spare);
+    list->head = nullptr;
+    list->tail = nullptr;
+    list->spare = nullptr;
+    list->count = 0;
+    list->full = 0;
+}
+
+void ZEmptyCList(ZCList* list) {
+    if (list == nullptr) return;
+    if (list->tail != nullptr) {
+        list->tail->next = list->spare;
+        list->spare = list->head;
     }
     list->head = nullptr;
     list->tail = nullptr;

@@ -1,6 +1,7 @@
 // contact_list.h - the contacts that one collision call finds: a singly
 // linked list of records, filled by a search, read by the response and freed
-// at the end of the call.
+// at the end of the call (or emptied into its spare records, for a list that
+// is filled again at every sub-frame).
 #ifndef ZELLOID_CONTACT_LIST_H
 #define ZELLOID_CONTACT_LIST_H
 
@@ -31,6 +32,8 @@ struct ZCList {
     /// Set when a record could not be allocated; the list then takes no more
     /// records until it is cleared, so the searches stop adding.
     int full = 0;
+    /// Records of an emptied list, taken again before any is allocated.
+    ZContact* spare = nullptr;
 };
 
 /// Appends a record with copies of the given values; returns the list, or
@@ -47,7 +50,21 @@ float ZMergeToCList(ZCList* list, ZAState* pointBody, ZAState* faceBody, int nod
                     int face, int reserved, const ZVECTOR* normal, const ZVECTOR* hit,
                     const ZVECTOR* facePoint, const ZVECTOR* pointOffset);
 
-/// Frees every record and empties the list; nothing for a null list.
+/// The search's rule for one more contact: it replaces the tail when the
+/// tail is of the same point body, face body and node pair (a nearer face of
+/// the same point), else it is appended. A list shared by several searches
+/// thus appends the first contact of a search after another pair of bodies.
+void ZPutToCList(ZCList* list, ZAState* pointBody, ZAState* faceBody, int node1, int node2, int face,
+                 int reserved, const ZVECTOR* normal, const ZVECTOR* hit, const ZVECTOR* facePoint,
+                 const ZVECTOR* pointOffset);
+
+/// Frees every record, spare ones too, and empties the list; nothing for a
+/// null list.
 void ZClearCList(ZCList* list);
+
+/// Empties the list, keeping its records as spares for the next additions
+/// (no allocation while a list refilled at every sub-frame stays within the
+/// most it held); clears the full mark. Nothing for a null list.
+void ZEmptyCList(ZCList* list);
 
 #endif  // ZELLOID_CONTACT_LIST_H

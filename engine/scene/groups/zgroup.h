@@ -16,6 +16,7 @@
 
 #include "base/frame_clock.h"
 #include "camera/zcamera.h"
+#include "collision/pair_search_batch.h"
 #include "gel/zobject.h"
 #include "screen/gel_screen.h"
 #include "zelloid.h"
@@ -290,6 +291,11 @@ private:
         std::vector<int> gel;      ///< the partner's gel number
     };
     std::unordered_map<const ZObject*, GlueTags> glueTags;
+    /// The pair searches of the collision call in progress, kept with their
+    /// storage from call to call.
+    ZPairSearchBatch pairSearches;
+    /// The solvers whose octrees updateOTree builds, kept from call to call.
+    std::vector<ZAState*> treeSolvers;
     /// Writes node's partner (node and gel) in gel's solver, its state-0
     /// topology word and the tags.
     void writeGlue(ZObject* gel, int node, int partner, int partnerGel);

@@ -1,7 +1,9 @@
 // zgroup_collision.cpp - gels of a group colliding with each other: the
 // points of one selection's collision part against the surface faces of the
-// other's, found by the solvers' pair search through the face solver's
-// octree and resolved by the contact correction steps of the solvers.
+// other's, found by the solvers' pair searches through the face solver's
+// octree (side by side on the worker pool, with the contacts taken in the
+// order of the pairs) and resolved by the contact correction steps of the
+// solvers.
 //
 // Called from the host's sub-frame callback between the two solver phases;
 // a contact corrects only step displacements and marks hit masks.
@@ -9,6 +11,7 @@
 
 #include "collision/contact_list.h"
 #include "collision/contact_relaxation.h"
+#include "collision/pair_search_batch.h"
 #include "groups/zgroup.h"
 #include "solver/astate.h"
 
@@ -34,8 +37,9 @@ NodeBox nodeBox(const ZAState* s) {
 }
 
 /// True when the boxes lie at least `gap` apart along some axis: then no
-/// point of the one comes within gap of a face centre of the other. (A NaN
-/// bound never counts as apart.)
+/// point of the one comes within gap of a face centre of the other (a gap
+/// rounded towards the point stays a gap). A NaN bound never counts as
+/// apart.
 bool apart(const NodeBox& a, const NodeBox& b, float gap) {
     for (int k = 0; k < 3; ++k)
         if (a.lo[k] - b.hi[k] >= gap || b.lo[k] - a.hi[k] >= gap) return true;
@@ -85,22 +89,22 @@ int ZGroup::collision(int sel1, int sel2, int part1, int part2, int maskMode, fl
         }
     }
 
-    ZCList list;
+    // The pairs' searches in the order their contacts are resolved; a
+    // search whose gel boxes lie a face's reach (the face gel's spacing)
+    // apart cannot find a contact.
+    pairSearches.clear();
     for (const Member& A : first) {
         for (const Member& B : second) {
-            // Gels whose boxes lie a face's reach apart cannot touch.
             const bool same = A.solver == B.solver;
-            if (!same && apart(A.box, B.box, B.solver->metric) && apart(A.box, B.box, A.solver->metric))
-                continue;
-            collideGelPair(&list, A.solver, B.solver, part1, part2, thick1, thick2, A.step);
-            if (symmetry == 2 && (A.geln != B.geln || part1 != part2))
-                collideGelPair(&list, B.solver, A.solver, part2, part1, thick2, thick1, B.step);
+            if (same || !apart(A.box, B.box, B.solver->metric))
+                pairSearches.add(A.solver, B.solver, part1, part2, thick1, thick2, A.step);
+            if (symmetry == 2 && (A.geln != B.geln || part1 != part2) &&
+                (same || !apart(A.box, B.box, A.solver->metric)))
+                pairSearches.add(B.solver, A.solver, part2, part1, thick2, thick1, B.step);
         }
     }
-    int result = 0;
-    if (list.count > 0) result = resolveContacts(&list, sel1, sel2, part1, part2, groupStep.contactDt);
-    ZClearCList(&list);
-    return result;
+    ZCList* list = pairSearches.run();
+    return list->count > 0 ? resolveContacts(list, sel1, sel2, part1, part2, groupStep.contactDt) : 0;
 }
 
 int ZGroup::resolveContacts(ZCList* list, int sel1, int sel2, int part1, int part2, float dt) {

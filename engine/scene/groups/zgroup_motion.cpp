@@ -7,6 +7,7 @@
 // rest state and (for some sums) the current positions; its solver keeps the
 // working states. A gel without a solver adds nothing to a solver's state.
 #include "base/part_mask.h"
+#include "base/worker_pool.h"
 #include "base/zl_math.h"
 #include "groups/zgroup.h"
 #include "solver/astate.h"
@@ -303,8 +304,18 @@ void ZGroup::destroyOTree(int sel) {
 }
 
 void ZGroup::updateOTree(int sel) {
-    for (ZObject* g = head; g != nullptr; g = g->next)
-        if (matches(g, sel)) g->updateOTree();
+    // Each gel's tree is its own: the trees are built side by side, those of
+    // solvers without one (which say so) on the host's thread.
+    treeSolvers.clear();
+    for (ZObject* g = head; g != nullptr; g = g->next) {
+        if (!matches(g, sel)) continue;
+        if (g->solver != nullptr && g->solver->otree != nullptr)
+            treeSolvers.push_back(g->solver);
+        else
+            g->updateOTree();
+    }
+    zl::runBlocks(static_cast<int>(treeSolvers.size()),
+                  [this](int block) { treeSolvers[static_cast<size_t>(block)]->updateOTree(); });
 }
 
 void ZGroup::preInterpolate(int sel) {

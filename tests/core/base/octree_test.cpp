@@ -423,6 +423,34 @@ TEST(Octree, QueryAroundListsTheCellsThatMeetTheCubeAndEveryItemInIt) {
     EXPECT_GT(nonEmpty, 200 * 40 / 3);
 }
 
+TEST(Octree, QueryAroundIntoACallersListMatchesTheTreesOwnAndLeavesItAlone) {
+    std::mt19937 rng(2718u);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    ZOTree t;
+    int room[1 + 120];
+    EXPECT_EQ(t.queryAround(0, 0, 0, 1, room), nullptr);  // never built
+    for (int round = 0; round < 50; ++round) {
+        const int n = 20 + round * 2;
+        t.build(-1.0f, -1.0f, -1.0f, 1.0f, 1.0f, 1.0f, 0.1f + 0.2f * unit(rng), n);
+        ASSERT_EQ(t.itemCapacity(), n);
+        for (int item = 1; item <= n; ++item)
+            t.add(item, -1.0f + 2.0f * unit(rng), -1.0f + 2.0f * unit(rng), -1.0f + 2.0f * unit(rng));
+        for (int q = 0; q < 20; ++q) {
+            const float p[3] = {-1.2f + 2.4f * unit(rng), -1.2f + 2.4f * unit(rng), -1.2f + 2.4f * unit(rng)};
+            const float r = 0.05f + 0.6f * unit(rng);
+            const int* own = t.queryAround(p[0], p[1], p[2], r);
+            const std::vector<int> inTree = items(own);
+            std::fill(std::begin(room), std::end(room), -1);
+            // The same items in the same order (the searches depend on it).
+            ASSERT_EQ(t.queryAround(p[0], p[1], p[2], r, room), room);
+            EXPECT_EQ(items(room), inTree) << "round " << round << " query " << q;
+            // Another query into the caller's list leaves the tree's list as it was.
+            t.queryAround(-p[0], -p[1], -p[2], 2.0f * r, room);
+            EXPECT_EQ(items(own), inTree);
+        }
+    }
+}
+
 TEST(Octree, QueryOfEveryCellOfAFullSmallTreeMatchesTheModel) {
     // Every cell of a depth-3 tree with clusters, gaps and shared points.
     std::mt19937 rng(7u);

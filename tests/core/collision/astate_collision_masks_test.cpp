@@ -2,6 +2,7 @@
 // setCollideMasks, the frame-end merge) and the contact lists.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <string>
@@ -284,6 +285,77 @@ TEST(ContactList, MergeReplacesTheTailOfTheSamePointOnly) {
     EXPECT_EQ(ZMergeToCList(&list, other, self, 3, 4, 9, 0, &v3.normal, &v3.hit, &v3.facePoint, &v3.offset), 0.5f);
     EXPECT_EQ(nodesOf(list), (std::vector<int>{304, 300, 304}));
     ZClearCList(&list);
+}
+
+TEST(ContactList, PutReplacesTheTailOfTheSameBodiesAndPointElseAppends) {
+    ZAState* A = reinterpret_cast<ZAState*>(0x10);
+    ZAState* B = reinterpret_cast<ZAState*>(0x20);
+    struct Case {
+        ZAState* pointBody;
+        ZAState* faceBody;
+        int node1, node2;
+        bool replaces;
+    };
+    // The tail is A's node pair (3, 4) against B's faces.
+    const Case cases[] = {
+        {A, B, 3, 4, true},    // a nearer face of the same point
+        {A, B, 3, 0, false},   // another point of the same search
+        {A, B, 4, 3, false},   // the pair the other way round is another edge
+        {B, A, 3, 4, false},   // the same node numbers in the search the other way
+        {A, A, 3, 4, false},   // the same point against its own faces
+    };
+    for (const Case& c : cases) {
+        ZCList list;
+        add(&list, A, B, 1, 0, 1, values(1.0f));
+        add(&list, A, B, 3, 4, 2, values(1.0f));
+        const Values v = values(2.0f);
+        ZPutToCList(&list, c.pointBody, c.faceBody, c.node1, c.node2, 9, 0, &v.normal, &v.hit, &v.facePoint,
+                    &v.offset);
+        EXPECT_EQ(list.count, c.replaces ? 2 : 3) << c.node1 << " " << c.node2;
+        EXPECT_EQ(list.tail->face, 9);
+        EXPECT_EQ(list.tail->pointBody, c.pointBody);
+        EXPECT_EQ(list.tail->faceBody, c.faceBody);
+        EXPECT_EQ(list.tail->node1, c.node1);
+        EXPECT_EQ(list.tail->hit.x, 0.5f);
+        EXPECT_EQ(list.head->face, 1);
+        ZClearCList(&list);
+    }
+    // The first contact of an empty list is appended.
+    ZCList list;
+    const Values v = values(1.0f);
+    ZPutToCList(&list, A, B, 5, 0, 3, 0, &v.normal, &v.hit, &v.facePoint, &v.offset);
+    EXPECT_EQ(nodesOf(list), (std::vector<int>{500}));
+    ZPutToCList(nullptr, A, B, 5, 0, 3, 0, &v.normal, &v.hit, &v.facePoint, &v.offset);
+    ZClearCList(&list);
+}
+
+TEST(ContactList, AnEmptiedListTakesItsOwnRecordsAgainBeforeAllocating) {
+    ZCList list;
+    std::vector<const ZContact*> records;
+    for (int n = 1; n <= 3; ++n) records.push_back(add(&list, nullptr, nullptr, n, 0, n, values(1.0f))->tail);
+    list.full = 1;
+    ZEmptyCList(&list);
+    EXPECT_EQ(list.head, nullptr);
+    EXPECT_EQ(list.tail, nullptr);
+    EXPECT_EQ(list.count, 0);
+    EXPECT_EQ(list.full, 0);
+    // Refilled: the three records come back (no allocation can fail), then a fourth is new.
+    g_failNothrowNew = true;
+    std::vector<const ZContact*> again;
+    for (int n = 4; n <= 6; ++n) again.push_back(add(&list, nullptr, nullptr, n, 0, n, values(2.0f))->tail);
+    g_failNothrowNew = false;
+    std::sort(records.begin(), records.end());
+    std::sort(again.begin(), again.end());
+    EXPECT_EQ(again, records);
+    EXPECT_EQ(nodesOf(list), (std::vector<int>{400, 500, 600}));
+    EXPECT_EQ(list.tail->next, nullptr);
+    EXPECT_EQ(add(&list, nullptr, nullptr, 7, 0, 7, values(1.0f)), &list);
+    EXPECT_EQ(list.count, 4);
+    ZEmptyCList(&list);
+    ZEmptyCList(&list);  // emptying an empty list keeps the spares
+    ZEmptyCList(nullptr);
+    ZClearCList(&list);  // frees the spare records too (the sanitizer build checks)
+    EXPECT_EQ(list.spare, nullptr);
 }
 
 TEST(ContactList, ClearFreesEveryRecord) {

@@ -144,7 +144,7 @@ TEST(IntersectFace, OneLayerThicknessOffsetsThePointHalfItsThicknessTowardsTheFa
         for (int cand = 1; cand <= s.faces && f == 0; ++cand)
             if (s.isFaceNeighbour(q, s.faceList[cand].node[0], s.faceList[cand].node[1],
                                   s.faceList[cand].node[2], s.faceList[cand].node[3]) == 0) {
-                ZVECTOR centre;
+                ZVECTOR centre{0.0f, 0.0f, 0.0f};
                 ZFACE4 face = s.faceList[cand];
                 s.faceCentre(&face, &centre);
                 const float dx = centre.x - s.pos[q].x, dy = centre.y - s.pos[q].y;

@@ -7,9 +7,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
+#include "base/worker_pool.h"
 #include "base/zl_math.h"
 #include "gel_pile_scene.h"
 
@@ -157,6 +160,54 @@ TEST(GelPile, RunsOnUntilThePileRestsUpToItsCap) {
             EXPECT_GT(result.windowMotion, pile::kRestCentreDrift);
         }
     }
+}
+
+// The pile of twelve gels through 40 frames, its gel-gel searches split over
+// the worker pool: the positions of every gel keep every bit for every
+// thread count, and are those of the searches made one after the other (the
+// hash of the pile as it was before the searches were split: FNV-1a over
+// every gel's positions at every 10th frame).
+TEST(GelPile, EveryThreadCountGivesTheBitsOfTheSearchesInTurn) {
+    constexpr uint64_t kSearchesInTurn = 0x20d71d64e69563fcull;
+    struct Run {
+        uint64_t hash = 1469598103934665603ull;
+        std::vector<std::vector<ZVECTOR>> positions;
+    };
+    auto run = [](int threads) {
+        zl::setWorkerThreadsForTesting(threads);
+        pile::Cost() = pile::PileCost{};
+        Run r;
+        CZLGelGroup group;
+        std::vector<std::unique_ptr<pile::PileGel>> gels;
+        if (!pile::BuildPile(group, gels, 12, 0)) return r;
+        group.checkSync(-1);
+        pile::GlueSeam(group);
+        for (int f = 1; f <= 40; ++f) {
+            group.animate(-1, &pile::PileSubFrame);
+            if (f % 10 != 0) continue;
+            for (auto& g : gels) {
+                const std::vector<ZVECTOR> p = Positions(*g->gel);
+                const unsigned char* b = reinterpret_cast<const unsigned char*>(p.data());
+                for (size_t i = 0; i < p.size() * sizeof(ZVECTOR); ++i) r.hash = (r.hash ^ b[i]) * 1099511628211ull;
+                if (f == 40) r.positions.push_back(p);
+            }
+        }
+        return r;
+    };
+    const Run one = run(1);
+    ASSERT_EQ(one.positions.size(), 12u);
+    EXPECT_EQ(one.hash, kSearchesInTurn);
+    for (int threads : {2, 8}) {
+        const Run many = run(threads);
+        EXPECT_EQ(many.hash, one.hash) << threads << " threads";
+        ASSERT_EQ(many.positions.size(), one.positions.size());
+        for (size_t g = 0; g < one.positions.size(); ++g)
+            EXPECT_EQ(std::memcmp(many.positions[g].data(), one.positions[g].data(),
+                                  one.positions[g].size() * sizeof(ZVECTOR)),
+                      0)
+                << "gel " << g + 1 << ", " << threads << " threads";
+    }
+    zl::setWorkerThreadsForTesting(1);
 }
 
 }  // namespace

@@ -1,0 +1,184 @@
+// pair_search.cpp - one pair search, point by point (see pair_search.h).
+#include "collision/pair_search.h"
+
+#include <cmath>
+
+#include "base/octree.h"
+#include "base/part_mask.h"
+#include "collision/collision_vector.h"
+#include "collision/contact_list.h"
+#include "collision/projection_flags.h"
+#include "solver/astate.h"
+
+using zcoll::add;
+using zcoll::dot;
+using zcoll::sub;
+
+namespace {
+
+constexpr int kSearchIterations = 4;
+
+// The candidate faces of a point are those filed within this many lattice
+// spacings of it along each axis: the centre of a face that a point projects
+// onto lies within the face's half diagonal (0.71 of a spacing unstretched)
+// of it. The 3 x 3 x 3 octree cells around the point's own can reach less
+// far (a cell can be 0.4 spacings); a cube of the centre test's whole
+// spacing would list many more faces, for the few stretched ones beyond.
+constexpr float kCandidateReach = 0.75f;
+
+// A point already behind a face by less than this part of a lattice spacing
+// is found however small its motion, so that a resting load cannot push it
+// further in.
+constexpr float kBehindReach = 0.25f;
+
+// The nodes of collision point q: a node, or an edge's two (then the point
+// is their midpoint).
+void pointNodes(const ZAState& A, int q, int* q1, int* q2) {
+    *q1 = q <= A.npts ? q : A.edgeList[q - A.npts].node[0];
+    *q2 = q <= A.npts ? 0 : A.edgeList[q - A.npts].node[1];
+}
+
+bool outside(float s, float t) { return std::fabs(s - 0.5f) > 0.5f && std::fabs(t - 0.5f) > 0.5f; }
+
+}  // namespace
+
+bool ZBeginPairSearch(ZPairSearch* search, ZAState* pointBody, ZAState* faceBody, int pp, int fp,
+                      float pointThickness, float faceThickness, const ZStepContext& step) {
+    if (search == nullptr || pointBody == nullptr || faceBody == nullptr || pointBody->clock == nullptr ||
+        faceBody->faceList == nullptr)
+        return false;
+    ZAState& A = *pointBody;
+    ZAState& B = *faceBody;
+    ZPairSearch& s = *search;
+    s.pointBody = pointBody;
+    s.faceBody = faceBody;
+    // Bits of the active masks: part numbers are taken modulo 32 there.
+    s.pointBit = ZPartBitModulo32(pp);
+    s.faceBit = ZPartBitModulo32(fp);
+    s.pointThickness = pointThickness;
+    s.faceThickness = faceThickness;
+    s.dt = step.contactDt;
+    s.h = B.metric;
+    s.self = faceBody == pointBody;
+    s.flat = A.ZBody::isFlat() != 0;
+    s.flags = (s.flat ? kProjectPointSide : 0) | (B.ZBody::isFlat() != 0 ? kProjectFaceSide : 0);
+    s.points = A.npts + (A.edgeList != nullptr ? A.edges : 0);
+    // Without a time step no face is near.
+    if (!(s.dt > 0.0f)) return false;
+    for (int a = 0; a < 3; ++a) {
+        s.lo[a] = 9e30f;
+        s.hi[a] = -9e30f;
+    }
+    bool any = false;
+    for (int f = 1; f <= B.faces; ++f) {
+        ZFACE4 face = B.faceList[f];
+        if ((B.collActive[face.node[0]] & s.faceBit) == 0) continue;
+        ZVECTOR centre{0.0f, 0.0f, 0.0f};
+        B.faceCentre(&face, &centre);
+        const float c[3] = {centre.x, centre.y, centre.z};
+        for (int a = 0; a < 3; ++a) {
+            s.lo[a] = c[a] < s.lo[a] ? c[a] : s.lo[a];
+            s.hi[a] = c[a] > s.hi[a] ? c[a] : s.hi[a];
+        }
+        any = true;
+    }
+    return any;
+}
+
+bool ZPairPointNear(const ZPairSearch& search, int q) {
+    ZAState& A = *search.pointBody;
+    int q1 = 0, q2 = 0;
+    pointNodes(A, q, &q1, &q2);
+    if ((A.collActive[q1] & search.pointBit) == 0 && (q2 == 0 || (A.collActive[q2] & search.pointBit) == 0))
+        return false;
+    ZVECTOR Pp;
+    ZVECTOR P;
+    A.getCollPointPos(q1, q2, &Pp, &P);
+    // A gap of h along one axis (rounded towards the point) gives a squared
+    // distance of at least h * h to every centre, however the centre test
+    // rounds; a NaN never counts as far.
+    const float p[3] = {P.x, P.y, P.z};
+    const float h = search.h;
+    for (int a = 0; a < 3; ++a)
+        if (p[a] - search.hi[a] >= h || search.lo[a] - p[a] >= h) return false;
+    return true;
+}
+
+void ZSearchPairPoint(const ZPairSearch& search, int q, ZCList* list, ZPairRun* run) {
+    if (list == nullptr || run == nullptr || list->full != 0) return;
+    ZAState& A = *search.pointBody;
+    ZAState& B = *search.faceBody;
+    const float h = search.h;
+    const float dt = search.dt;
+    const bool flat = search.flat;
+    int q1 = 0, q2 = 0;
+    pointNodes(A, q, &q1, &q2);
+    ZVECTOR K;
+    A.getCollPointThickness(q1, q2, &K);
+    ZVECTOR Pp;
+    ZVECTOR P;
+    A.getCollPointPos(q1, q2, &Pp, &P);
+    // Before the point's first contact a face is near within twice the
+    // point's motion relative to it, however fast that motion is (a fixed
+    // reach per second would lose a point that an impact carried deep behind
+    // a face, for good); after one, only a face nearer than the best so far
+    // (`limit`).
+    float limit = 0.0f;
+    bool found = false;
+
+    const int* candidates = nullptr;
+    if (B.otree != nullptr)
+        candidates = run->candidates != nullptr
+                         ? B.otree->queryAround(P.x, P.y, P.z, kCandidateReach * h, run->candidates)
+                         : B.otree->queryAround(P.x, P.y, P.z, kCandidateReach * h);
+    const int total = candidates != nullptr ? candidates[0] : B.faces;
+    for (int item = 1; item <= total; ++item) {
+        const int f = candidates != nullptr ? candidates[item] : item;
+        if (f < 1 || f > B.faces) continue;
+        ZFACE4 face = B.faceList[f];
+        const int a = face.node[0], b = face.node[1], c = face.node[2], d = face.node[3];
+        if ((B.collActive[a] & search.faceBit) == 0) continue;
+        // Only a gel's own faces can be its points' lattice neighbours.
+        if (search.self &&
+            (A.isFaceNeighbour(q1, a, b, c, d) != 0 || (q2 != 0 && A.isFaceNeighbour(q2, a, b, c, d) != 0)))
+            continue;
+        ZVECTOR centre{0.0f, 0.0f, 0.0f};  // stays zero for a face of unknown nodes, which no projection takes
+        B.faceCentre(&face, &centre);
+        const ZVECTOR toCentre = sub(P, centre);
+        if (!(dot(toCentre, toCentre) < h * h)) continue;
+        A.getCollPointPos(q1, q2, &Pp, &P);
+        ZVECTOR hit, F, n, O;
+        if (B.intersectFace(&P, &K, kSearchIterations, search.flags, search.pointThickness,
+                            search.faceThickness, a, b, c, d, &hit, &F, &n, &O) == 0)
+            continue;
+        const float s = hit.x;
+        const float t = hit.y;
+        const float R = B.maxFaceDispDiff(a, b, c, d, std::fabs(Pp.x - P.x), std::fabs(Pp.y - P.y),
+                                          std::fabs(Pp.z - P.z));
+        const float dist = std::fabs(hit.z);
+        // Whether the point's current position is already behind the face,
+        // by the side test of the contact below.
+        const ZVECTOR Pc = flat ? add(P, O) : P;
+        const bool behind = dot(sub(F, Pc), n) > 0.0f && dist < kBehindReach * h;
+        const bool moving = dist < 2.0f * R || behind;
+        const bool nearFace = dt > 0.0f && moving && (!found || dist < limit);
+        const bool inside = nearFace && std::fabs(s - 0.5f) <= 0.5f && std::fabs(t - 0.5f) <= 0.5f;
+        const bool widenedBox = nearFace && std::fabs(s - 0.5f) <= 2.0f * R + 0.5f &&
+                                std::fabs(t - 0.5f) <= 2.0f * R + 0.5f;
+        if (widenedBox && !inside && !run->contacted) run->openingMatters = true;
+        const bool widened = widenedBox && run->widening;
+        if (!inside && !widened) continue;
+        ZVECTOR faceMove;
+        B.interpFaceDisp(a, b, c, d, s, t, &faceMove);
+        const ZVECTOR Ff = add(F, faceMove);
+        if (flat) Pp = add(Pp, O);
+        if (dot(sub(Ff, Pp), n) > 0.0f) {
+            ZPutToCList(list, &A, &B, q1, q2, f, 0, &n, &hit, &F, &O);
+            if (list->full != 0) break;  // out of memory: keep what was found
+            limit = dist;
+            found = true;
+            run->contacted = true;
+            run->widening = outside(list->tail->hit.x, list->tail->hit.y);
+        }
+    }
+}

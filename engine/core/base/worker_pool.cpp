@@ -9,9 +9,11 @@
 // job then waits for that thread's next turn: the spin is short, and a thread
 // that sees it has lost its processor while spinning sleeps at once.
 //
-// A job of fewer blocks than threads engages one thread per block; the others
-// are neither woken nor asked.
+// A job engages at most one thread per block, and no more than the thread
+// limit (base/thread_limit.h) allows; the others are neither woken nor asked.
 #include "base/worker_pool.h"
+
+#include "base/thread_limit.h"
 
 #include <atomic>
 #include <chrono>
@@ -28,11 +30,16 @@ namespace {
 
 constexpr int kMaxThreads = 64;
 // How long a thread with nothing to do spins before it sleeps.
-constexpr std::chrono::microseconds kSpin{50};
+constexpr std::chrono::microseconds kSpin{100};
 // A gap this long between two looks at the clock while spinning means the
 // thread lost its processor: the machine is busy, and spinning on only
 // takes the processor from the threads that have work.
 constexpr std::chrono::microseconds kPreempted{40};
+// A job stalled when it took more than kStallRatio times what its threads
+// would take running side by side at the pace of the caller's own blocks,
+// plus kStallSlack for the handover: threads lost their processors.
+constexpr int kStallRatio = 3;
+constexpr std::chrono::microseconds kStallSlack{20};
 // Pauses between two looks at the clock.
 constexpr int kPausesPerLook = 64;
 
@@ -95,16 +102,17 @@ struct alignas(64) SleepSlot {
 struct Pool {
     explicit Pool(int workers)
         : participants(workers + 1), shares(new Share[static_cast<size_t>(workers) + 1]),
-          slots(new SleepSlot[static_cast<size_t>(workers) + 1]) {
+          slots(new SleepSlot[static_cast<size_t>(workers) + 1]), limit(workers + 1) {
         threads.reserve(static_cast<size_t>(workers));
         for (int w = 1; w <= workers; ++w) threads.emplace_back(&Pool::work, this, w);
     }
 
     void work(int index);
-    void run(int blocks, BlockFunction function, void* context);
+    void run(int threads, int blocks, BlockFunction function, void* context);
     // Thread t runs the blocks it owns, then takes those that the others
     // have not started (a thread held up elsewhere holds up no job).
-    void runShare(int t, uint64_t word, int engaged);
+    // Returns the blocks that thread t ran.
+    int runShare(int t, uint64_t word, int engaged);
     // Claims the next block of thread owner's share of job `generation`; -1
     // when none is left.
     int claim(int owner, int engaged, uint32_t generation, int blocks);
@@ -136,6 +144,7 @@ struct Pool {
     alignas(64) std::atomic<bool> stop{false};
 
     std::mutex runLock;  // one job at a time
+    ZThreadLimit limit;  // held with runLock
     std::vector<std::thread> threads;
 };
 
@@ -171,7 +180,7 @@ int Pool::claim(int owner, int engagedThreads, uint32_t generation, int blocks) 
     return -1;
 }
 
-void Pool::runShare(int t, uint64_t word, int engagedThreads) {
+int Pool::runShare(int t, uint64_t word, int engagedThreads) {
     const uint32_t generation = wordGeneration(word);
     const int blocks = wordBlocks(word);
     // Valid once a claim succeeds: the caller rewrites them only after every
@@ -180,6 +189,7 @@ void Pool::runShare(int t, uint64_t word, int engagedThreads) {
     void* const c = context.load(std::memory_order_relaxed);
     const bool outer = t_inJob;
     t_inJob = true;
+    int total = 0;
     for (int i = 0; i < engagedThreads; ++i) {
         const int owner = (t + i) % engagedThreads;
         int ran = 0;
@@ -190,8 +200,10 @@ void Pool::runShare(int t, uint64_t word, int engagedThreads) {
         }
         // The thread that runs the last block wakes the caller if it sleeps.
         if (ran > 0 && done.fetch_add(ran) + ran == blocks) slots[0].wakeUp();
+        total += ran;
     }
     t_inJob = outer;
+    return total;
 }
 
 void Pool::work(int index) {
@@ -210,9 +222,18 @@ void Pool::work(int index) {
     }
 }
 
-void Pool::run(int count, BlockFunction f, void* c) {
-    // One thread per block at most.
-    const int n = count < participants ? count : participants;
+void runInline(int blocks, BlockFunction function, void* context);
+
+void Pool::run(int threads, int count, BlockFunction f, void* c) {
+    // One thread per block at most, and no more than asked and the limit.
+    int n = count < participants ? count : participants;
+    if (n > threads) n = threads;
+    if (n > limit.threads()) n = limit.threads();
+    if (n <= 1) {
+        runInline(count, f, c);
+        limit.jobEnded(1, false);
+        return;
+    }
     function.store(f, std::memory_order_relaxed);
     context.store(c, std::memory_order_relaxed);
     engaged.store(n, std::memory_order_relaxed);
@@ -224,9 +245,16 @@ void Pool::run(int count, BlockFunction f, void* c) {
     const uint64_t word = jobWord(generation, static_cast<uint64_t>(count));
     job.store(word);
     for (int w = 1; w < n; ++w) slots[w].wakeUp();
-    runShare(0, word, n);
+    const auto start = std::chrono::steady_clock::now();
+    const int ran = runShare(0, word, n);
+    const auto idle = std::chrono::steady_clock::now();
     auto finished = [&] { return done.load() >= count; };
     if (!spinUntil(finished)) slots[0].sleepUntil(finished);
+    // A caller that ran no block has no pace to judge by.
+    if (ran > 0) {
+        const auto paced = (idle - start) / ran * ((count + n - 1) / n);
+        limit.jobEnded(n, std::chrono::steady_clock::now() - start > kStallRatio * paced + kStallSlack);
+    }
 }
 
 void Pool::stopThreads() {
@@ -281,6 +309,10 @@ int workerThreads() {
 }
 
 void runBlocks(int blocks, BlockFunction function, void* context) {
+    runBlocksOn(kMaxThreads, blocks, function, context);
+}
+
+void runBlocksOn(int threads, int blocks, BlockFunction function, void* context) {
     if (blocks <= 0) return;
     // One block is no job: a pass inside it may still use the pool.
     if (blocks == 1) {
@@ -288,11 +320,11 @@ void runBlocks(int blocks, BlockFunction function, void* context) {
         return;
     }
     Pool* pool = !t_inJob ? currentPool() : nullptr;
-    if (pool == nullptr || !pool->runLock.try_lock()) {
+    if (pool == nullptr || threads <= 1 || !pool->runLock.try_lock()) {
         runInline(blocks, function, context);
         return;
     }
-    pool->run(blocks, function, context);
+    pool->run(threads, blocks, function, context);
     pool->runLock.unlock();
 }
 

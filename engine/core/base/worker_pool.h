@@ -29,12 +29,24 @@ using BlockFunction = void (*)(void* context, int block);
 /// have run.
 void runBlocks(int blocks, BlockFunction function, void* context);
 
+/// As runBlocks, on at most `threads` threads (the caller's among them).
+void runBlocksOn(int threads, int blocks, BlockFunction function, void* context);
+
 /// Runs f(block) for blocks 0..blocks-1, as runBlocks.
 template <class F>
 void runBlocks(int blocks, F&& f) {
     using Fn = typename std::remove_reference<F>::type;
     runBlocks(
         blocks, [](void* context, int block) { (*static_cast<Fn*>(context))(block); },
+        static_cast<void*>(&f));
+}
+
+/// Runs f(block) for blocks 0..blocks-1 on at most `threads` threads.
+template <class F>
+void runBlocksOn(int threads, int blocks, F&& f) {
+    using Fn = typename std::remove_reference<F>::type;
+    runBlocksOn(
+        threads, blocks, [](void* context, int block) { (*static_cast<Fn*>(context))(block); },
         static_cast<void*>(&f));
 }
 

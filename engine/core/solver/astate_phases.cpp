@@ -21,9 +21,11 @@ namespace {
 // Nodes per block of the blocked passes: a block's arrays stay in cache from
 // one step to the next, and its independent nodes overlap in the processor.
 constexpr int kBlock = 32;
-// Fewest nodes in a block of a parallel pass: below it a pass costs less than
-// handing it to another thread.
-constexpr int kMinParallelNodes = 512;
+// Fewest nodes for each thread of a parallel pass: with fewer a pass costs
+// less than handing it to another thread.
+constexpr int kMinThreadNodes = 1024;
+// Blocks for each thread: a thread held up leaves its later blocks to others.
+constexpr int kBlocksPerThread = 4;
 
 inline int blockEnd(int first, int last) { return first + kBlock - 1 < last ? first + kBlock - 1 : last; }
 
@@ -32,18 +34,19 @@ inline int blockEnd(int first, int last) { return first + kBlock - 1 < last ? fi
 ZNodeBlocks ZNodeBlocks::split(int n) {
     ZNodeBlocks b;
     b.nodes = n > 0 ? n : 0;
-    const int threads = zl::workerThreads();
-    if (threads <= 1 || b.nodes < 2 * kMinParallelNodes) {
+    const int useful = b.nodes / kMinThreadNodes;
+    const int setting = zl::workerThreads();
+    b.threads = setting < useful ? setting : useful;
+    if (b.threads <= 1) {
+        b.threads = 1;
         b.size = b.nodes;
         b.count = b.nodes > 0 ? 1 : 0;
         return b;
     }
-    // About four blocks per thread, for balance; whole 32-node blocks.
-    int size = (b.nodes + 4 * threads - 1) / (4 * threads);
-    if (size < kMinParallelNodes) size = kMinParallelNodes;
-    size = (size + kBlock - 1) / kBlock * kBlock;
-    b.size = size;
-    b.count = (b.nodes + size - 1) / size;
+    // Whole 32-node blocks.
+    const int blocks = kBlocksPerThread * b.threads;
+    b.size = ((b.nodes + blocks - 1) / blocks + kBlock - 1) / kBlock * kBlock;
+    b.count = (b.nodes + b.size - 1) / b.size;
     return b;
 }
 

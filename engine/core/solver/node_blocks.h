@@ -1,7 +1,9 @@
 // node_blocks.h - the split of a solver's nodes 1..n into the blocks of a
 // parallel pass. Each block is a run of consecutive nodes whose results it
 // alone writes; with one worker thread the whole range is one block, so the
-// passes run exactly as a plain loop over the nodes.
+// passes run exactly as a plain loop over the nodes. A gel gets no more
+// threads than it has nodes to keep them busy between two handovers, and
+// about four blocks for each of them, for balance.
 #ifndef ZELLOID_NODE_BLOCKS_H
 #define ZELLOID_NODE_BLOCKS_H
 
@@ -11,6 +13,7 @@ struct ZNodeBlocks {
     int nodes = 0;  ///< n
     int size = 0;   ///< nodes per block (the last may have fewer)
     int count = 0;  ///< blocks
+    int threads = 1;  ///< threads that run the blocks, at most
 
     /// The split of nodes 1..n for the pool's thread count.
     static ZNodeBlocks split(int n);
@@ -22,7 +25,7 @@ struct ZNodeBlocks {
             pass(1, nodes);
             return;
         }
-        zl::runBlocks(count, [&](int block) {
+        zl::runBlocksOn(threads, count, [&](int block) {
             const int first = 1 + block * size;
             const int last = first + size - 1 < nodes ? first + size - 1 : nodes;
             pass(first, last);

@@ -93,21 +93,28 @@ void ZAState::keepFrameStart(int first, int last) {
 }
 
 void ZAState::computeForces(const ZNodeBlocks& blocks, float invDt, bool frameStart, float dt2) {
-    blocks.run([&](int first, int last) {
-        if (frameStart) keepFrameStart(first, last);
-        computeEdgeStrains(first, last);
-    });
-    // A node's stresses need only its own cell strain: the two passes run
-    // block by block, the strains still in cache when the stresses read them.
-    blocks.run([&](int first, int last) {
-        for (int b = first; b <= last; b = blockEnd(b, last) + 1) {
-            computeCellStrains(b, blockEnd(b, last));
-            computeStresses(b, blockEnd(b, last), invDt);
+    // One job: the cell strains read the edge strains two link steps away,
+    // the accelerations the forces of the cell corners (passReach).
+    blocks.runPasses(3, passReach, [&](int pass, int first, int last) {
+        switch (pass) {
+            case 0:
+                if (frameStart) keepFrameStart(first, last);
+                computeEdgeStrains(first, last);
+                break;
+            case 1:
+                // A node's stresses need only its own cell strain: the two
+                // run 32 nodes at a time, the strains still in cache when the
+                // stresses read them.
+                for (int b = first; b <= last; b = blockEnd(b, last) + 1) {
+                    computeCellStrains(b, blockEnd(b, last));
+                    computeStresses(b, blockEnd(b, last), invDt);
+                }
+                break;
+            default:
+                computeAccelerations(first, last);
+                stepFromAccelerations(first, last, dt2);
+                break;
         }
-    });
-    blocks.run([&](int first, int last) {
-        computeAccelerations(first, last);
-        stepFromAccelerations(first, last, dt2);
     });
 }
 
@@ -245,19 +252,30 @@ void ZAState::stepIntegrate() {
 
     const ZNodeBlocks blocks = ZNodeBlocks::split(npts);
     const float invDt = step.time.invDt;
-    blocks.run([&](int first, int last) { commitStep(first, last, invDt); });
-    // Link deviations, rotation vectors, turned rest offsets, node frames and
-    // new link strains: each reads only its own node's rest offsets and frame
-    // (and the committed positions), so they run block by block. The edge and
-    // cell frames need the node frames of the neighbours and come after.
-    blocks.run([&](int first, int last) {
-        for (int b = first; b <= last; b = blockEnd(b, last) + 1)
-            turnAndMeasureBlock(b, blockEnd(b, last), step.invH);
+    // One job: the link measures read the committed positions of the link
+    // nodes, the edge frames the node frames of the neighbours, the cell
+    // frames the edge frames two link steps away (passReach).
+    blocks.runPasses(nbIm != nullptr ? 4 : 2, passReach, [&](int pass, int first, int last) {
+        switch (pass) {
+            case 0:
+                commitStep(first, last, invDt);
+                break;
+            case 1:
+                // Link deviations, rotation vectors, turned rest offsets, node
+                // frames and new link strains: each reads only its own node's
+                // rest offsets and frame (and the committed positions), so
+                // they run 32 nodes at a time.
+                for (int b = first; b <= last; b = blockEnd(b, last) + 1)
+                    turnAndMeasureBlock(b, blockEnd(b, last), step.invH);
+                break;
+            case 2:
+                zl::kernels::edgeFrames(*this, first, last);
+                break;
+            default:
+                zl::kernels::cellFrames(*this, first, last);
+                break;
+        }
     });
-    if (nbIm != nullptr) {
-        blocks.run([&](int first, int last) { zl::kernels::edgeFrames(*this, first, last); });
-        blocks.run([&](int first, int last) { zl::kernels::cellFrames(*this, first, last); });
-    }
 
     clock->inSubFrame = 0;
 }

@@ -8,7 +8,7 @@
 # Fails when a thread count ends in other bits than one thread.
 #
 # Environment: SIZES (default "8 16 24 32"), THREADS (default "1 2 4 8"),
-# RUNS (default 3), CPUS (processors the runs and the busy programs are pinned
+# RUNS (default 5), CPUS (processors the runs and the busy programs are pinned
 # to, default all), BUSY (busy programs of the loaded runs, default 8),
 # BUILD_DIR (default build/threads-bench), ZELLOID_KERNELS (the kernel path;
 # default the best the processor has). About 4 minutes on 8 processors.
@@ -18,7 +18,7 @@ source bench/results_dir.sh
 
 SIZES=${SIZES:-"8 16 24 32"}
 THREADS=${THREADS:-"1 2 4 8"}
-RUNS=${RUNS:-3}
+RUNS=${RUNS:-5}
 CPUS=${CPUS:-0-$(($(nproc) - 1))}
 BUSY=${BUSY:-8}
 BUILD_DIR=${BUILD_DIR:-build/threads-bench}
@@ -83,7 +83,7 @@ for load in quiet busy; do
 done
 
 csv="$(results_dir "$kernels")/threads.csv"
-echo "n,threads,load,ms_per_frame,speed_over_one_thread" >"$csv"
+echo "n,threads,load,busy_programs,processors,runs,ms_per_frame,speed_over_one_thread" >"$csv"
 echo
 echo "Gel drop, ms per frame and speed over one thread (medians of $RUNS runs, processors $CPUS, kernels $kernels):"
 for load in quiet busy; do
@@ -100,7 +100,9 @@ for load in quiet busy; do
             ms=$(median <<<"${times[$load,$n,$t]}")
             speed=$(awk -v a="$one" -v b="$ms" 'BEGIN {printf "%.2f", (a != "" && b > 0) ? a / b : 0}')
             row+=" $ms | $speed |"
-            echo "$n,$t,$load,$ms,$speed" >>"$csv"
+            busy=0
+            [ "$load" = busy ] && busy=$BUSY
+            echo "$n,$t,$load,$busy,\"$CPUS\",$RUNS,$ms,$speed" >>"$csv"
         done
         echo "$row"
     done

@@ -13,8 +13,6 @@
 // limit (base/thread_limit.h) allows; the others are neither woken nor asked.
 #include "base/worker_pool.h"
 
-#include "base/thread_limit.h"
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -25,21 +23,24 @@
 #include <thread>
 #include <vector>
 
+#include "base/thread_limit.h"
+
 namespace zl {
 namespace {
 
 constexpr int kMaxThreads = 64;
 // How long a thread with nothing to do spins before it sleeps.
-constexpr std::chrono::microseconds kSpin{100};
+constexpr std::chrono::microseconds kSpin{200};
 // A gap this long between two looks at the clock while spinning means the
 // thread lost its processor: the machine is busy, and spinning on only
 // takes the processor from the threads that have work.
 constexpr std::chrono::microseconds kPreempted{40};
 // A job stalled when it took more than kStallRatio times what its threads
 // would take running side by side at the pace of the caller's own blocks,
-// plus kStallSlack for the handover: threads lost their processors.
+// plus kStallSlack, more than waking a sleeping thread takes: threads lost
+// their processors.
 constexpr int kStallRatio = 3;
-constexpr std::chrono::microseconds kStallSlack{20};
+constexpr std::chrono::microseconds kStallSlack{200};
 // Pauses between two looks at the clock.
 constexpr int kPausesPerLook = 64;
 
@@ -142,6 +143,7 @@ struct Pool {
     alignas(64) std::atomic<int> done{0};  // blocks of the current job that have run
 
     alignas(64) std::atomic<bool> stop{false};
+    std::atomic<bool> stallNoted{false};  // a block of the current job waited long
 
     std::mutex runLock;  // one job at a time
     ZThreadLimit limit;  // held with runLock
@@ -250,11 +252,13 @@ void Pool::run(int threads, int count, BlockFunction f, void* c) {
     const auto idle = std::chrono::steady_clock::now();
     auto finished = [&] { return done.load() >= count; };
     if (!spinUntil(finished)) slots[0].sleepUntil(finished);
+    bool stalled = stallNoted.exchange(false);
     // A caller that ran no block has no pace to judge by.
     if (ran > 0) {
         const auto paced = (idle - start) / ran * ((count + n - 1) / n);
-        limit.jobEnded(n, std::chrono::steady_clock::now() - start > kStallRatio * paced + kStallSlack);
+        stalled = stalled || std::chrono::steady_clock::now() - start > kStallRatio * paced + kStallSlack;
     }
+    limit.jobEnded(n, stalled);
 }
 
 void Pool::stopThreads() {
@@ -326,6 +330,11 @@ void runBlocksOn(int threads, int blocks, BlockFunction function, void* context)
     }
     pool->run(threads, blocks, function, context);
     pool->runLock.unlock();
+}
+
+void noteStall() {
+    Pool* pool = g_pool.load(std::memory_order_acquire);
+    if (pool != nullptr) pool->stallNoted.store(true, std::memory_order_relaxed);
 }
 
 void addPoolUser() {

@@ -50,6 +50,11 @@ void runBlocksOn(int threads, int blocks, F&& f) {
         static_cast<void*>(&f));
 }
 
+/// Called from a block that waited long for another thread's block: that
+/// thread lost its processor, and the job counts as stalled
+/// (base/thread_limit.h).
+void noteStall();
+
 /// Threads that a job may use (the setting, read on the first call).
 int workerThreads();
 

@@ -16,8 +16,11 @@
 #define ZELLOID_PASS_FLOW_H
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <thread>
+
+#include "base/worker_pool.h"
 
 class ZPassFlow {
 public:
@@ -61,11 +64,24 @@ private:
             return;
         }
         if (!wait) return;
+        std::chrono::steady_clock::time_point since;
+        bool noted = false;
         for (int spins = 0; s.load(std::memory_order_acquire) != kDone; ++spins) {
-            // A holder that lost its processor gets it back sooner.
-            if (spins >= 256) std::this_thread::yield();
+            if (spins < kSpins) continue;
+            // A holder that lost its processor gets it back sooner; one that
+            // keeps the block far longer than a block takes stalls the job.
+            std::this_thread::yield();
+            const auto now = std::chrono::steady_clock::now();
+            if (spins == kSpins) since = now;
+            if (!noted && now - since > kLongWait) {
+                zl::noteStall();
+                noted = true;
+            }
         }
     }
+
+    static constexpr int kSpins = 256;
+    static constexpr std::chrono::microseconds kLongWait{200};
 
     int passes_, blocks_, reach_;
     std::atomic<uint8_t> state_[kMaxPasses][kMaxBlocks];

@@ -103,7 +103,9 @@ TEST(AStateLinks, PassReachCoversEveryStencilNode) {
         ASSERT_NE(g.solver, nullptr) << c.name;
         const ZAState& s = *g.solver;
         EXPECT_GE(s.passReach, farthestStencilNode(s)) << c.name;
-        if (c.reach > 0) EXPECT_EQ(s.passReach, c.reach) << c.name;
+        if (c.reach > 0) {
+            EXPECT_EQ(s.passReach, c.reach) << c.name;
+        }
     }
 }
 

@@ -1,26 +1,48 @@
 // worker_pool.cpp - the solvers' shared pool of worker threads.
 //
 // Every global here is constant-initialised: nothing runs at load or unload.
-// A worker spins for a short while after a job (the passes of a sub-frame
-// follow each other closely), then sleeps until the next one.
+//
+// Waiting: a thread with nothing to do spins for a short while (the passes of
+// a sub-frame follow each other closely), then sleeps until it is woken. The
+// caller that waits for the last blocks of its job does the same. A busy
+// machine gives a spinning thread's processor to another program, and the
+// job then waits for that thread's next turn: the spin is short, and a thread
+// that sees it has lost its processor while spinning sleeps at once.
+//
+// A job engages at most one thread per block, and no more than the thread
+// limit (base/thread_limit.h) allows; the others are neither woken nor asked.
 #include "base/worker_pool.h"
 
 #include <atomic>
-#include <cstdint>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "base/thread_limit.h"
+
 namespace zl {
 namespace {
 
 constexpr int kMaxThreads = 64;
-// How long an idle worker spins before it sleeps.
+// How long a thread with nothing to do spins before it sleeps.
 constexpr std::chrono::microseconds kSpin{200};
+// A gap this long between two looks at the clock while spinning means the
+// thread lost its processor: the machine is busy, and spinning on only
+// takes the processor from the threads that have work.
+constexpr std::chrono::microseconds kPreempted{40};
+// A job stalled when it took more than kStallRatio times what its threads
+// would take running side by side at the pace of the caller's own blocks,
+// plus kStallSlack, more than waking a sleeping thread takes: threads lost
+// their processors.
+constexpr int kStallRatio = 3;
+constexpr std::chrono::microseconds kStallSlack{200};
+// Pauses between two looks at the clock.
+constexpr int kPausesPerLook = 64;
 
 inline void pause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -28,6 +50,22 @@ inline void pause() {
 #else
     std::this_thread::yield();
 #endif
+}
+
+// Spins until ready() holds or the spin is over; true when ready() holds.
+template <class Ready>
+bool spinUntil(Ready ready) {
+    auto last = std::chrono::steady_clock::now();
+    const auto end = last + kSpin;
+    for (;;) {
+        for (int i = 0; i < kPausesPerLook; ++i) {
+            if (ready()) return true;
+            pause();
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= end || now - last > kPreempted) return ready();
+        last = now;
+    }
 }
 
 // The job word: generation (upper 32 bits) and the job's block count.
@@ -40,20 +78,45 @@ inline int wordBlocks(uint64_t w) { return static_cast<int>(w & 0xffffffffu); }
 // working on the nodes already in its caches from one pass to the next.
 inline int firstBlockOf(int t, int n, int blocks) { return static_cast<int>(int64_t{blocks} * t / n); }
 
+// A place where one thread sleeps until another wakes it.
+struct alignas(64) SleepSlot {
+    std::mutex lock;
+    std::condition_variable wake;
+    std::atomic<bool> asleep{false};  // set and cleared under the lock
+
+    // Sleeps until woken() holds; woken() is read under the lock.
+    template <class Woken>
+    void sleepUntil(Woken woken) {
+        std::unique_lock<std::mutex> hold(lock);
+        asleep.store(true);
+        wake.wait(hold, woken);
+        asleep.store(false);
+    }
+    // Wakes the sleeper, if any, after the caller made its condition true.
+    void wakeUp() {
+        if (!asleep.load()) return;
+        { std::lock_guard<std::mutex> hold(lock); }
+        wake.notify_one();
+    }
+};
+
 struct Pool {
-    explicit Pool(int workers) : participants(workers + 1), shares(new Share[static_cast<size_t>(workers) + 1]) {
+    explicit Pool(int workers)
+        : participants(workers + 1), shares(new Share[static_cast<size_t>(workers) + 1]),
+          slots(new SleepSlot[static_cast<size_t>(workers) + 1]), limit(workers + 1) {
         threads.reserve(static_cast<size_t>(workers));
         for (int w = 1; w <= workers; ++w) threads.emplace_back(&Pool::work, this, w);
     }
 
     void work(int index);
-    void run(int blocks, BlockFunction function, void* context);
+    void run(int threads, int blocks, BlockFunction function, void* context);
     // Thread t runs the blocks it owns, then takes those that the others
     // have not started (a thread held up elsewhere holds up no job).
-    void runShare(int t, uint64_t word);
+    // Returns the blocks that thread t ran.
+    int runShare(int t, uint64_t word, int engaged);
     // Claims the next block of thread owner's share of job `generation`; -1
     // when none is left.
-    int claim(int owner, uint32_t generation, int blocks);
+    int claim(int owner, int engaged, uint32_t generation, int blocks);
     void stopThreads();
 
     // A thread's share of the current job: generation (upper 32 bits) and
@@ -66,20 +129,24 @@ struct Pool {
 
     const int participants;  // the caller (0) and the workers (1..)
     std::unique_ptr<Share[]> shares;
+    // Slot 0 is the caller's, waiting for the last block; slot w is worker
+    // w's, waiting for a job.
+    std::unique_ptr<SleepSlot[]> slots;
 
-    // The job word, function and context, read by every thread, on one cache
-    // line; the count of blocks run on another.
+    // The job word, the threads it engages (0..engaged-1), its function and
+    // context, read by every thread, on one cache line; the count of blocks
+    // run on another.
     alignas(64) std::atomic<uint64_t> job{0};
+    std::atomic<int> engaged{0};
     std::atomic<BlockFunction> function{nullptr};
     std::atomic<void*> context{nullptr};
     alignas(64) std::atomic<int> done{0};  // blocks of the current job that have run
 
     alignas(64) std::atomic<bool> stop{false};
-    std::mutex sleepLock;
-    std::condition_variable wake;
-    int sleepers = 0;
+    std::atomic<bool> stallNoted{false};  // a block of the current job waited long
 
     std::mutex runLock;  // one job at a time
+    ZThreadLimit limit;  // held with runLock
     std::vector<std::thread> threads;
 };
 
@@ -104,8 +171,8 @@ bool poolRunning() { return g_pool.load(std::memory_order_acquire) != nullptr; }
 
 namespace {
 
-int Pool::claim(int owner, uint32_t generation, int blocks) {
-    const uint64_t end = static_cast<uint64_t>(firstBlockOf(owner + 1, participants, blocks));
+int Pool::claim(int owner, int engagedThreads, uint32_t generation, int blocks) {
+    const uint64_t end = static_cast<uint64_t>(firstBlockOf(owner + 1, engagedThreads, blocks));
     std::atomic<uint64_t>& next = shares[owner].next;
     uint64_t w = next.load(std::memory_order_acquire);
     while (wordGeneration(w) == generation && (w & 0xffffffffu) < end) {
@@ -115,7 +182,7 @@ int Pool::claim(int owner, uint32_t generation, int blocks) {
     return -1;
 }
 
-void Pool::runShare(int t, uint64_t word) {
+int Pool::runShare(int t, uint64_t word, int engagedThreads) {
     const uint32_t generation = wordGeneration(word);
     const int blocks = wordBlocks(word);
     // Valid once a claim succeeds: the caller rewrites them only after every
@@ -124,65 +191,84 @@ void Pool::runShare(int t, uint64_t word) {
     void* const c = context.load(std::memory_order_relaxed);
     const bool outer = t_inJob;
     t_inJob = true;
-    for (int i = 0; i < participants; ++i) {
-        const int owner = (t + i) % participants;
+    int total = 0;
+    for (int i = 0; i < engagedThreads; ++i) {
+        const int owner = (t + i) % engagedThreads;
         int ran = 0;
-        for (int b = claim(owner, generation, blocks); b >= 0; b = claim(owner, generation, blocks)) {
+        for (int b = claim(owner, engagedThreads, generation, blocks); b >= 0;
+             b = claim(owner, engagedThreads, generation, blocks)) {
             f(c, b);
             ++ran;
         }
-        if (ran > 0) done.fetch_add(ran, std::memory_order_release);
+        // The thread that runs the last block wakes the caller if it sleeps.
+        if (ran > 0 && done.fetch_add(ran) + ran == blocks) slots[0].wakeUp();
+        total += ran;
     }
     t_inJob = outer;
+    return total;
 }
 
 void Pool::work(int index) {
     uint32_t seen = 0;
+    auto ready = [&] {
+        return wordGeneration(job.load()) != seen || stop.load(std::memory_order_relaxed);
+    };
     for (;;) {
-        const auto start = std::chrono::steady_clock::now();
-        uint64_t word = job.load(std::memory_order_acquire);
-        for (int spins = 0; wordGeneration(word) == seen; ++spins) {
-            if (stop.load(std::memory_order_relaxed)) return;
-            pause();
-            if ((spins & 255) == 255 && std::chrono::steady_clock::now() - start > kSpin) {
-                std::unique_lock<std::mutex> lock(sleepLock);
-                ++sleepers;
-                wake.wait(lock, [&] {
-                    return wordGeneration(job.load(std::memory_order_acquire)) != seen ||
-                           stop.load(std::memory_order_relaxed);
-                });
-                --sleepers;
-            }
-            word = job.load(std::memory_order_acquire);
-        }
+        if (!spinUntil(ready)) slots[index].sleepUntil(ready);
         if (stop.load(std::memory_order_relaxed)) return;
+        const uint64_t word = job.load(std::memory_order_acquire);
         seen = wordGeneration(word);
-        runShare(index, word);
+        // A job that does not engage this thread has no block for it.
+        const int n = engaged.load(std::memory_order_relaxed);
+        if (index < n) runShare(index, word, n);
     }
 }
 
-void Pool::run(int count, BlockFunction f, void* c) {
+void runInline(int blocks, BlockFunction function, void* context);
+
+void Pool::run(int threads, int count, BlockFunction f, void* c) {
+    // One thread per block at most, and no more than asked and the limit.
+    int n = count < participants ? count : participants;
+    if (n > threads) n = threads;
+    if (n > limit.threads()) n = limit.threads();
+    if (n <= 1) {
+        runInline(count, f, c);
+        limit.jobEnded(1, false);
+        return;
+    }
     function.store(f, std::memory_order_relaxed);
     context.store(c, std::memory_order_relaxed);
+    engaged.store(n, std::memory_order_relaxed);
     done.store(0, std::memory_order_relaxed);
     const uint32_t generation = wordGeneration(job.load(std::memory_order_relaxed)) + 1u;
-    for (int t = 0; t < participants; ++t)
-        shares[t].next.store(jobWord(generation, static_cast<uint64_t>(firstBlockOf(t, participants, count))),
+    for (int t = 0; t < n; ++t)
+        shares[t].next.store(jobWord(generation, static_cast<uint64_t>(firstBlockOf(t, n, count))),
                              std::memory_order_relaxed);
     const uint64_t word = jobWord(generation, static_cast<uint64_t>(count));
-    job.store(word, std::memory_order_release);
-    {
-        std::lock_guard<std::mutex> lock(sleepLock);
-        if (sleepers > 0) wake.notify_all();
+    job.store(word);
+    for (int w = 1; w < n; ++w) slots[w].wakeUp();
+    const auto start = std::chrono::steady_clock::now();
+    const int ran = runShare(0, word, n);
+    const auto idle = std::chrono::steady_clock::now();
+    auto finished = [&] { return done.load() >= count; };
+    if (!spinUntil(finished)) slots[0].sleepUntil(finished);
+    bool stalled = stallNoted.exchange(false);
+    // A caller that ran no block has no pace to judge by.
+    if (ran > 0) {
+        const auto paced = (idle - start) / ran * ((count + n - 1) / n);
+        stalled = stalled || std::chrono::steady_clock::now() - start > kStallRatio * paced + kStallSlack;
     }
-    runShare(0, word);
-    while (done.load(std::memory_order_acquire) < count) pause();
+    limit.jobEnded(n, stalled);
 }
 
 void Pool::stopThreads() {
-    stop.store(true, std::memory_order_relaxed);
-    std::lock_guard<std::mutex> lock(sleepLock);
-    wake.notify_all();
+    stop.store(true);
+    for (int w = 1; w < participants; ++w) {
+        // Under the lock: a thread between its look at stop and its sleep
+        // cannot miss the wake.
+        { std::lock_guard<std::mutex> hold(slots[w].lock); }
+        slots[w].wake.notify_one();
+    }
 }
 
 // Ends the pool's threads, waiting for them; the caller holds no lock.
@@ -227,6 +313,10 @@ int workerThreads() {
 }
 
 void runBlocks(int blocks, BlockFunction function, void* context) {
+    runBlocksOn(kMaxThreads, blocks, function, context);
+}
+
+void runBlocksOn(int threads, int blocks, BlockFunction function, void* context) {
     if (blocks <= 0) return;
     // One block is no job: a pass inside it may still use the pool.
     if (blocks == 1) {
@@ -234,12 +324,17 @@ void runBlocks(int blocks, BlockFunction function, void* context) {
         return;
     }
     Pool* pool = !t_inJob ? currentPool() : nullptr;
-    if (pool == nullptr || !pool->runLock.try_lock()) {
+    if (pool == nullptr || threads <= 1 || !pool->runLock.try_lock()) {
         runInline(blocks, function, context);
         return;
     }
-    pool->run(blocks, function, context);
+    pool->run(threads, blocks, function, context);
     pool->runLock.unlock();
+}
+
+void noteStall() {
+    Pool* pool = g_pool.load(std::memory_order_acquire);
+    if (pool != nullptr) pool->stallNoted.store(true, std::memory_order_relaxed);
 }
 
 void addPoolUser() {

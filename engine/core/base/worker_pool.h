@@ -29,6 +29,9 @@ using BlockFunction = void (*)(void* context, int block);
 /// have run.
 void runBlocks(int blocks, BlockFunction function, void* context);
 
+/// As runBlocks, on at most `threads` threads (the caller's among them).
+void runBlocksOn(int threads, int blocks, BlockFunction function, void* context);
+
 /// Runs f(block) for blocks 0..blocks-1, as runBlocks.
 template <class F>
 void runBlocks(int blocks, F&& f) {
@@ -37,6 +40,20 @@ void runBlocks(int blocks, F&& f) {
         blocks, [](void* context, int block) { (*static_cast<Fn*>(context))(block); },
         static_cast<void*>(&f));
 }
+
+/// Runs f(block) for blocks 0..blocks-1 on at most `threads` threads.
+template <class F>
+void runBlocksOn(int threads, int blocks, F&& f) {
+    using Fn = typename std::remove_reference<F>::type;
+    runBlocksOn(
+        threads, blocks, [](void* context, int block) { (*static_cast<Fn*>(context))(block); },
+        static_cast<void*>(&f));
+}
+
+/// Called from a block that waited long for another thread's block: that
+/// thread lost its processor, and the job counts as stalled
+/// (base/thread_limit.h).
+void noteStall();
 
 /// Threads that a job may use (the setting, read on the first call).
 int workerThreads();

@@ -2,6 +2,7 @@
 // link tables.
 #include "solver/astate.h"
 
+#include <cstdlib>
 #include <initializer_list>
 
 #include "base/diagnostics.h"
@@ -64,6 +65,7 @@ ZAState::~ZAState() {
 }
 
 void ZAState::clearLinks() {
+    passReach = 0;
     if (cellFill == nullptr) return;
     for (int e = 0; e <= npts; ++e) {
         for (int t = 0; t < 8; ++t) cellCorner[t][e] = 0;
@@ -109,6 +111,19 @@ void ZAState::buildLinks() {
         links[linkSlot(5, e)] = km[e];
         links[linkSlot(6, e)] = nbKp[e];
     }
+    // Two link steps (a cell's edge across from the node) or a cell corner.
+    int linkReach = 0, cornerReach = 0;
+    for (int e = 1; e <= npts; ++e) {
+        for (int l = 1; l < 7; ++l) {
+            const int m = links[linkSlot(l, e)];
+            if (m != 0 && std::abs(m - e) > linkReach) linkReach = std::abs(m - e);
+        }
+        for (int t = 1; t < 8; ++t) {
+            const int m = cellCorner[t][e];
+            if (m != 0 && std::abs(m - e) > cornerReach) cornerReach = std::abs(m - e);
+        }
+    }
+    passReach = 2 * linkReach > cornerReach ? 2 * linkReach : cornerReach;
     for (int e = 1; e <= npts; ++e) {
         const int ni = plusCellsI[e], nj = plusCellsJ[e], nk = plusCellsK[e];
         invCellCount[e].x = ni != 0 ? 1.0f / static_cast<float>(ni) : 0.0f;

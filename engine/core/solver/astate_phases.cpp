@@ -21,9 +21,11 @@ namespace {
 // Nodes per block of the blocked passes: a block's arrays stay in cache from
 // one step to the next, and its independent nodes overlap in the processor.
 constexpr int kBlock = 32;
-// Fewest nodes in a block of a parallel pass: below it a pass costs less than
-// handing it to another thread.
-constexpr int kMinParallelNodes = 512;
+// Fewest nodes for each thread of a parallel pass: with fewer a pass costs
+// less than handing it to another thread.
+constexpr int kMinThreadNodes = 1024;
+// Blocks for each thread: a thread held up leaves its later blocks to others.
+constexpr int kBlocksPerThread = 4;
 
 inline int blockEnd(int first, int last) { return first + kBlock - 1 < last ? first + kBlock - 1 : last; }
 
@@ -32,18 +34,19 @@ inline int blockEnd(int first, int last) { return first + kBlock - 1 < last ? fi
 ZNodeBlocks ZNodeBlocks::split(int n) {
     ZNodeBlocks b;
     b.nodes = n > 0 ? n : 0;
-    const int threads = zl::workerThreads();
-    if (threads <= 1 || b.nodes < 2 * kMinParallelNodes) {
+    const int useful = b.nodes / kMinThreadNodes;
+    const int setting = zl::workerThreads();
+    b.threads = setting < useful ? setting : useful;
+    if (b.threads <= 1) {
+        b.threads = 1;
         b.size = b.nodes;
         b.count = b.nodes > 0 ? 1 : 0;
         return b;
     }
-    // About four blocks per thread, for balance; whole 32-node blocks.
-    int size = (b.nodes + 4 * threads - 1) / (4 * threads);
-    if (size < kMinParallelNodes) size = kMinParallelNodes;
-    size = (size + kBlock - 1) / kBlock * kBlock;
-    b.size = size;
-    b.count = (b.nodes + size - 1) / size;
+    // Whole 32-node blocks.
+    const int blocks = kBlocksPerThread * b.threads;
+    b.size = ((b.nodes + blocks - 1) / blocks + kBlock - 1) / kBlock * kBlock;
+    b.count = (b.nodes + b.size - 1) / b.size;
     return b;
 }
 
@@ -90,21 +93,28 @@ void ZAState::keepFrameStart(int first, int last) {
 }
 
 void ZAState::computeForces(const ZNodeBlocks& blocks, float invDt, bool frameStart, float dt2) {
-    blocks.run([&](int first, int last) {
-        if (frameStart) keepFrameStart(first, last);
-        computeEdgeStrains(first, last);
-    });
-    // A node's stresses need only its own cell strain: the two passes run
-    // block by block, the strains still in cache when the stresses read them.
-    blocks.run([&](int first, int last) {
-        for (int b = first; b <= last; b = blockEnd(b, last) + 1) {
-            computeCellStrains(b, blockEnd(b, last));
-            computeStresses(b, blockEnd(b, last), invDt);
+    // One job: the cell strains read the edge strains two link steps away,
+    // the accelerations the forces of the cell corners (passReach).
+    blocks.runPasses(3, passReach, [&](int pass, int first, int last) {
+        switch (pass) {
+            case 0:
+                if (frameStart) keepFrameStart(first, last);
+                computeEdgeStrains(first, last);
+                break;
+            case 1:
+                // A node's stresses need only its own cell strain: the two
+                // run 32 nodes at a time, the strains still in cache when the
+                // stresses read them.
+                for (int b = first; b <= last; b = blockEnd(b, last) + 1) {
+                    computeCellStrains(b, blockEnd(b, last));
+                    computeStresses(b, blockEnd(b, last), invDt);
+                }
+                break;
+            default:
+                computeAccelerations(first, last);
+                stepFromAccelerations(first, last, dt2);
+                break;
         }
-    });
-    blocks.run([&](int first, int last) {
-        computeAccelerations(first, last);
-        stepFromAccelerations(first, last, dt2);
     });
 }
 
@@ -242,19 +252,30 @@ void ZAState::stepIntegrate() {
 
     const ZNodeBlocks blocks = ZNodeBlocks::split(npts);
     const float invDt = step.time.invDt;
-    blocks.run([&](int first, int last) { commitStep(first, last, invDt); });
-    // Link deviations, rotation vectors, turned rest offsets, node frames and
-    // new link strains: each reads only its own node's rest offsets and frame
-    // (and the committed positions), so they run block by block. The edge and
-    // cell frames need the node frames of the neighbours and come after.
-    blocks.run([&](int first, int last) {
-        for (int b = first; b <= last; b = blockEnd(b, last) + 1)
-            turnAndMeasureBlock(b, blockEnd(b, last), step.invH);
+    // One job: the link measures read the committed positions of the link
+    // nodes, the edge frames the node frames of the neighbours, the cell
+    // frames the edge frames two link steps away (passReach).
+    blocks.runPasses(nbIm != nullptr ? 4 : 2, passReach, [&](int pass, int first, int last) {
+        switch (pass) {
+            case 0:
+                commitStep(first, last, invDt);
+                break;
+            case 1:
+                // Link deviations, rotation vectors, turned rest offsets, node
+                // frames and new link strains: each reads only its own node's
+                // rest offsets and frame (and the committed positions), so
+                // they run 32 nodes at a time.
+                for (int b = first; b <= last; b = blockEnd(b, last) + 1)
+                    turnAndMeasureBlock(b, blockEnd(b, last), step.invH);
+                break;
+            case 2:
+                zl::kernels::edgeFrames(*this, first, last);
+                break;
+            default:
+                zl::kernels::cellFrames(*this, first, last);
+                break;
+        }
     });
-    if (nbIm != nullptr) {
-        blocks.run([&](int first, int last) { zl::kernels::edgeFrames(*this, first, last); });
-        blocks.run([&](int first, int last) { zl::kernels::cellFrames(*this, first, last); });
-    }
 
     clock->inSubFrame = 0;
 }

@@ -1,16 +1,20 @@
 // node_blocks.h - the split of a solver's nodes 1..n into the blocks of a
 // parallel pass. Each block is a run of consecutive nodes whose results it
 // alone writes; with one worker thread the whole range is one block, so the
-// passes run exactly as a plain loop over the nodes.
+// passes run exactly as a plain loop over the nodes. A gel gets no more
+// threads than it has nodes to keep them busy between two handovers, and
+// about four blocks for each of them, for balance.
 #ifndef ZELLOID_NODE_BLOCKS_H
 #define ZELLOID_NODE_BLOCKS_H
 
 #include "base/worker_pool.h"
+#include "solver/pass_flow.h"
 
 struct ZNodeBlocks {
     int nodes = 0;  ///< n
     int size = 0;   ///< nodes per block (the last may have fewer)
     int count = 0;  ///< blocks
+    int threads = 1;  ///< threads that run the blocks, at most
 
     /// The split of nodes 1..n for the pool's thread count.
     static ZNodeBlocks split(int n);
@@ -22,12 +26,36 @@ struct ZNodeBlocks {
             pass(1, nodes);
             return;
         }
-        zl::runBlocks(count, [&](int block) {
+        zl::runBlocksOn(threads, count, [&](int block) {
             const int first = 1 + block * size;
-            const int last = first + size - 1 < nodes ? first + size - 1 : nodes;
-            pass(first, last);
+            pass(first, lastOf(first));
         });
     }
+
+    /// Runs pass(p, first, last) for passes p = 0..passes-1 over every block,
+    /// in one job (solver/pass_flow.h): pass p of a block once pass p-1 is
+    /// done on the blocks of every node within `reach` of the block's nodes.
+    template <class Pass>
+    void runPasses(int passes, int reach, Pass&& pass) const {
+        if (count == 1) {
+            for (int p = 0; p < passes; ++p) pass(p, 1, nodes);
+            return;
+        }
+        if (passes > ZPassFlow::kMaxPasses || count > ZPassFlow::kMaxBlocks) {
+            for (int p = 0; p < passes; ++p) run([&](int first, int last) { pass(p, first, last); });
+            return;
+        }
+        ZPassFlow flow(passes, count, (reach + size - 1) / size);
+        auto block = [&](int p, int b) {
+            const int first = 1 + b * size;
+            pass(p, first, lastOf(first));
+        };
+        const int lanes = threads < count ? threads : count;
+        zl::runBlocksOn(threads, lanes, [&](int lane) { flow.lane(lane, lanes, block); });
+    }
+
+private:
+    int lastOf(int first) const { return first + size - 1 < nodes ? first + size - 1 : nodes; }
 };
 
 #endif  // ZELLOID_NODE_BLOCKS_H

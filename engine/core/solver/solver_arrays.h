@@ -25,6 +25,10 @@ struct ZLatticeLinkArrays {
     int* topWord16 = nullptr;            ///< topology words 16..18, carried between stored states
     int* topWord17 = nullptr;
     int* topWord18 = nullptr;
+    /// The farthest node (in node numbers) that a sub-frame pass of a node
+    /// reads of another pass's results: two link steps or a cell corner
+    /// (ZAState::buildLinks); the fused passes wait for the blocks within it.
+    int passReach = 0;
 
     /// Allocates every array zeroed: nodes entries per node, perLink per link.
     void allocate(int nodes, int perLink);

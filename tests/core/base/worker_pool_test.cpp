@@ -1,10 +1,14 @@
 // worker_pool_test.cpp - the worker pool: every block of a job runs exactly
-// once whatever the thread count, jobs inside a block run inline, two host
-// threads may run jobs at once, the setting's text, and the pool's threads
-// exist only while it has users.
+// once whatever the thread count, also after the threads fell asleep and when
+// one block outlasts every spin; a job engages no more threads than it has
+// blocks or asks for; jobs inside a block run inline, two host threads may
+// run jobs at once, the setting's text, and the pool's threads exist only
+// while it has users.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
@@ -50,6 +54,52 @@ TEST_P(WorkerPool, AtMostTheSettingsThreadsRunAJob) {
     EXPECT_LE(seen.size(), static_cast<size_t>(GetParam()));
     if (GetParam() == 1) {
         EXPECT_EQ(seen.count(std::this_thread::get_id()), 1u);
+    }
+}
+
+// The threads that ran a job of `blocks` blocks, each long enough for every
+// engaged thread to join.
+std::set<std::thread::id> threadsOfJob(int threads, int blocks) {
+    std::mutex lock;
+    std::set<std::thread::id> seen;
+    zl::runBlocksOn(threads, blocks, [&](int) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::lock_guard<std::mutex> hold(lock);
+        seen.insert(std::this_thread::get_id());
+    });
+    return seen;
+}
+
+TEST_P(WorkerPool, AJobEngagesAtMostOneThreadPerBlockAndTheThreadsAsked) {
+    const int setting = GetParam();
+    const struct {
+        int threads, blocks;
+    } cases[] = {{64, 2}, {64, 3}, {2, 40}, {3, 40}, {1, 40}, {64, 40}};
+    for (const auto& c : cases) {
+        const std::set<std::thread::id> seen = threadsOfJob(c.threads, c.blocks);
+        int most = setting < c.threads ? setting : c.threads;
+        if (most > c.blocks) most = c.blocks;
+        EXPECT_GE(seen.size(), 1u) << c.threads << " threads, " << c.blocks << " blocks";
+        EXPECT_LE(seen.size(), static_cast<size_t>(most)) << c.threads << " threads, " << c.blocks << " blocks";
+        if (most == 1) {
+            EXPECT_EQ(seen.count(std::this_thread::get_id()), 1u) << "one thread is the caller's";
+        }
+    }
+}
+
+TEST_P(WorkerPool, JobsRunWholeAfterTheThreadsSleptAndPastEverySpin) {
+    constexpr int kBlocks = 24;
+    for (int round = 0; round < 6; ++round) {
+        std::vector<std::atomic<int>> runs(kBlocks);
+        for (auto& r : runs) r.store(0);
+        // Odd rounds: one block holds its thread far beyond the spin, so the
+        // caller sleeps until it ends; even rounds start on sleeping threads.
+        zl::runBlocks(kBlocks, [&](int b) {
+            if (round % 2 == 1 && b == kBlocks - 1) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            runs[static_cast<size_t>(b)].fetch_add(1);
+        });
+        for (int b = 0; b < kBlocks; ++b) ASSERT_EQ(runs[static_cast<size_t>(b)].load(), 1) << "round " << round << ", block " << b;
+        if (round % 2 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }
 

@@ -1,8 +1,9 @@
 // astate_test.cpp - the solver's corner and link tables, its zero
-// sentinels, the rest metrics and the batched inversion.
+// sentinels, the pass reach, the rest metrics and the batched inversion.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -64,6 +65,48 @@ TEST(AStateLinks, FlatLatticeHasNoKCornersOrLinks) {
     const int c = latticeNode(5, 5, 3, 3, 1);
     EXPECT_EQ(s->cellCorner[6][c], c - 6);
     EXPECT_FLOAT_EQ(s->invCellCount[c].z, 0.25f);
+}
+
+// Every node that a pass reads of another pass's results, as far as the
+// stencils go: the link nodes, the two-step neighbours of the cell strains
+// and cell frames, and the cell corners of the accelerations.
+int farthestStencilNode(const ZAState& s) {
+    int far = 0;
+    auto see = [&](int e, int m) {
+        if (m != 0 && std::abs(m - e) > far) far = std::abs(m - e);
+    };
+    const int* plus[3] = {s.nbIp, s.nbJp, s.nbKp};
+    for (int e = 1; e <= s.npts; ++e) {
+        for (int l = 1; l < 7; ++l) see(e, s.links[s.linkSlot(l, e)]);
+        for (int t = 1; t < 8; ++t) see(e, s.cellCorner[t][e]);
+        for (int a = 0; a < 3; ++a)
+            for (int b = 0; b < 3; ++b)
+                if (plus[a][e] != 0) see(e, plus[b][plus[a][e]]);
+    }
+    return far;
+}
+
+TEST(AStateLinks, PassReachCoversEveryStencilNode) {
+    const struct {
+        const char* name;
+        int ni, nj, nk;
+        bool holes;
+        int reach;  // two k steps, or the corner (-1, -1, -1) when farther
+    } cases[] = {
+        {"cube", 5, 4, 3, false, 2 * 5 * 4},
+        {"sheet", 7, 6, 1, false, 2 * 7},
+        {"one row of cells", 9, 2, 2, false, 2 * 9 * 2},
+        {"holes", 17, 15, 14, true, 0},
+    };
+    for (const auto& c : cases) {
+        SolverGel g(c.ni, c.nj, c.nk, 1.0f, nullptr, 0, c.holes ? HoledCells() : nullptr);
+        ASSERT_NE(g.solver, nullptr) << c.name;
+        const ZAState& s = *g.solver;
+        EXPECT_GE(s.passReach, farthestStencilNode(s)) << c.name;
+        if (c.reach > 0) {
+            EXPECT_EQ(s.passReach, c.reach) << c.name;
+        }
+    }
 }
 
 TEST(AStateLinks, PerLinkTilesGiveEveryLinkItsOwnAlignedSlot) {

@@ -86,6 +86,41 @@ TEST(SolverThreads, EveryThreadCountGivesTheSameBits) {
     }
 }
 
+// Node counts about the thresholds of the split: one thread below 2048
+// nodes, then one thread more for each 1024 nodes, and blocks of whole
+// 32-node runs (the last one shorter) in between.
+TEST(SolverThreads, ThreadCountsOneToEightGiveTheSameBitsAboutTheSplitThresholds) {
+    ThreadsGuard guard;
+    const struct {
+        Case c;
+        int mostThreads;  // the split's threads when the setting allows all
+    } cases[] = {
+        {{"2047 nodes", false, 23, 89, 1}, 1},  {{"2048 nodes", false, 32, 64, 1}, 2},
+        {{"2049 nodes", false, 3, 683, 1}, 2},  {{"3071 nodes", false, 37, 83, 1}, 2},
+        {{"3072 nodes", false, 48, 64, 1}, 3},  {{"2197 nodes, cube", false, 13, 13, 13}, 2},
+        {{"8193 nodes", false, 3, 2731, 1}, 8}, {{"holes", true, 17, 15, 14}, 0},
+    };
+    for (const auto& k : cases) {
+        int blocks = 0;
+        const std::vector<uint32_t> one = runAndCollect(1, k.c, &blocks);
+        ASSERT_FALSE(one.empty()) << k.c.name;
+        for (int threads = 2; threads <= 8; ++threads) {
+            zl::setWorkerThreadsForTesting(threads);
+            SolverGel g(k.c.ni, k.c.nj, k.c.nk, 1.0f, nullptr, 0, k.c.holes ? HoledCells() : nullptr);
+            ASSERT_NE(g.solver, nullptr) << k.c.name;
+            const ZNodeBlocks split = ZNodeBlocks::split(g.n());
+            if (k.mostThreads > 0) {
+                const int want = threads < k.mostThreads ? threads : k.mostThreads;
+                EXPECT_EQ(split.threads, want) << k.c.name << ", " << threads << " threads";
+            }
+            EXPECT_EQ(split.count == 1, split.threads == 1) << k.c.name;
+            EXPECT_EQ(split.size % 32 == 0 || split.count == 1, true) << k.c.name;
+            EXPECT_GE(split.count, split.threads) << k.c.name;
+            EXPECT_TRUE(runAndCollect(threads, k.c, &blocks) == one) << k.c.name << ", " << threads << " threads";
+        }
+    }
+}
+
 // Two gels share nothing: two host threads may step them at once, each
 // using the pool when it is free, with the bits of stepping them one by one.
 TEST(SolverThreads, TwoHostThreadsStepTwoGelsWithTheSameBits) {

@@ -175,7 +175,7 @@ int ZAState::nearestFaceForVertex(int b, const ZVECTOR* P, const ZVECTOR* Pp, co
         ZFACE4 face = faceList[fc];
         const int a = face.node[0], bb = face.node[1], c = face.node[2], d = face.node[3];
         if (a < 1 || a > npts || (collisionMask[a] & bit) == 0) continue;
-        ZVECTOR centre;
+        ZVECTOR centre{0.0f, 0.0f, 0.0f};
         faceCentre(&face, &centre);
         const ZVECTOR toCentre = sub(*P, centre);
         if (!(dot(toCentre, toCentre) < h * h)) continue;

@@ -11,5 +11,6 @@ void ZAState::updateDeformation() {
     for (int e = 1; e <= n; ++e) zl::kernels::nodeFrameAt(*this, e, s);
     // The determinants are not needed.
     ZInvertMatrices(n, nodeFrame, nodeFrameInv, nullptr);
-    zl::kernels::edgeAndCellFrames(*this);
+    computeEdgeFrames(1, n);
+    computeCellFrames(1, n);
 }

@@ -24,6 +24,7 @@
 
 #include "solver/astate.h"
 #include "solver/astate_simd.h"
+#include "solver/node_tiles.h"
 
 #ifndef ZL_LANES_FN
 #define ZL_LANES_FN inline
@@ -59,7 +60,20 @@ struct Lanes1 {
     /// Link nodes in a row of consecutive node numbers.
     static bool consecutive(const int*) { return true; }
     static V gather(const float* base, const int* idx) { return base[*idx]; }
-    static V loadRun(const ZAState& s, const float* a, int k, int m) { return a[s.linkSlot(k, m)]; }
+    template <int Rows>
+    static V loadRun(const float* a, int k, int m) { return a[tileSlot<Rows>(k, m)]; }
+    /// A row of node numbers (see NodeRow in astate_tiled_kernels.h): one
+    /// lane is always a run.
+    struct Row {
+        const int* idx;
+        int base;
+        bool run;
+        M none;
+    };
+    static Row nodeRow(const int* idx) { return Row{idx, *idx, true, *idx == 0}; }
+    /// Row k of an array of tiles at the row's node (node 0 reads its zero entry).
+    template <int Rows>
+    static V atRow(const float* a, int k, const Row& r) { return a[tileSlot<Rows>(k, r.base)]; }
     static void loadMat(const ZMATRIX* m, V out[9]) {
         for (int j = 0; j < 9; ++j) out[j] = m->m[j];
     }
@@ -106,11 +120,43 @@ struct Lanes4 {
     static V gather(const float* base, const int* idx) {
         return V{base[idx[0]], base[idx[1]], base[idx[2]], base[idx[3]]};
     }
-    /// Link k of the four consecutive nodes from m of a per-link array.
-    static V loadRun(const ZAState& s, const float* a, int k, int m) {
-        const int slot = s.linkSlot(k, m);
-        if ((m + ZAState::kLinkTile - 1) % ZAState::kLinkTile <= ZAState::kLinkTile - 4) return load(a + slot);
-        return V{a[slot], a[s.linkSlot(k, m + 1)], a[s.linkSlot(k, m + 2)], a[s.linkSlot(k, m + 3)]};
+    /// Row k of the four consecutive nodes from m of an array of tiles.
+    template <int Rows>
+    static V loadRun(const float* a, int k, int m) {
+        const int slot = tileSlot<Rows>(k, m);
+        if ((m + kTileNodes - 1) % kTileNodes <= kTileNodes - 4) return load(a + slot);
+        return V{a[slot], a[tileSlot<Rows>(k, m + 1)], a[tileSlot<Rows>(k, m + 2)], a[tileSlot<Rows>(k, m + 3)]};
+    }
+    struct Row {
+        const int* idx;
+        int base;
+        bool run;
+        M none;
+        bool plain;  ///< a run inside one tile: one load
+        int tile, at;
+    };
+    static Row nodeRow(const int* idx) {
+        Row r;
+        r.idx = idx;
+        const I v = loadi(idx), cand = v - I{0, 1, 2, 3};
+        r.none = v == I{0, 0, 0, 0};
+        const int present = ~_mm_movemask_ps(reinterpret_cast<__m128>(r.none)) & 15;
+        r.base = present != 0 ? cand[__builtin_ctz(present)] : 0;
+        const M ok = r.none | (cand == I{r.base, r.base, r.base, r.base});
+        r.run = _mm_movemask_ps(reinterpret_cast<__m128>(ok)) == 15;
+        r.tile = (r.base + kTileNodes - 1) >> 3;
+        r.at = (r.base + kTileNodes - 1) & (kTileNodes - 1);
+        r.plain = r.run && r.at <= kTileNodes - 4;
+        return r;
+    }
+    template <int Rows>
+    static V atRow(const float* a, int k, const Row& r) {
+        if (r.plain) {
+            const V v = load(a + r.tile * (Rows * kTileNodes) + k * kTileNodes + r.at);
+            return reinterpret_cast<V>(~r.none & reinterpret_cast<I>(v));
+        }
+        return V{a[tileSlot<Rows>(k, r.idx[0])], a[tileSlot<Rows>(k, r.idx[1])], a[tileSlot<Rows>(k, r.idx[2])],
+                 a[tileSlot<Rows>(k, r.idx[3])]};
     }
     static void loadMat(const ZMATRIX* m, V out[9]) { simd::loadMatrices(m, out); }
     static void storeMat(ZMATRIX* m, const V in[9]) { simd::storeMatrices(in, m); }
@@ -129,7 +175,7 @@ struct Lanes4 {
 /// per-link arrays.
 template <class L>
 ZL_LANES_FN bool groupStart(int e) {
-    return (e + ZAState::kLinkTile - 1) % L::W == 0;
+    return (e + kTileNodes - 1) % L::W == 0;
 }
 
 /// sin and cos of every lane of h: the engine's own correctly rounded float
@@ -307,7 +353,7 @@ ZL_LANES_FN void turnAndMeasureGroup(ZAState& s, int e, float invH, bool frames)
 /// of `links`), node 0 reading its zero entry.
 template <class L>
 ZL_LANES_FN typename L::V atLinkNodes(const ZAState& s, const float* a, int k, const int* row) {
-    if (L::consecutive(row)) return L::loadRun(s, a, k, row[0]);
+    if (L::consecutive(row)) return L::template loadRun<kLinkRows>(a, k, row[0]);
     float v[L::W];
     for (int l = 0; l < L::W; ++l) v[l] = a[s.linkSlot(k, row[l])];
     return L::fromLanes(v);
@@ -332,8 +378,10 @@ ZL_LANES_FN void edgeStrainGroup(ZAState& s, int e) {
             Gp[3 * c + a] = half * (L::load(Pc[c] + sl) - atLinkNodes<L>(s, Pc[c], minus, row));
         }
     }
-    L::storeMat(s.edgeStrain + e, G);
-    L::storeMat(s.prevEdgeStrain + e, Gp);
+    for (int j = 0; j < 9; ++j) {
+        L::store(s.edgeStrain + s.matrixSlot(j, e), G[j]);
+        L::store(s.prevEdgeStrain + s.matrixSlot(j, e), Gp[j]);
+    }
 }
 
 /// The link-row passes over nodes first..last, four nodes at a time (one in

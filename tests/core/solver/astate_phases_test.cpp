@@ -314,8 +314,8 @@ TEST(AStatePhases, FlatGelKeepsStressRowTwoZeroAndTurnsItsNormal) {
     g.subFrames(1);
     for (int e = 1; e <= g.n(); ++e)
         for (int k = 6; k < 9; ++k) {
-            EXPECT_EQ(s->cellStress[e].m[k], 0.0f);
-            EXPECT_EQ(s->edgeStress[e].m[k], 0.0f);
+            EXPECT_EQ(s->cellStress[s->matrixSlot(k, e)], 0.0f);
+            EXPECT_EQ(s->edgeStress[s->matrixSlot(k, e)], 0.0f);
         }
     g.subFrames(600, 4);
     // Link 6 of the centre node follows the sheet's normal, keeping its length.
@@ -331,6 +331,26 @@ TEST(AStatePhases, FlatGelKeepsStressRowTwoZeroAndTurnsItsNormal) {
     EXPECT_NEAR(std::sqrt(r6.x * r6.x + r6.y * r6.y + r6.z * r6.z), 1.0f, 1e-4f);
     EXPECT_NEAR((r6.x * nrm.x + r6.y * nrm.y + r6.z * nrm.z) / len, 1.0f, 1e-3f);
     EXPECT_LT(r6.y, -0.05f);  // it has turned with the sheet
+}
+
+TEST(AStatePhases, StressesKeptAreThoseOfTheFramesLastSubFrame) {
+    SolverGel g(4, 3, 5);
+    DeformForSubFrames(g);
+    g.subFrames(2, 3);  // sub-frames 1 and 2 of 3 keep nothing
+    ZAState* s = g.solver;
+    for (int k = 0; k < 9; ++k) EXPECT_EQ(s->cellStress[s->matrixSlot(k, 1)], 0.0f) << k;
+    g.gel->clock.subFrame = 3;
+    s->stepForces();
+    // The off-diagonal cell stress (r, c) is the cell strain (r, c) times the
+    // shear coefficient of axis c (row 0 of column 1, row 1 of column 0).
+    int moving = 0;
+    for (int e = 1; e <= g.n(); ++e) {
+        const float a01 = s->cellStrain[s->matrixSlot(1, e)], a10 = s->cellStrain[s->matrixSlot(3, e)];
+        EXPECT_EQ(s->cellStress[s->matrixSlot(1, e)], s->cellMuJ[e] * a01) << e;
+        EXPECT_EQ(s->cellStress[s->matrixSlot(3, e)], s->cellMuI[e] * a10) << e;
+        moving += s->cellStress[s->matrixSlot(1, e)] != 0.0f ? 1 : 0;
+    }
+    EXPECT_GT(moving, g.n() / 4);
 }
 
 struct SettleCase {

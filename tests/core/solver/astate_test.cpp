@@ -263,12 +263,16 @@ TEST(AStateArrays, EveryOwnedArrayStartsZeroed) {
         {"edgeMetricK", s.edgeMetricK}, {"cellMetricInv", s.cellMetricInv},
         {"edgeMetricInvI", s.edgeMetricInvI}, {"edgeMetricInvJ", s.edgeMetricInvJ},
         {"edgeMetricInvK", s.edgeMetricInvK}, {"nodeFrame", s.nodeFrame}, {"nodeFrameInv", s.nodeFrameInv},
-        {"edgeFrameI", s.edgeFrameI}, {"edgeFrameJ", s.edgeFrameJ}, {"edgeFrameK", s.edgeFrameK},
-        {"cellFrame", s.cellFrame}, {"prevEdgeStrain", s.prevEdgeStrain}, {"edgeStrain", s.edgeStrain},
-        {"cellStrain", s.cellStrain}, {"cellStress", s.cellStress}, {"edgeStress", s.edgeStress},
         {"cellForce", s.cellForce}, {"edgeForce", s.edgeForce},
     };
     for (const auto& m : matrices) arrays.push_back({m.first, m.second, n * sizeof(ZMATRIX)});
+    const size_t perMatrix = static_cast<size_t>(s.matrixEntries) * 4;
+    const std::pair<const char*, const float*> tiledMatrices[] = {
+        {"edgeFrameI", s.edgeFrameI}, {"edgeFrameJ", s.edgeFrameJ}, {"edgeFrameK", s.edgeFrameK},
+        {"cellFrame", s.cellFrame}, {"prevEdgeStrain", s.prevEdgeStrain}, {"edgeStrain", s.edgeStrain},
+        {"cellStrain", s.cellStrain}, {"cellStress", s.cellStress}, {"edgeStress", s.edgeStress},
+    };
+    for (const auto& m : tiledMatrices) arrays.push_back({m.first, m.second, perMatrix});
     const size_t perLink = static_cast<size_t>(s.linkEntries) * 4;
     const std::pair<const char*, const float*> linkArrays[] = {
         {"prevLinkStrainI", s.prevLinkStrainI}, {"prevLinkStrainJ", s.prevLinkStrainJ},

@@ -55,6 +55,9 @@ struct Lanes1 {
     static V toFloat(I i) { return static_cast<float>(i); }
     static V sqrt(V v) { return std::sqrt(v); }
     static V abs(V v) { return std::fabs(v); }
+    /// sin and cos of every lane in vector lanes when every |h| takes the
+    /// inline path of zl::sincosf (false: nothing done).
+    static bool sinCosNear(V, V*, V*) { return false; }
     static float lane(V v, int) { return v; }
     static V fromLanes(const float* p) { return *p; }
     /// Link nodes in a row of consecutive node numbers.
@@ -111,6 +114,22 @@ struct Lanes4 {
     static V toFloat(I i) { return __builtin_convertvector(i, V); }
     static V sqrt(V v) { return _mm_sqrt_ps(v); }
     static V abs(V v) { return reinterpret_cast<V>(reinterpret_cast<I>(v) & I{0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff}); }
+    static bool sinCosNear(V h, V* sn, V* cs) {
+        typedef double v2df __attribute__((vector_size(16)));
+        const I far = (reinterpret_cast<I>(h) & I{0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff}) >
+                      I{int(kNearBits), int(kNearBits), int(kNearBits), int(kNearBits)};
+        if (any(far)) return false;
+        const v2df lo = reinterpret_cast<v2df>(_mm_cvtps_pd(h)), hi = reinterpret_cast<v2df>(_mm_cvtps_pd(_mm_movehl_ps(h, h)));
+        v2df sl, sh, cl, ch;
+        trig::sinKernelOf(lo, &sl);
+        trig::sinKernelOf(hi, &sh);
+        trig::cosKernelOf(lo, &cl);
+        trig::cosKernelOf(hi, &ch);
+        const V s = _mm_movelh_ps(_mm_cvtpd_ps(reinterpret_cast<__m128d>(sl)), _mm_cvtpd_ps(reinterpret_cast<__m128d>(sh)));
+        *sn = select(h == splat(0.0f), h, s);  // keeps the sign of zero
+        *cs = _mm_movelh_ps(_mm_cvtpd_ps(reinterpret_cast<__m128d>(cl)), _mm_cvtpd_ps(reinterpret_cast<__m128d>(ch)));
+        return true;
+    }
     static float lane(V v, int l) { return v[l]; }
     static V fromLanes(const float* p) { return load(p); }
     static bool consecutive(const int* idx) {
@@ -182,6 +201,7 @@ ZL_LANES_FN bool groupStart(int e) {
 /// functions (base/zl_trig.h), one lane at a time.
 template <class L>
 ZL_LANES_FN void sinCos(typename L::V h, typename L::V* sn, typename L::V* cs) {
+    if (L::sinCosNear(h, sn, cs)) return;
     float s[L::W], c[L::W];
     for (int l = 0; l < L::W; ++l) {
         const float x = L::lane(h, l);

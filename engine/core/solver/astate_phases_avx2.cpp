@@ -61,6 +61,27 @@ struct Lanes8 {
     ZL_AVX2_INLINE V toFloat(I i) { return __builtin_convertvector(i, V); }
     ZL_AVX2_INLINE V sqrt(V v) { return reinterpret_cast<V>(_mm256_sqrt_ps(reinterpret_cast<__m256>(v))); }
     ZL_AVX2_INLINE V abs(V v) { return reinterpret_cast<V>(reinterpret_cast<I>(v) & splati(0x7fffffff)); }
+    /// sin and cos of every lane in double lanes when every |h| takes the
+    /// inline path of zl::sincosf (false: nothing done).
+    ZL_AVX2_INLINE bool sinCosNear(V h, V* sn, V* cs) {
+        typedef double v4df __attribute__((vector_size(32)));
+        const M far = (reinterpret_cast<I>(h) & splati(0x7fffffff)) > splati(static_cast<int>(zl::kNearBits));
+        if (any(far)) return false;
+        const __m256 x = reinterpret_cast<__m256>(h);
+        const v4df lo = reinterpret_cast<v4df>(_mm256_cvtps_pd(_mm256_castps256_ps128(x)));
+        const v4df hi = reinterpret_cast<v4df>(_mm256_cvtps_pd(_mm256_extractf128_ps(x, 1)));
+        v4df sl, sh, cl, ch;
+        zl::trig::sinKernelOf(lo, &sl);
+        zl::trig::sinKernelOf(hi, &sh);
+        zl::trig::cosKernelOf(lo, &cl);
+        zl::trig::cosKernelOf(hi, &ch);
+        const V s = reinterpret_cast<V>(_mm256_set_m128(_mm256_cvtpd_ps(reinterpret_cast<__m256d>(sh)),
+                                                         _mm256_cvtpd_ps(reinterpret_cast<__m256d>(sl))));
+        *sn = select(h == splat(0.0f), h, s);  // keeps the sign of zero
+        *cs = reinterpret_cast<V>(_mm256_set_m128(_mm256_cvtpd_ps(reinterpret_cast<__m256d>(ch)),
+                                                   _mm256_cvtpd_ps(reinterpret_cast<__m256d>(cl))));
+        return true;
+    }
     ZL_AVX2_INLINE float lane(V v, int l) { return v[l]; }
     ZL_AVX2_INLINE V fromLanes(const float* p) { return load(p); }
     ZL_AVX2_INLINE bool consecutive(const int* idx) {

@@ -361,7 +361,7 @@ public:
     /// tile (e + 7) / 8, lane (e + 7) % 8.
     int linkSlot(int k, int e) const { return zl::tileSlot<zl::kLinkRows>(k, e); }
     /// Entry of element k (0..8) of node e's matrix in the tiled per-node
-    /// matrices (the edge and cell strains, stresses and frames).
+    /// matrices (the node, edge and cell frames, the strains and stresses).
     int matrixSlot(int k, int e) const { return zl::tileSlot<zl::kMatrixRows>(k, e); }
     /// Entries of each per-link array: whole tiles from node 0 to npts (the
     /// entries of no node are zero).

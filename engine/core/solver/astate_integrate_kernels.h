@@ -310,7 +310,7 @@ ZL_LANES_FN void turnAndMeasureGroup(ZAState& s, int e, float invH, bool frames)
     const M fwd[3] = {L::isOne(L::loadi(s.forwardI + e)), L::isOne(L::loadi(s.forwardJ + e)),
                       L::isOne(L::loadi(s.forwardK + e))};
     V R[9];
-    L::loadMat(s.nodeFrameInv + e, R);
+    for (int j = 0; j < 9; ++j) R[j] = L::load(s.nodeFrameInv + s.matrixSlot(j, e));
     V Vc[3][3];
     for (int a = 0; a < 3; ++a) {
         const int minus = 1 + 2 * a, plus = 2 + 2 * a;
@@ -346,10 +346,10 @@ ZL_LANES_FN void turnAndMeasureGroup(ZAState& s, int e, float invH, bool frames)
                 if (c == 2) F[3 * r + 2] = L::select(flat, (Or[6] - Or[0]) * S, F[3 * r + 2]);
             }
         }
-        L::storeMat(s.nodeFrame + e, F);
+        for (int j = 0; j < 9; ++j) L::store(s.nodeFrame + s.matrixSlot(j, e), F[j]);
         // The inverse: transposed cofactors over the determinant's magnitude.
         zl::invertByMagnitude<L>(F, R);
-        L::storeMat(s.nodeFrameInv + e, R);
+        for (int j = 0; j < 9; ++j) L::store(s.nodeFrameInv + s.matrixSlot(j, e), R[j]);
     }
 
     // New link strains: (neighbour - node) - turned offset, in the node's frame.

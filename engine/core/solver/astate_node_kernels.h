@@ -47,8 +47,7 @@ inline void nodeFrameAt(ZAState& a, int e, float s) {
             F[3 * r + c] = ((Rr[plus] - Rr[minus]) * wa + sa * (Rr[one] - Rr[0])) * s;
         }
     }
-    float* __restrict out = a.nodeFrame[e].m;
-    for (int i = 0; i < 9; ++i) out[i] = F[i];
+    for (int i = 0; i < 9; ++i) a.nodeFrame[a.matrixSlot(i, e)] = F[i];
 }
 
 }  // namespace kernels

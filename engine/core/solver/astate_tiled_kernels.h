@@ -42,22 +42,6 @@ ZL_LANES_FN typename L::V atRow(const float* a, int k, const NodeRow<L>& r) {
     return L::template atRow<kMatrixRows>(a, k, r);
 }
 
-/// The matrices of row r from an array of plain matrices of nodes 0..n
-/// (node 0 reads zero).
-template <class L>
-ZL_LANES_FN void matricesAtRow(const ZMATRIX* m, int n, const NodeRow<L>& r, typename L::V out[9]) {
-    if (r.run && r.base >= 0 && r.base + L::W - 1 <= n) {
-        L::loadMat(m + r.base, out);
-        for (int j = 0; j < 9; ++j) out[j] = L::select(r.none, L::splat(0.0f), out[j]);
-        return;
-    }
-    for (int j = 0; j < 9; ++j) {
-        float v[L::W];
-        for (int l = 0; l < L::W; ++l) v[l] = m[r.idx[l]].m[j];
-        out[j] = L::fromLanes(v);
-    }
-}
-
 /// The W matrices of the group from e in a tiled array.
 template <class L>
 ZL_LANES_FN void loadTile(const float* a, int e, typename L::V out[9]) {
@@ -179,17 +163,18 @@ ZL_LANES_FN void stressGroup(ZAState& s, int e, float invDt, bool keep) {
 template <class L>
 ZL_LANES_FN void edgeFrameGroup(ZAState& s, int e) {
     typedef typename L::V V;
-    V own[9], far[9];
-    L::loadMat(s.nodeFrame + e, own);
+    V own[9];
+    loadTile<L>(s.nodeFrame, e, own);
     const typename L::M flat = flatLanes<L>(s, e);
     const V half = L::splat(0.5f);
     const int* plus[3] = {s.nbIp + e, s.nbJp + e, s.nbKp + e};
     float* out[3] = {s.edgeFrameI, s.edgeFrameJ, s.edgeFrameK};
 #pragma GCC unroll 3
     for (int a = 0; a < 3; ++a) {
-        matricesAtRow<L>(s.nodeFrame, s.npts, nodeRow<L>(plus[a]), far);
+        const NodeRow<L> far = nodeRow<L>(plus[a]);
+#pragma GCC unroll 9
         for (int j = 0; j < 9; ++j) {
-            const V mean = half * (far[j] + own[j]);
+            const V mean = half * (atRow<L>(s.nodeFrame, j, far) + own[j]);
             L::store(out[a] + s.matrixSlot(j, e), a == 2 ? L::select(flat, own[j], mean) : mean);
         }
     }

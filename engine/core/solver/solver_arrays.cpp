@@ -132,8 +132,8 @@ void eachArray(ZStrainFrameArrays& r, V& v) {
     v.perLink(r.restOffsetX);
     v.perLink(r.restOffsetY);
     v.perLink(r.restOffsetZ);
-    v.perNode(r.nodeFrame);
-    v.perNode(r.nodeFrameInv);
+    v.perMatrix(r.nodeFrame);
+    v.perMatrix(r.nodeFrameInv);
     v.perMatrix(r.edgeFrameI);
     v.perMatrix(r.edgeFrameJ);
     v.perMatrix(r.edgeFrameK);

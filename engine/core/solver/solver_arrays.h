@@ -90,7 +90,7 @@ struct ZMaterialArrays {
 };
 
 /// The solver's arrays of the link strains, turning rest offsets, rest frames, strains, stresses and forces of the sub-frames.
-/// The edge and cell frames, strains and stresses are tiled per-node
+/// The node, edge and cell frames, strains and stresses are tiled per-node
 /// matrices: element k of node e's matrix is entry ZAState::matrixSlot(k, e).
 struct ZStrainFrameArrays {
     float* prevLinkStrainI = nullptr;    ///< per link: link strains of the previous sub-frame
@@ -102,8 +102,8 @@ struct ZStrainFrameArrays {
     float* restOffsetX = nullptr;        ///< per link: rest offset, turned with the node
     float* restOffsetY = nullptr;
     float* restOffsetZ = nullptr;
-    ZMATRIX* nodeFrame = nullptr;        ///< rest frame at the node
-    ZMATRIX* nodeFrameInv = nullptr;     ///< its inverse
+    float* nodeFrame = nullptr;          ///< tiled: rest frame at the node
+    float* nodeFrameInv = nullptr;       ///< tiled: its inverse
     float* edgeFrameI = nullptr;         ///< tiled: rest frames of the node's i, j, k edges
     float* edgeFrameJ = nullptr;
     float* edgeFrameK = nullptr;

@@ -50,11 +50,11 @@ std::vector<float> collect(const ZAState* s) {
     add(s->vel, nodes * sizeof(ZVECTOR));
     add(s->rotVec, nodes * sizeof(ZVECTOR));
     for (const float* a : {s->dispX, s->dispY, s->dispZ}) add(a, (nodes - 1) * sizeof(float));
-    for (const ZMATRIX* m : {s->nodeFrameInv, s->nodeFrame, s->cellForce, s->edgeForce})
+    for (const ZMATRIX* m : {s->cellForce, s->edgeForce})
         add(m + 1, (nodes - 1) * sizeof(ZMATRIX));
     // The tiled frames, and the strains and stresses of the last first phase.
     const size_t matrices = static_cast<size_t>(s->matrixEntries);
-    for (const float* m : {s->edgeFrameI, s->edgeFrameJ, s->edgeFrameK, s->cellFrame, s->edgeStrain,
+    for (const float* m : {s->nodeFrameInv, s->nodeFrame, s->edgeFrameI, s->edgeFrameJ, s->edgeFrameK, s->cellFrame, s->edgeStrain,
                            s->prevEdgeStrain, s->cellStrain, s->cellStress, s->edgeStress})
         add(m, matrices * sizeof(float));
     for (const float* a : {s->restOffsetX, s->restOffsetY, s->restOffsetZ, s->linkStrainI, s->linkStrainJ,

@@ -204,7 +204,8 @@ public:
     /// a node per lane, four nodes at a time (one in the scalar build),
     /// eight on the AVX2 kernel path (kernel_path.h), with the same bits.
     /// Reads the position copies that commitStep leaves.
-    void turnAndMeasureBlock(int first, int last, float invH);
+    /// The link deviations are stored only when keepDeviations is set.
+    void turnAndMeasureBlock(int first, int last, float invH, bool keepDeviations);
     /// Edge frames of nodes first..last from the node frames.
     void computeEdgeFrames(int first, int last);
     /// Cell frames of nodes first..last from the edge frames of their cells.

@@ -276,13 +276,14 @@ ZL_LANES_FN void turnOffsets(ZAState& s, int e, typename L::V vx, typename L::V 
     }
 }
 
-/// The link-row pass of the W nodes from e (a group start): link deviations (into linkDev),
+/// The link-row pass of the W nodes from e (a group start): link deviations (into linkDev
+/// with keepDeviations),
 /// rotation vectors (half the curl of the deviations in the old node frame,
 /// into rotVec), the turned rest offsets, with `frames` the node frames of
 /// the turned offsets and their inverses, and the new link strains in the inverse frame, the old
 /// ones becoming the previous strains (both 0 at a missing link).
 template <class L>
-ZL_LANES_FN void turnAndMeasureGroup(ZAState& s, int e, float invH, bool frames) {
+ZL_LANES_FN void turnAndMeasureGroup(ZAState& s, int e, float invH, bool frames, bool keepDeviations) {
     typedef typename L::V V;
     typedef typename L::M M;
     const V zero = L::splat(0.0f);
@@ -297,9 +298,11 @@ ZL_LANES_FN void turnAndMeasureGroup(ZAState& s, int e, float invH, bool frames)
         D[0][k] = L::select(present[k], gx[k] - (L::load(s.restOffsetX + sl) + px), zero);
         D[1][k] = L::select(present[k], gy[k] - (L::load(s.restOffsetY + sl) + py), zero);
         D[2][k] = L::select(present[k], gz[k] - (L::load(s.restOffsetZ + sl) + pz), zero);
-        L::store(s.linkDevX + sl, D[0][k]);
-        L::store(s.linkDevY + sl, D[1][k]);
-        L::store(s.linkDevZ + sl, D[2][k]);
+        if (keepDeviations) {
+            L::store(s.linkDevX + sl, D[0][k]);
+            L::store(s.linkDevY + sl, D[1][k]);
+            L::store(s.linkDevZ + sl, D[2][k]);
+        }
     }
 
     // Rotation vector: Vc(a) = w_a (Dc(plus) - Dc(minus)) + sel_a Dc(one side),
@@ -408,12 +411,12 @@ ZL_LANES_FN void edgeStrainGroup(ZAState& s, int e) {
 /// the scalar build): ZAState::computeEdgeStrains and turnAndMeasureBlock
 /// off the AVX2 path (astate_phases.cpp).
 void edgeStrainsNarrow(ZAState& s, int first, int last);
-void turnAndMeasureNarrow(ZAState& s, int first, int last, float invH);
+void turnAndMeasureNarrow(ZAState& s, int first, int last, float invH, bool keep);
 /// The same with eight nodes in one AVX2 register; the nodes before the
 /// first whole tile and after the last one go to the narrow forms, with the
 /// same bits (astate_phases_avx2.cpp; only called on a processor with AVX2).
 void edgeStrainsAvx2(ZAState& s, int first, int last);
-void turnAndMeasureAvx2(ZAState& s, int first, int last, float invH);
+void turnAndMeasureAvx2(ZAState& s, int first, int last, float invH, bool keep);
 
 }  // namespace linkrows
 }  // namespace zl

@@ -106,12 +106,10 @@ void ZAState::stepForces() {
 
     const ZNodeBlocks blocks = ZNodeBlocks::split(npts);
     const bool frameStart = clock->subFrame == 1;
-    // The stresses are kept where the frame's state is seen: on its last sub-frame.
-    const bool frameEnd = clock->subFrame >= clock->subFrameCount;
     const float dt = step.time.dt, dt2 = dt * dt;
     // Passes that read nothing of other nodes share a job with the pass
     // before them: fewer handovers between the threads.
-    computeForces(blocks, step.time.invDt, frameStart, frameEnd, dt2);
+    computeForces(blocks, step.time.invDt, frameStart, step.lastSubFrame(), dt2);
     const ZBodyTurn turn = measureBodyTurn(blocks);
     blocks.run([&](int first, int last) {
         removeBodyTurn(first, last, turn);
@@ -288,7 +286,7 @@ void ZAState::stepIntegrate() {
     // cell frames need the node frames of the neighbours and come after.
     blocks.run([&](int first, int last) {
         for (int b = first; b <= last; b = blockEnd(b, last) + 1)
-            turnAndMeasureBlock(b, blockEnd(b, last), step.invH);
+            turnAndMeasureBlock(b, blockEnd(b, last), step.invH, step.lastSubFrame());
     });
     if (nbIm != nullptr) {
         blocks.run([&](int first, int last) { computeEdgeFrames(first, last); });
@@ -311,20 +309,20 @@ void ZAState::commitStep(int first, int last, float invDt) {
     }
 }
 
-void ZAState::turnAndMeasureBlock(int first, int last, float invH) {
-    ZOnKernelPath([&] { zl::linkrows::turnAndMeasureAvx2(*this, first, last, invH); },
-                  [&] { zl::linkrows::turnAndMeasureNarrow(*this, first, last, invH); });
+void ZAState::turnAndMeasureBlock(int first, int last, float invH, bool keepDeviations) {
+    ZOnKernelPath([&] { zl::linkrows::turnAndMeasureAvx2(*this, first, last, invH, keepDeviations); },
+                  [&] { zl::linkrows::turnAndMeasureNarrow(*this, first, last, invH, keepDeviations); });
 }
 
-void zl::linkrows::turnAndMeasureNarrow(ZAState& s, int first, int last, float invH) {
+void zl::linkrows::turnAndMeasureNarrow(ZAState& s, int first, int last, float invH, bool keep) {
     const bool frames = s.nbIm != nullptr;
     int e = first;
 #if ZL_SIMD
     // Four lanes over the aligned halves of the per-link tiles.
-    for (; e <= last && !groupStart<Lanes4>(e); ++e) turnAndMeasureGroup<Lanes1>(s, e, invH, frames);
-    for (; e + 3 <= last; e += 4) turnAndMeasureGroup<Lanes4>(s, e, invH, frames);
+    for (; e <= last && !groupStart<Lanes4>(e); ++e) turnAndMeasureGroup<Lanes1>(s, e, invH, frames, keep);
+    for (; e + 3 <= last; e += 4) turnAndMeasureGroup<Lanes4>(s, e, invH, frames, keep);
 #endif
-    for (; e <= last; ++e) turnAndMeasureGroup<Lanes1>(s, e, invH, frames);
+    for (; e <= last; ++e) turnAndMeasureGroup<Lanes1>(s, e, invH, frames, keep);
 }
 
 void ZAState::computeEdgeFrames(int first, int last) {

@@ -175,15 +175,15 @@ struct Lanes8 {
 
 }  // namespace
 
-ZL_AVX2 void zl::linkrows::turnAndMeasureAvx2(ZAState& s, int first, int last, float invH) {
+ZL_AVX2 void zl::linkrows::turnAndMeasureAvx2(ZAState& s, int first, int last, float invH, bool keep) {
     const bool frames = s.nbIm != nullptr;
     // The nodes before the first whole tile of the per-link arrays and after
     // the last one four and one at a time, with the same bits.
     int e = first;
     while (e <= last && !groupStart<Lanes8>(e)) ++e;
-    if (e > first) turnAndMeasureNarrow(s, first, e - 1, invH);
-    for (; e + 7 <= last; e += 8) turnAndMeasureGroup<Lanes8>(s, e, invH, frames);
-    if (e <= last) turnAndMeasureNarrow(s, e, last, invH);
+    if (e > first) turnAndMeasureNarrow(s, first, e - 1, invH, keep);
+    for (; e + 7 <= last; e += 8) turnAndMeasureGroup<Lanes8>(s, e, invH, frames, keep);
+    if (e <= last) turnAndMeasureNarrow(s, e, last, invH, keep);
 }
 
 ZL_AVX2 void zl::linkrows::edgeStrainsAvx2(ZAState& s, int first, int last) {
@@ -246,8 +246,8 @@ void zl::linkrows::stressesAvx2(ZAState& s, int first, int last, float invDt, bo
 void zl::linkrows::edgeFramesAvx2(ZAState& s, int first, int last) { edgeFramesNarrow(s, first, last); }
 void zl::linkrows::cellFramesAvx2(ZAState& s, int first, int last) { cellFramesNarrow(s, first, last); }
 
-void zl::linkrows::turnAndMeasureAvx2(ZAState& s, int first, int last, float invH) {
-    turnAndMeasureNarrow(s, first, last, invH);
+void zl::linkrows::turnAndMeasureAvx2(ZAState& s, int first, int last, float invH, bool keep) {
+    turnAndMeasureNarrow(s, first, last, invH, keep);
 }
 
 void zl::linkrows::edgeStrainsAvx2(ZAState& s, int first, int last) { edgeStrainsNarrow(s, first, last); }

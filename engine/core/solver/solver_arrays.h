@@ -117,7 +117,8 @@ struct ZStrainFrameArrays {
     ZMATRIX* edgeForce = nullptr;
     ZVECTOR* accel = nullptr;            ///< acceleration of the sub-frame
     ZVECTOR* rotVec = nullptr;           ///< rotation vector of the sub-frame
-    float* linkDevX = nullptr;           ///< per link: link deviations of the second phase
+    float* linkDevX = nullptr;           ///< per link: link deviations of the second phase, kept on
+                                         ///< the last sub-frame of a frame only
     float* linkDevY = nullptr;
     float* linkDevZ = nullptr;
 

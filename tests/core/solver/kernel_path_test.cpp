@@ -140,7 +140,7 @@ TEST(KernelPath, OneNodeAtATimeGivesTheBitsOfTheBlockedPass) {
             for (int e = 1; e <= s->npts; ++e) s->computeEdgeStrains(e, e);
             const ZStepContext step = s->stepContext();
             s->commitStep(1, s->npts, step.time.invDt);
-            for (int e = 1; e <= s->npts; ++e) s->turnAndMeasureBlock(e, e, step.invH);
+            for (int e = 1; e <= s->npts; ++e) s->turnAndMeasureBlock(e, e, step.invH, step.lastSubFrame());
             s->updateDeformation();
             const std::vector<float> blocked = collect(a.solver), single = collect(s);
             ASSERT_EQ(blocked.size(), single.size());

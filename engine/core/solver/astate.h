@@ -10,6 +10,8 @@
 // eight nodes, then link 1 of them, and so on (entry linkSlot(k, e) for link
 // k of node e), so that link k of the eight nodes of a tile fills one aligned
 // AVX2 register, and a pass over the nodes walks each array front to back.
+// The tiled per-node matrices (frames, strains, stresses) hold element k of
+// node e's matrix at matrixSlot(k, e), in tiles of nine rows (node_tiles.h).
 // Node 0 is the last node of the first tile; the tiles of the nodes start at
 // node 1 + 8t. Entry 0 of every array read through a neighbour or corner
 // index is zero, so stencils that meet a missing node add nothing.

@@ -30,7 +30,8 @@ ZAState::ZAState(ZFrameClock* clk, int gel, uint32_t grp, int n, float h, int nf
     // The tiles up to and with the one of node npts.
     linkEntries = zl::tilesFor(nodes - 1) * zl::kLinkRows * zl::kTileNodes;
     matrixEntries = (zl::tilesFor(nodes - 1) + 1) * zl::kMatrixRows * zl::kTileNodes;
-    const ZArraySizes sizes{nodes, linkEntries, matrixEntries};
+    // The per-link arrays, like the tiled matrices, with a spare tile (node_tiles.h).
+    const ZArraySizes sizes{nodes, linkEntries + zl::kLinkRows * zl::kTileNodes, matrixEntries};
 
     ZLatticeLinkArrays::allocate(sizes);
     ZRestGeometryArrays::allocate(sizes);

@@ -367,7 +367,8 @@ public:
     /// matrices (the node, edge and cell frames, the strains and stresses).
     int matrixSlot(int k, int e) const { return zl::tileSlot<zl::kMatrixRows>(k, e); }
     /// Entries of each per-link array: whole tiles from node 0 to npts (the
-    /// entries of no node are zero).
+    /// entries of no node are zero), followed by a spare tile of zeros, so
+    /// that a row of eight nodes from any node up to npts reads inside the array.
     int linkEntries = 0;
     /// Entries of each tiled per-node matrix array: whole tiles from node 0
     /// to npts and one more, so that a row of eight nodes from any node up to

@@ -3,9 +3,11 @@
 // of that node (same order of additions, no fused multiply-add), so every
 // lane width gives the same bits. The per-link arrays are tiled
 // (ZAState::linkSlot): link k of a group of W nodes that starts a tile, or an
-// aligned part of one, is W consecutive floats, a plain load. The nodes' positions come from the copies that
-// commitStep leaves; a row whose link nodes are consecutive reads them with a
-// plain load too, any other row gathers.
+// aligned part of one, is W consecutive floats, a plain load. The nodes'
+// positions come from the copies that commitStep leaves. A row of link nodes
+// that is a run of consecutive nodes (node 0 in some lanes) reads them with
+// plain loads too (Row, nodeRow and atRow of the lane type), any other row
+// lane by lane.
 //
 // A lane type L has: W (lanes), V (W floats), I (W ints), M (W lane masks)
 // and the static functions used below. Lanes1 (one float) and Lanes4 (four
@@ -60,11 +62,7 @@ struct Lanes1 {
     static bool sinCosNear(V, V*, V*) { return false; }
     static float lane(V v, int) { return v; }
     static V fromLanes(const float* p) { return *p; }
-    /// Link nodes in a row of consecutive node numbers.
-    static bool consecutive(const int*) { return true; }
     static V gather(const float* base, const int* idx) { return base[*idx]; }
-    template <int Rows>
-    static V loadRun(const float* a, int k, int m) { return a[tileSlot<Rows>(k, m)]; }
     /// A row of node numbers (see NodeRow in astate_tiled_kernels.h): one
     /// lane is always a run.
     struct Row {
@@ -132,19 +130,8 @@ struct Lanes4 {
     }
     static float lane(V v, int l) { return v[l]; }
     static V fromLanes(const float* p) { return load(p); }
-    static bool consecutive(const int* idx) {
-        const I i = loadi(idx);
-        return _mm_movemask_ps(reinterpret_cast<__m128>(i == I{idx[0], idx[0] + 1, idx[0] + 2, idx[0] + 3})) == 15;
-    }
     static V gather(const float* base, const int* idx) {
         return V{base[idx[0]], base[idx[1]], base[idx[2]], base[idx[3]]};
-    }
-    /// Row k of the four consecutive nodes from m of an array of tiles.
-    template <int Rows>
-    static V loadRun(const float* a, int k, int m) {
-        const int slot = tileSlot<Rows>(k, m);
-        if ((m + kTileNodes - 1) % kTileNodes <= kTileNodes - 4) return load(a + slot);
-        return V{a[slot], a[tileSlot<Rows>(k, m + 1)], a[tileSlot<Rows>(k, m + 2)], a[tileSlot<Rows>(k, m + 3)]};
     }
     struct Row {
         const int* idx;
@@ -212,16 +199,18 @@ ZL_LANES_FN void sinCos(typename L::V h, typename L::V* sn, typename L::V* cs) {
 }
 
 /// The positions' coordinates at the link nodes of one link row (W entries
-/// of `links`): a plain load when the link nodes are consecutive, zero when
-/// none is present, else one lane at a time.
+/// of `links`): a plain load when the link nodes are a run of consecutive
+/// nodes (the lanes of node 0 zero), zero when none is present, else one lane
+/// at a time.
 template <class L>
 ZL_LANES_FN void linkPositions(const ZAState& s, const int* row, typename L::M present, typename L::V* x,
                                typename L::V* y, typename L::V* z) {
-    if (L::consecutive(row)) {
-        const int m = row[0];
-        *x = L::load(s.linkPosX + m);
-        *y = L::load(s.linkPosY + m);
-        *z = L::load(s.linkPosZ + m);
+    const typename L::Row r = L::nodeRow(row);
+    if (r.run && r.base >= 0 && r.base + L::W - 1 <= s.npts) {
+        const typename L::V zero = L::splat(0.0f);
+        *x = L::select(r.none, zero, L::load(s.linkPosX + r.base));
+        *y = L::select(r.none, zero, L::load(s.linkPosY + r.base));
+        *z = L::select(r.none, zero, L::load(s.linkPosZ + r.base));
     } else if (!L::any(present)) {
         *x = *y = *z = L::splat(0.0f);
     } else {
@@ -372,14 +361,12 @@ ZL_LANES_FN void turnAndMeasureGroup(ZAState& s, int e, float invH, bool frames,
     }
 }
 
-/// Link k of a per-link array at the link nodes of one link row (W entries
-/// of `links`), node 0 reading its zero entry.
+/// Link k of a per-link array at the link nodes r of one link row (W
+/// entries of `links`), node 0 reading zero. A run may read the tile after
+/// its last node: the per-link arrays have a spare tile.
 template <class L>
-ZL_LANES_FN typename L::V atLinkNodes(const ZAState& s, const float* a, int k, const int* row) {
-    if (L::consecutive(row)) return L::template loadRun<kLinkRows>(a, k, row[0]);
-    float v[L::W];
-    for (int l = 0; l < L::W; ++l) v[l] = a[s.linkSlot(k, row[l])];
-    return L::fromLanes(v);
+ZL_LANES_FN typename L::V atLinkNodes(const float* a, int k, const typename L::Row& r) {
+    return L::template atRow<kLinkRows>(a, k, r);
 }
 
 /// Edge strains of the W nodes from e (a group start), current and previous:
@@ -395,10 +382,10 @@ ZL_LANES_FN void edgeStrainGroup(ZAState& s, int e) {
     for (int a = 0; a < 3; ++a) {
         const int plus = 2 + 2 * a, minus = 1 + 2 * a;
         const int sl = s.linkSlot(plus, e);
-        const int* row = s.links + sl;
+        const typename L::Row row = L::nodeRow(s.links + sl);
         for (int c = 0; c < 3; ++c) {
-            G[3 * c + a] = half * (L::load(Lc[c] + sl) - atLinkNodes<L>(s, Lc[c], minus, row));
-            Gp[3 * c + a] = half * (L::load(Pc[c] + sl) - atLinkNodes<L>(s, Pc[c], minus, row));
+            G[3 * c + a] = half * (L::load(Lc[c] + sl) - atLinkNodes<L>(Lc[c], minus, row));
+            Gp[3 * c + a] = half * (L::load(Pc[c] + sl) - atLinkNodes<L>(Pc[c], minus, row));
         }
     }
     for (int j = 0; j < 9; ++j) {

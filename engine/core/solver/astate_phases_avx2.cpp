@@ -84,28 +84,9 @@ struct Lanes8 {
     }
     ZL_AVX2_INLINE float lane(V v, int l) { return v[l]; }
     ZL_AVX2_INLINE V fromLanes(const float* p) { return load(p); }
-    ZL_AVX2_INLINE bool consecutive(const int* idx) {
-        const I step = {0, 1, 2, 3, 4, 5, 6, 7};
-        const M same = loadi(idx) == splati(idx[0]) + step;
-        return _mm256_movemask_ps(reinterpret_cast<__m256>(same)) == 0xff;
-    }
     ZL_AVX2_INLINE V gather(const float* base, const int* idx) {
         return V{base[idx[0]], base[idx[1]], base[idx[2]], base[idx[3]],
                  base[idx[4]], base[idx[5]], base[idx[6]], base[idx[7]]};
-    }
-    /// Row k of the eight consecutive nodes from m of an array of tiles: the
-    /// tail of m's tile and the head of the next, turned into place.
-    template <int Rows>
-    ZL_AVX2_INLINE V loadRun(const float* a, int k, int m) {
-        const int slot = zl::tileSlot<Rows>(k, m);
-        const int at = (m + zl::kTileNodes - 1) % zl::kTileNodes;
-        if (at == 0) return load(a + slot);
-        const __m256i turn = _mm256_add_epi32(_mm256_set1_epi32(at), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-        const __m256 lo = _mm256_permutevar8x32_ps(reinterpret_cast<__m256>(load(a + slot - at)), turn);
-        const __m256 hi = _mm256_permutevar8x32_ps(reinterpret_cast<__m256>(load(a + slot - at + Rows * zl::kTileNodes)), turn);
-        // Lanes from 8 - at on come from the next tile.
-        const __m256i fromNext = _mm256_cmpgt_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(7 - at));
-        return reinterpret_cast<V>(_mm256_blendv_ps(lo, hi, _mm256_castsi256_ps(fromNext)));
     }
     /// A row of node numbers (see NodeRow in astate_tiled_kernels.h); a run
     /// reads the tail of its first tile and the head of the next, blended

@@ -16,7 +16,7 @@
 /// The entries of the arrays of each kind.
 struct ZArraySizes {
     int nodes;     ///< per-node arrays: npts + 1
-    int perLink;   ///< per-link arrays (tiles of 7 rows)
+    int perLink;   ///< per-link arrays (tiles of 7 rows, one spare tile)
     int perMatrix; ///< tiled per-node matrices (tiles of 9 rows, one spare tile)
 };
 

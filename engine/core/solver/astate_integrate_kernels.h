@@ -138,27 +138,34 @@ struct Lanes4 {
         int base;
         bool run;
         M none;
-        bool plain;  ///< a run inside one tile: one load
+        bool cross;  ///< a run into the next tile: its lanes fromNext from there
+        M fromNext;
         int tile, at;
     };
-    static Row nodeRow(const int* idx) {
+    static inline __attribute__((always_inline)) Row nodeRow(const int* idx) {
         Row r;
         r.idx = idx;
         const I v = loadi(idx), cand = v - I{0, 1, 2, 3};
         r.none = v == I{0, 0, 0, 0};
         const int present = ~_mm_movemask_ps(reinterpret_cast<__m128>(r.none)) & 15;
-        r.base = present != 0 ? cand[__builtin_ctz(present)] : 0;
+        const int l0 = present != 0 ? __builtin_ctz(present) : 0;
+        r.base = idx[l0] - l0;
         const M ok = r.none | (cand == I{r.base, r.base, r.base, r.base});
         r.run = _mm_movemask_ps(reinterpret_cast<__m128>(ok)) == 15;
         r.tile = (r.base + kTileNodes - 1) >> 3;
         r.at = (r.base + kTileNodes - 1) & (kTileNodes - 1);
-        r.plain = r.run && r.at <= kTileNodes - 4;
+        r.cross = r.at > kTileNodes - 4;
+        r.fromNext = I{0, 1, 2, 3} + I{r.at, r.at, r.at, r.at} >= I{kTileNodes, kTileNodes, kTileNodes, kTileNodes};
         return r;
     }
     template <int Rows>
-    static V atRow(const float* a, int k, const Row& r) {
-        if (r.plain) {
-            const V v = load(a + r.tile * (Rows * kTileNodes) + k * kTileNodes + r.at);
+    static inline __attribute__((always_inline)) V atRow(const float* a, int k, const Row& r) {
+        if (r.run) {
+            // The run's lanes in this tile, then (from an earlier start in the
+            // next tile's row k) those in the next one.
+            const float* p = a + r.tile * (Rows * kTileNodes) + k * kTileNodes + r.at;
+            V v = load(p);
+            if (r.cross) v = select(r.fromNext, load(p + (Rows - 1) * kTileNodes), v);
             return reinterpret_cast<V>(~r.none & reinterpret_cast<I>(v));
         }
         return V{a[tileSlot<Rows>(k, r.idx[0])], a[tileSlot<Rows>(k, r.idx[1])], a[tileSlot<Rows>(k, r.idx[2])],

@@ -106,7 +106,8 @@ struct Lanes8 {
         const I v = loadi(idx), step = {0, 1, 2, 3, 4, 5, 6, 7}, cand = v - step;
         r.none = v == splati(0);
         const int present = ~_mm256_movemask_ps(reinterpret_cast<__m256>(r.none)) & 0xff;
-        r.base = present != 0 ? cand[__builtin_ctz(present)] : 0;
+        const int l0 = present != 0 ? __builtin_ctz(present) : 0;
+        r.base = idx[l0] - l0;
         const M ok = r.none | (cand == splati(r.base));
         r.run = _mm256_movemask_ps(reinterpret_cast<__m256>(ok)) == 0xff;
         r.tile = (r.base + zl::kTileNodes - 1) >> 3;

@@ -36,6 +36,6 @@ void SubFrame(benchmark::State& state) {
     delete gel;
 }
 
-BENCHMARK(SubFrame)->Arg(8)->Arg(16)->Arg(24)->Arg(32)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SubFrame)->DenseRange(8, 32, 4)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -47,22 +47,35 @@ float cosf(float x);
 namespace trig {
 
 /// sin r for |r| <= pi/4, in double: r + r^3 S(r^2), S in Estrin's order
-/// (shorter chains of dependent operations than Horner's).
-inline double sinKernel(double r) {
-    const double z = r * r, z2 = z * z;
-    const double p = (-1.66666666666666324348e-01 + z * 8.33333333332248946124e-03) +
+/// (shorter chains of dependent operations than Horner's). D is double or a
+/// vector of doubles (the same operations in every lane).
+template <class D>
+inline __attribute__((always_inline)) void sinKernelOf(const D& r, D* out) {
+    const D z = r * r, z2 = z * z;
+    const D p = (-1.66666666666666324348e-01 + z * 8.33333333332248946124e-03) +
                      z2 * ((-1.98412698298579493134e-04 + z * 2.75573137070700676789e-06) +
                            z2 * (-2.50507602534068634195e-08 + z * 1.58969099521155010221e-10));
-    return r + r * (z * p);
+    *out = r + r * (z * p);
+}
+inline double sinKernel(double r) {
+    double s;
+    sinKernelOf(r, &s);
+    return s;
 }
 
 /// cos r for |r| <= pi/4, in double: 1 - r^2/2 + r^4 C(r^2), C in Estrin's order.
-inline double cosKernel(double r) {
-    const double z = r * r, z2 = z * z;
-    const double p = (4.16666666666666019037e-02 + z * -1.38888888888741095749e-03) +
+template <class D>
+inline __attribute__((always_inline)) void cosKernelOf(const D& r, D* out) {
+    const D z = r * r, z2 = z * z;
+    const D p = (4.16666666666666019037e-02 + z * -1.38888888888741095749e-03) +
                      z2 * ((2.48015872894767294178e-05 + z * -2.75573143513906633035e-07) +
                            z2 * (2.08757232129817482790e-09 + z * -1.13596475577881948265e-11));
-    return (1.0 - 0.5 * z) + z2 * p;
+    *out = (1.0 - 0.5 * z) + z2 * p;
+}
+inline double cosKernel(double r) {
+    double c;
+    cosKernelOf(r, &c);
+    return c;
 }
 
 /// Reduces a finite float x with |x| > pi/4 to x = (q + f) pi/2, |f| <= 1/2,
@@ -75,12 +88,16 @@ void sincosfWide(float x, float* s, float* c);
 
 }  // namespace trig
 
+/// Bits of |x| up to which sincosf takes the inline path: 0x1.921fb4p-1, the
+/// float below pi/4.
+constexpr uint32_t kNearBits = 0x3F490FDAu;
+
 /// sin x and cos x of a float, both into *s and *c. Arguments up to pi/4 (all
 /// that the solver's rotations need) take the inline path.
 inline void sincosf(float x, float* s, float* c) {
     uint32_t u;
     std::memcpy(&u, &x, sizeof u);
-    if ((u & 0x7FFFFFFFu) > 0x3F490FDAu) {  // beyond 0x1.921fb4p-1, the float below pi/4
+    if ((u & 0x7FFFFFFFu) > kNearBits) {
         trig::sincosfWide(x, s, c);
         return;
     }

@@ -29,14 +29,16 @@ ZAState::ZAState(ZFrameClock* clk, int gel, uint32_t grp, int n, float h, int nf
     edges = nedges;
     const int nodes = (n > 0 ? n : 0) + 1;
     // The tiles up to and with the one of node npts.
-    linkEntries = ((nodes - 1 + kLinkTile - 1) / kLinkTile + 1) * 7 * kLinkTile;
-    const int perLink = linkEntries;
+    linkEntries = zl::tilesFor(nodes - 1) * zl::kLinkRows * zl::kTileNodes;
+    matrixEntries = (zl::tilesFor(nodes - 1) + 1) * zl::kMatrixRows * zl::kTileNodes;
+    // The per-link arrays, like the tiled matrices, with a spare tile (node_tiles.h).
+    const ZArraySizes sizes{nodes, linkEntries + zl::kLinkRows * zl::kTileNodes, matrixEntries};
 
-    ZLatticeLinkArrays::allocate(nodes, perLink);
-    ZRestGeometryArrays::allocate(nodes, perLink);
-    ZMaterialArrays::allocate(nodes, perLink);
-    ZStrainFrameArrays::allocate(nodes, perLink);
-    ZSolverWorkArrays::allocate(nodes, perLink);
+    ZLatticeLinkArrays::allocate(sizes);
+    ZRestGeometryArrays::allocate(sizes);
+    ZMaterialArrays::allocate(sizes);
+    ZStrainFrameArrays::allocate(sizes);
+    ZSolverWorkArrays::allocate(sizes);
     // The collision and constraint arrays, zeroed.
     for (float** a : {&collAccumX, &collAccumY, &collAccumZ, &collCorrX, &collCorrY, &collCorrZ})
         *a = new float[nodes]();

@@ -10,6 +10,8 @@
 // eight nodes, then link 1 of them, and so on (entry linkSlot(k, e) for link
 // k of node e), so that link k of the eight nodes of a tile fills one aligned
 // AVX2 register, and a pass over the nodes walks each array front to back.
+// The tiled per-node matrices (frames, strains, stresses) hold element k of
+// node e's matrix at matrixSlot(k, e), in tiles of nine rows (node_tiles.h).
 // Node 0 is the last node of the first tile; the tiles of the nodes start at
 // node 1 + 8t. Entry 0 of every array read through a neighbour or corner
 // index is zero, so stencils that meet a missing node add nothing.
@@ -24,6 +26,7 @@
 #include "base/frame_clock.h"
 #include "body/zbody.h"
 #include "solver/node_blocks.h"
+#include "solver/node_tiles.h"
 #include "solver/solver_arrays.h"
 #include "solver/step_context.h"
 
@@ -156,7 +159,7 @@ public:
     void stepForces();
     /// Second phase: commitStep; then per block of nodes link deviations,
     /// rotation vectors, turned rest offsets, node frames and new link
-    /// strains (turnAndMeasureBlock); then the edge and cell frames.
+    /// strains (turnAndMeasureBlock); then computeEdgeFrames and computeCellFrames.
     void stepIntegrate();
 
     // The named passes of the phases, in the order they run; a pass with
@@ -167,15 +170,17 @@ public:
     /// computeEdgeStrains (with keepFrameStart at the frame's start), then per
     /// block computeCellStrains and computeStresses, then computeAccelerations
     /// and stepFromAccelerations.
-    void computeForces(const ZNodeBlocks& blocks, float invDt, bool frameStart, float dt2);
+    /// keepStresses: the stresses are kept in cellStress and edgeStress.
+    void computeForces(const ZNodeBlocks& blocks, float invDt, bool frameStart, bool keepStresses, float dt2);
     /// Edge strains (current and previous) of nodes first..last from the
     /// link strains, a node per lane: four at a time (one in the scalar
     /// build), eight on the AVX2 kernel path (kernel_path.h), with the same bits.
     void computeEdgeStrains(int first, int last);
     /// Cell strains of nodes first..last from the edge strains.
     void computeCellStrains(int first, int last);
-    /// Cell and edge stresses and forces of nodes first..last (1/dt for the damping term).
-    void computeStresses(int first, int last, float invDt);
+    /// Cell and edge stresses and forces of nodes first..last (1/dt for the
+    /// damping term); the stresses are stored only when keep is set.
+    void computeStresses(int first, int last, float invDt, bool keep);
     /// Accelerations from the cell forces of the eight cells around each node and its edge forces.
     void computeAccelerations(int first, int last);
     /// Step displacement = acceleration x dt2.
@@ -201,7 +206,12 @@ public:
     /// a node per lane, four nodes at a time (one in the scalar build),
     /// eight on the AVX2 kernel path (kernel_path.h), with the same bits.
     /// Reads the position copies that commitStep leaves.
-    void turnAndMeasureBlock(int first, int last, float invH);
+    /// The link deviations are stored only when keepDeviations is set.
+    void turnAndMeasureBlock(int first, int last, float invH, bool keepDeviations);
+    /// Edge frames of nodes first..last from the node frames.
+    void computeEdgeFrames(int first, int last);
+    /// Cell frames of nodes first..last from the edge frames of their cells.
+    void computeCellFrames(int first, int last);
 
     /// The sub-frame's time step and 1/h from the clock and the metric.
     ZStepContext stepContext() const { return ZMakeStepContext(clock, metric); }
@@ -348,17 +358,22 @@ public:
 
     ZFrameClock* clock = nullptr;  ///< the owning gel object's clock; not owned
 
-    /// Nodes per tile of the per-link arrays (linkSlot shifts by 3).
-    static constexpr int kLinkTile = 8;
+    /// Nodes per tile of the per-link arrays and per-node matrices (node_tiles.h).
+    static constexpr int kLinkTile = zl::kTileNodes;
     /// Entry of link k (0..6) of node e (0..npts) in the per-link arrays:
     /// tile (e + 7) / 8, lane (e + 7) % 8.
-    int linkSlot(int k, int e) const {
-        const int p = e + kLinkTile - 1;  // >= 0: shifts and masks are the division and remainder
-        return (p >> 3) * (7 * kLinkTile) + k * kLinkTile + (p & (kLinkTile - 1));
-    }
+    int linkSlot(int k, int e) const { return zl::tileSlot<zl::kLinkRows>(k, e); }
+    /// Entry of element k (0..8) of node e's matrix in the tiled per-node
+    /// matrices (the node, edge and cell frames, the strains and stresses).
+    int matrixSlot(int k, int e) const { return zl::tileSlot<zl::kMatrixRows>(k, e); }
     /// Entries of each per-link array: whole tiles from node 0 to npts (the
-    /// entries of no node are zero).
+    /// entries of no node are zero), followed by a spare tile of zeros, so
+    /// that a row of eight nodes from any node up to npts reads inside the array.
     int linkEntries = 0;
+    /// Entries of each tiled per-node matrix array: whole tiles from node 0
+    /// to npts and one more, so that a row of eight nodes from any node up to
+    /// npts reads inside the array (the entries of no node are zero).
+    int matrixEntries = 0;
 
     // --- Owned arrays of collision and constraints ---
     // (the solver's own arrays are the records of solver/solver_arrays.h)

@@ -1,8 +1,8 @@
 // astate_force_kernels.h - per-node arithmetic of the first sub-frame phase:
-// cell strain, stresses and their products with the rest frames, the
-// acceleration from the surrounding cell and edge forces, and the terms of the
-// least-squares rotation fit. The vector kernels run the scalar operation
-// sequence in every lane, so both paths give the same bits.
+// the acceleration from the surrounding cell and edge forces, and the terms of
+// the least-squares rotation fit. The vector kernels run the scalar operation
+// sequence in every lane, so both paths give the same bits. The cell strains
+// and stresses are in astate_tiled_kernels.h.
 #ifndef ZELLOID_ASTATE_FORCE_KERNELS_H
 #define ZELLOID_ASTATE_FORCE_KERNELS_H
 
@@ -20,141 +20,7 @@ inline ZVECTOR cross(const ZVECTOR& a, const ZVECTOR& b) {
     return ZVECTOR{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
-// Cell strain of node e: column a is the mean of column a of the edge
-// strains of the cell's four edges along a.
-inline void cellStrainAt(const ZAState& s, int e, float* __restrict A) {
-    const int* ip = s.nbIp;
-    const int* jp = s.nbJp;
-    const int* kp = s.nbKp;
-    const ZMATRIX* G = s.edgeStrain;
-    const int nodes[3][4] = {{e, jp[e], kp[e], jp[kp[e]]}, {e, kp[e], ip[e], kp[ip[e]]}, {e, jp[e], ip[e], ip[jp[e]]}};
-    for (int a = 0; a < 3; ++a) {
-        const float* g0 = G[nodes[a][0]].m;
-        const float* g1 = G[nodes[a][1]].m;
-        const float* g2 = G[nodes[a][2]].m;
-        const float* g3 = G[nodes[a][3]].m;
-        for (int r = 0; r < 3; ++r) {
-            const int k = 3 * r + a;
-            A[k] = 0.25f * (((g0[k] + g1[k]) + g2[k]) + g3[k]);
-        }
-    }
-}
-
-// Stresses of node e from its cell strain A and edge strains, and their
-// products with the transposed rest frames.
-inline void stressesAt(ZAState& s, int e, const float* __restrict A, float invDt) {
-    const float* G = s.edgeStrain[e].m;
-    const float* Gp = s.prevEdgeStrain[e].m;
-    const float wk = s.matter[e].m[kMatterThirdAxisWeight];
-    const bool flat = flatNode(s, e);
-    const float mu[3] = {s.cellMuI[e], s.cellMuJ[e], s.cellMuK[e]};
-    const float ax[3] = {s.edgeAxialI[e], s.edgeAxialJ[e], s.edgeAxialK[e]};
-    const float sh[3] = {s.edgeShearI[e], s.edgeShearJ[e], s.edgeShearK[e]};
-    const float dp[3] = {s.edgeDampI[e], s.edgeDampJ[e], s.edgeDampK[e]};
-
-    // 1. Cell stress: normal terms from the other two diagonal strains,
-    // shear with the coefficient of the column's axis.
-    float S[9];
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) S[3 * r + c] = mu[c] * A[3 * r + c];
-    S[0] = s.cellLambdaI[e] * (A[4] + A[8]);
-    S[4] = s.cellLambdaJ[e] * (A[8] + A[0]);
-    S[8] = s.cellLambdaK[e] * (A[4] + A[0]);
-    S[2] *= wk;
-    S[5] *= wk;
-    S[8] *= wk;
-    if (flat) S[6] = S[7] = S[8] = 0.0f;
-
-    // 2-3. Edge stress (transposed strain) with its damping term.
-    float T[9];
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) {
-            const float t = r == c ? ax[r] * G[3 * r + r] : sh[r] * G[3 * c + r];
-            float damp = dp[r] * (G[3 * c + r] - Gp[3 * c + r]) * invDt;
-            if (c == 2) damp *= wk;
-            T[3 * r + c] = t + damp;
-        }
-    if (flat) T[6] = T[7] = T[8] = 0.0f;
-
-    float* __restrict So = s.cellStress[e].m;
-    float* __restrict To = s.edgeStress[e].m;
-    for (int i = 0; i < 9; ++i) {
-        So[i] = S[i];
-        To[i] = T[i];
-    }
-
-    // 4-5. Stresses times the transposed rest frames.
-    const float* CF = s.cellFrame[e].m;
-    const float* EF[3] = {s.edgeFrameI[e].m, s.edgeFrameJ[e].m, s.edgeFrameK[e].m};
-    float* __restrict cf = s.cellForce[e].m;
-    float* __restrict ef = s.edgeForce[e].m;
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) {
-            cf[3 * r + c] = S[3 * r] * CF[3 * c] + S[3 * r + 1] * CF[3 * c + 1] + S[3 * r + 2] * CF[3 * c + 2];
-            const float* F = EF[r];
-            ef[3 * r + c] = T[3 * r] * F[3 * c] + T[3 * r + 1] * F[3 * c + 1] + T[3 * r + 2] * F[3 * c + 2];
-        }
-}
-
 #if ZL_SIMD
-// Stresses of the four nodes e..e+3, one node in each lane: the arithmetic
-// of stressesAt, from the cell strains already stored.
-inline void stressesAt4(ZAState& s, int e, float invDt) {
-    using namespace simd;
-    v4sf A[9], G[9], Gp[9];
-    loadMatrices(s.cellStrain + e, A);
-    loadMatrices(s.edgeStrain + e, G);
-    loadMatrices(s.prevEdgeStrain + e, Gp);
-    const v4sf wk = {s.matter[e].m[kMatterThirdAxisWeight], s.matter[e + 1].m[kMatterThirdAxisWeight],
-                     s.matter[e + 2].m[kMatterThirdAxisWeight], s.matter[e + 3].m[kMatterThirdAxisWeight]};
-    const v4si none = {0, 0, 0, 0};
-    const v4si flat = (load4i(s.nbKm + e) == none) & (load4i(s.nbKp + e) == none);
-    const v4sf zero = {0.0f, 0.0f, 0.0f, 0.0f};
-    const v4sf mu[3] = {load4(s.cellMuI + e), load4(s.cellMuJ + e), load4(s.cellMuK + e)};
-    const v4sf ax[3] = {load4(s.edgeAxialI + e), load4(s.edgeAxialJ + e), load4(s.edgeAxialK + e)};
-    const v4sf sh[3] = {load4(s.edgeShearI + e), load4(s.edgeShearJ + e), load4(s.edgeShearK + e)};
-    const v4sf dp[3] = {load4(s.edgeDampI + e), load4(s.edgeDampJ + e), load4(s.edgeDampK + e)};
-
-    v4sf S[9];
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) S[3 * r + c] = mu[c] * A[3 * r + c];
-    S[0] = load4(s.cellLambdaI + e) * (A[4] + A[8]);
-    S[4] = load4(s.cellLambdaJ + e) * (A[8] + A[0]);
-    S[8] = load4(s.cellLambdaK + e) * (A[4] + A[0]);
-    S[2] *= wk;
-    S[5] *= wk;
-    S[8] *= wk;
-    for (int i = 6; i < 9; ++i) S[i] = select(flat, zero, S[i]);
-
-    const v4sf id = splat(invDt);
-    v4sf T[9];
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) {
-            const v4sf t = r == c ? ax[r] * G[3 * r + r] : sh[r] * G[3 * c + r];
-            v4sf damp = dp[r] * (G[3 * c + r] - Gp[3 * c + r]) * id;
-            if (c == 2) damp *= wk;
-            T[3 * r + c] = t + damp;
-        }
-    for (int i = 6; i < 9; ++i) T[i] = select(flat, zero, T[i]);
-    storeMatrices(S, s.cellStress + e);
-    storeMatrices(T, s.edgeStress + e);
-
-    v4sf CF[9], EF[3][9];
-    loadMatrices(s.cellFrame + e, CF);
-    loadMatrices(s.edgeFrameI + e, EF[0]);
-    loadMatrices(s.edgeFrameJ + e, EF[1]);
-    loadMatrices(s.edgeFrameK + e, EF[2]);
-    v4sf cf[9], ef[9];
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) {
-            cf[3 * r + c] = S[3 * r] * CF[3 * c] + S[3 * r + 1] * CF[3 * c + 1] + S[3 * r + 2] * CF[3 * c + 2];
-            const v4sf* F = EF[r];
-            ef[3 * r + c] = T[3 * r] * F[3 * c] + T[3 * r + 1] * F[3 * c + 1] + T[3 * r + 2] * F[3 * c + 2];
-        }
-    storeMatrices(cf, s.cellForce + e);
-    storeMatrices(ef, s.edgeForce + e);
-}
-
 // Rows 0..2 of a matrix; the fourth lane is never used.
 inline void matrixRows(const float* P, simd::v4sf* r0, simd::v4sf* r1, simd::v4sf* r2) {
     *r0 = simd::load4(P);

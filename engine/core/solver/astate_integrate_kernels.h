@@ -3,9 +3,11 @@
 // of that node (same order of additions, no fused multiply-add), so every
 // lane width gives the same bits. The per-link arrays are tiled
 // (ZAState::linkSlot): link k of a group of W nodes that starts a tile, or an
-// aligned part of one, is W consecutive floats, a plain load. The nodes' positions come from the copies that
-// commitStep leaves; a row whose link nodes are consecutive reads them with a
-// plain load too, any other row gathers.
+// aligned part of one, is W consecutive floats, a plain load. The nodes'
+// positions come from the copies that commitStep leaves. A row of link nodes
+// that is a run of consecutive nodes (node 0 in some lanes) reads them with
+// plain loads too (Row, nodeRow and atRow of the lane type), any other row
+// lane by lane.
 //
 // A lane type L has: W (lanes), V (W floats), I (W ints), M (W lane masks)
 // and the static functions used below. Lanes1 (one float) and Lanes4 (four
@@ -24,6 +26,7 @@
 
 #include "solver/astate.h"
 #include "solver/astate_simd.h"
+#include "solver/node_tiles.h"
 
 #ifndef ZL_LANES_FN
 #define ZL_LANES_FN inline
@@ -54,12 +57,24 @@ struct Lanes1 {
     static V toFloat(I i) { return static_cast<float>(i); }
     static V sqrt(V v) { return std::sqrt(v); }
     static V abs(V v) { return std::fabs(v); }
+    /// sin and cos of every lane in vector lanes when every |h| takes the
+    /// inline path of zl::sincosf (false: nothing done).
+    static bool sinCosNear(V, V*, V*) { return false; }
     static float lane(V v, int) { return v; }
     static V fromLanes(const float* p) { return *p; }
-    /// Link nodes in a row of consecutive node numbers.
-    static bool consecutive(const int*) { return true; }
     static V gather(const float* base, const int* idx) { return base[*idx]; }
-    static V loadRun(const ZAState& s, const float* a, int k, int m) { return a[s.linkSlot(k, m)]; }
+    /// A row of node numbers (see NodeRow in astate_tiled_kernels.h): one
+    /// lane is always a run.
+    struct Row {
+        const int* idx;
+        int base;
+        bool run;
+        M none;
+    };
+    static Row nodeRow(const int* idx) { return Row{idx, *idx, true, *idx == 0}; }
+    /// Row k of an array of tiles at the row's node (node 0 reads its zero entry).
+    template <int Rows>
+    static V atRow(const float* a, int k, const Row& r) { return a[tileSlot<Rows>(k, r.base)]; }
     static void loadMat(const ZMATRIX* m, V out[9]) {
         for (int j = 0; j < 9; ++j) out[j] = m->m[j];
     }
@@ -97,20 +112,64 @@ struct Lanes4 {
     static V toFloat(I i) { return __builtin_convertvector(i, V); }
     static V sqrt(V v) { return _mm_sqrt_ps(v); }
     static V abs(V v) { return reinterpret_cast<V>(reinterpret_cast<I>(v) & I{0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff}); }
+    static bool sinCosNear(V h, V* sn, V* cs) {
+        typedef double v2df __attribute__((vector_size(16)));
+        const I far = (reinterpret_cast<I>(h) & I{0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff}) >
+                      I{int(kNearBits), int(kNearBits), int(kNearBits), int(kNearBits)};
+        if (any(far)) return false;
+        const v2df lo = reinterpret_cast<v2df>(_mm_cvtps_pd(h)), hi = reinterpret_cast<v2df>(_mm_cvtps_pd(_mm_movehl_ps(h, h)));
+        v2df sl, sh, cl, ch;
+        trig::sinKernelOf(lo, &sl);
+        trig::sinKernelOf(hi, &sh);
+        trig::cosKernelOf(lo, &cl);
+        trig::cosKernelOf(hi, &ch);
+        const V s = _mm_movelh_ps(_mm_cvtpd_ps(reinterpret_cast<__m128d>(sl)), _mm_cvtpd_ps(reinterpret_cast<__m128d>(sh)));
+        *sn = select(h == splat(0.0f), h, s);  // keeps the sign of zero
+        *cs = _mm_movelh_ps(_mm_cvtpd_ps(reinterpret_cast<__m128d>(cl)), _mm_cvtpd_ps(reinterpret_cast<__m128d>(ch)));
+        return true;
+    }
     static float lane(V v, int l) { return v[l]; }
     static V fromLanes(const float* p) { return load(p); }
-    static bool consecutive(const int* idx) {
-        const I i = loadi(idx);
-        return _mm_movemask_ps(reinterpret_cast<__m128>(i == I{idx[0], idx[0] + 1, idx[0] + 2, idx[0] + 3})) == 15;
-    }
     static V gather(const float* base, const int* idx) {
         return V{base[idx[0]], base[idx[1]], base[idx[2]], base[idx[3]]};
     }
-    /// Link k of the four consecutive nodes from m of a per-link array.
-    static V loadRun(const ZAState& s, const float* a, int k, int m) {
-        const int slot = s.linkSlot(k, m);
-        if ((m + ZAState::kLinkTile - 1) % ZAState::kLinkTile <= ZAState::kLinkTile - 4) return load(a + slot);
-        return V{a[slot], a[s.linkSlot(k, m + 1)], a[s.linkSlot(k, m + 2)], a[s.linkSlot(k, m + 3)]};
+    struct Row {
+        const int* idx;
+        int base;
+        bool run;
+        M none;
+        bool cross;  ///< a run into the next tile: its lanes fromNext from there
+        M fromNext;
+        int tile, at;
+    };
+    static inline __attribute__((always_inline)) Row nodeRow(const int* idx) {
+        Row r;
+        r.idx = idx;
+        const I v = loadi(idx), cand = v - I{0, 1, 2, 3};
+        r.none = v == I{0, 0, 0, 0};
+        const int present = ~_mm_movemask_ps(reinterpret_cast<__m128>(r.none)) & 15;
+        const int l0 = present != 0 ? __builtin_ctz(present) : 0;
+        r.base = idx[l0] - l0;
+        const M ok = r.none | (cand == I{r.base, r.base, r.base, r.base});
+        r.run = _mm_movemask_ps(reinterpret_cast<__m128>(ok)) == 15;
+        r.tile = (r.base + kTileNodes - 1) >> 3;
+        r.at = (r.base + kTileNodes - 1) & (kTileNodes - 1);
+        r.cross = r.at > kTileNodes - 4;
+        r.fromNext = I{0, 1, 2, 3} + I{r.at, r.at, r.at, r.at} >= I{kTileNodes, kTileNodes, kTileNodes, kTileNodes};
+        return r;
+    }
+    template <int Rows>
+    static inline __attribute__((always_inline)) V atRow(const float* a, int k, const Row& r) {
+        if (r.run) {
+            // The run's lanes in this tile, then (from an earlier start in the
+            // next tile's row k) those in the next one.
+            const float* p = a + r.tile * (Rows * kTileNodes) + k * kTileNodes + r.at;
+            V v = load(p);
+            if (r.cross) v = select(r.fromNext, load(p + (Rows - 1) * kTileNodes), v);
+            return reinterpret_cast<V>(~r.none & reinterpret_cast<I>(v));
+        }
+        return V{a[tileSlot<Rows>(k, r.idx[0])], a[tileSlot<Rows>(k, r.idx[1])], a[tileSlot<Rows>(k, r.idx[2])],
+                 a[tileSlot<Rows>(k, r.idx[3])]};
     }
     static void loadMat(const ZMATRIX* m, V out[9]) { simd::loadMatrices(m, out); }
     static void storeMat(ZMATRIX* m, const V in[9]) { simd::storeMatrices(in, m); }
@@ -129,13 +188,14 @@ struct Lanes4 {
 /// per-link arrays.
 template <class L>
 ZL_LANES_FN bool groupStart(int e) {
-    return (e + ZAState::kLinkTile - 1) % L::W == 0;
+    return (e + kTileNodes - 1) % L::W == 0;
 }
 
 /// sin and cos of every lane of h: the engine's own correctly rounded float
 /// functions (base/zl_trig.h), one lane at a time.
 template <class L>
 ZL_LANES_FN void sinCos(typename L::V h, typename L::V* sn, typename L::V* cs) {
+    if (L::sinCosNear(h, sn, cs)) return;
     float s[L::W], c[L::W];
     for (int l = 0; l < L::W; ++l) {
         const float x = L::lane(h, l);
@@ -146,16 +206,18 @@ ZL_LANES_FN void sinCos(typename L::V h, typename L::V* sn, typename L::V* cs) {
 }
 
 /// The positions' coordinates at the link nodes of one link row (W entries
-/// of `links`): a plain load when the link nodes are consecutive, zero when
-/// none is present, else one lane at a time.
+/// of `links`): a plain load when the link nodes are a run of consecutive
+/// nodes (the lanes of node 0 zero), zero when none is present, else one lane
+/// at a time.
 template <class L>
 ZL_LANES_FN void linkPositions(const ZAState& s, const int* row, typename L::M present, typename L::V* x,
                                typename L::V* y, typename L::V* z) {
-    if (L::consecutive(row)) {
-        const int m = row[0];
-        *x = L::load(s.linkPosX + m);
-        *y = L::load(s.linkPosY + m);
-        *z = L::load(s.linkPosZ + m);
+    const typename L::Row r = L::nodeRow(row);
+    if (r.run && r.base >= 0 && r.base + L::W - 1 <= s.npts) {
+        const typename L::V zero = L::splat(0.0f);
+        *x = L::select(r.none, zero, L::load(s.linkPosX + r.base));
+        *y = L::select(r.none, zero, L::load(s.linkPosY + r.base));
+        *z = L::select(r.none, zero, L::load(s.linkPosZ + r.base));
     } else if (!L::any(present)) {
         *x = *y = *z = L::splat(0.0f);
     } else {
@@ -210,13 +272,14 @@ ZL_LANES_FN void turnOffsets(ZAState& s, int e, typename L::V vx, typename L::V 
     }
 }
 
-/// The link-row pass of the W nodes from e (a group start): link deviations (into linkDev),
+/// The link-row pass of the W nodes from e (a group start): link deviations (into linkDev
+/// with keepDeviations),
 /// rotation vectors (half the curl of the deviations in the old node frame,
 /// into rotVec), the turned rest offsets, with `frames` the node frames of
 /// the turned offsets and their inverses, and the new link strains in the inverse frame, the old
 /// ones becoming the previous strains (both 0 at a missing link).
 template <class L>
-ZL_LANES_FN void turnAndMeasureGroup(ZAState& s, int e, float invH, bool frames) {
+ZL_LANES_FN void turnAndMeasureGroup(ZAState& s, int e, float invH, bool frames, bool keepDeviations) {
     typedef typename L::V V;
     typedef typename L::M M;
     const V zero = L::splat(0.0f);
@@ -231,9 +294,11 @@ ZL_LANES_FN void turnAndMeasureGroup(ZAState& s, int e, float invH, bool frames)
         D[0][k] = L::select(present[k], gx[k] - (L::load(s.restOffsetX + sl) + px), zero);
         D[1][k] = L::select(present[k], gy[k] - (L::load(s.restOffsetY + sl) + py), zero);
         D[2][k] = L::select(present[k], gz[k] - (L::load(s.restOffsetZ + sl) + pz), zero);
-        L::store(s.linkDevX + sl, D[0][k]);
-        L::store(s.linkDevY + sl, D[1][k]);
-        L::store(s.linkDevZ + sl, D[2][k]);
+        if (keepDeviations) {
+            L::store(s.linkDevX + sl, D[0][k]);
+            L::store(s.linkDevY + sl, D[1][k]);
+            L::store(s.linkDevZ + sl, D[2][k]);
+        }
     }
 
     // Rotation vector: Vc(a) = w_a (Dc(plus) - Dc(minus)) + sel_a Dc(one side),
@@ -244,7 +309,7 @@ ZL_LANES_FN void turnAndMeasureGroup(ZAState& s, int e, float invH, bool frames)
     const M fwd[3] = {L::isOne(L::loadi(s.forwardI + e)), L::isOne(L::loadi(s.forwardJ + e)),
                       L::isOne(L::loadi(s.forwardK + e))};
     V R[9];
-    L::loadMat(s.nodeFrameInv + e, R);
+    for (int j = 0; j < 9; ++j) R[j] = L::load(s.nodeFrameInv + s.matrixSlot(j, e));
     V Vc[3][3];
     for (int a = 0; a < 3; ++a) {
         const int minus = 1 + 2 * a, plus = 2 + 2 * a;
@@ -280,10 +345,10 @@ ZL_LANES_FN void turnAndMeasureGroup(ZAState& s, int e, float invH, bool frames)
                 if (c == 2) F[3 * r + 2] = L::select(flat, (Or[6] - Or[0]) * S, F[3 * r + 2]);
             }
         }
-        L::storeMat(s.nodeFrame + e, F);
+        for (int j = 0; j < 9; ++j) L::store(s.nodeFrame + s.matrixSlot(j, e), F[j]);
         // The inverse: transposed cofactors over the determinant's magnitude.
         zl::invertByMagnitude<L>(F, R);
-        L::storeMat(s.nodeFrameInv + e, R);
+        for (int j = 0; j < 9; ++j) L::store(s.nodeFrameInv + s.matrixSlot(j, e), R[j]);
     }
 
     // New link strains: (neighbour - node) - turned offset, in the node's frame.
@@ -303,14 +368,12 @@ ZL_LANES_FN void turnAndMeasureGroup(ZAState& s, int e, float invH, bool frames)
     }
 }
 
-/// Link k of a per-link array at the link nodes of one link row (W entries
-/// of `links`), node 0 reading its zero entry.
+/// Link k of a per-link array at the link nodes r of one link row (W
+/// entries of `links`), node 0 reading zero. A run may read the tile after
+/// its last node: the per-link arrays have a spare tile.
 template <class L>
-ZL_LANES_FN typename L::V atLinkNodes(const ZAState& s, const float* a, int k, const int* row) {
-    if (L::consecutive(row)) return L::loadRun(s, a, k, row[0]);
-    float v[L::W];
-    for (int l = 0; l < L::W; ++l) v[l] = a[s.linkSlot(k, row[l])];
-    return L::fromLanes(v);
+ZL_LANES_FN typename L::V atLinkNodes(const float* a, int k, const typename L::Row& r) {
+    return L::template atRow<kLinkRows>(a, k, r);
 }
 
 /// Edge strains of the W nodes from e (a group start), current and previous:
@@ -326,26 +389,28 @@ ZL_LANES_FN void edgeStrainGroup(ZAState& s, int e) {
     for (int a = 0; a < 3; ++a) {
         const int plus = 2 + 2 * a, minus = 1 + 2 * a;
         const int sl = s.linkSlot(plus, e);
-        const int* row = s.links + sl;
+        const typename L::Row row = L::nodeRow(s.links + sl);
         for (int c = 0; c < 3; ++c) {
-            G[3 * c + a] = half * (L::load(Lc[c] + sl) - atLinkNodes<L>(s, Lc[c], minus, row));
-            Gp[3 * c + a] = half * (L::load(Pc[c] + sl) - atLinkNodes<L>(s, Pc[c], minus, row));
+            G[3 * c + a] = half * (L::load(Lc[c] + sl) - atLinkNodes<L>(Lc[c], minus, row));
+            Gp[3 * c + a] = half * (L::load(Pc[c] + sl) - atLinkNodes<L>(Pc[c], minus, row));
         }
     }
-    L::storeMat(s.edgeStrain + e, G);
-    L::storeMat(s.prevEdgeStrain + e, Gp);
+    for (int j = 0; j < 9; ++j) {
+        L::store(s.edgeStrain + s.matrixSlot(j, e), G[j]);
+        L::store(s.prevEdgeStrain + s.matrixSlot(j, e), Gp[j]);
+    }
 }
 
 /// The link-row passes over nodes first..last, four nodes at a time (one in
 /// the scalar build): ZAState::computeEdgeStrains and turnAndMeasureBlock
 /// off the AVX2 path (astate_phases.cpp).
 void edgeStrainsNarrow(ZAState& s, int first, int last);
-void turnAndMeasureNarrow(ZAState& s, int first, int last, float invH);
+void turnAndMeasureNarrow(ZAState& s, int first, int last, float invH, bool keep);
 /// The same with eight nodes in one AVX2 register; the nodes before the
 /// first whole tile and after the last one go to the narrow forms, with the
 /// same bits (astate_phases_avx2.cpp; only called on a processor with AVX2).
 void edgeStrainsAvx2(ZAState& s, int first, int last);
-void turnAndMeasureAvx2(ZAState& s, int first, int last, float invH);
+void turnAndMeasureAvx2(ZAState& s, int first, int last, float invH, bool keep);
 
 }  // namespace linkrows
 }  // namespace zl

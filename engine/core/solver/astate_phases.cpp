@@ -14,6 +14,7 @@
 #include "solver/astate_integrate_kernels.h"
 #include "solver/astate_node_kernels.h"
 #include "solver/astate_simd.h"
+#include "solver/astate_tiled_kernels.h"
 #include "solver/kernel_path.h"
 
 namespace {
@@ -28,6 +29,37 @@ constexpr int kMinThreadNodes = 1024;
 constexpr int kBlocksPerThread = 4;
 
 inline int blockEnd(int first, int last) { return first + kBlock - 1 < last ? first + kBlock - 1 : last; }
+
+// A tiled pass over nodes first..last off the AVX2 path: Pass::group<L>(s,
+// e, args) for the groups of four nodes inside the tiles, one node at a time
+// before the first and after the last (every node alone in the scalar build).
+template <class Pass, class... Args>
+void narrowGroups(ZAState& s, int first, int last, Args... args) {
+    using namespace zl::linkrows;
+    int e = first;
+#if ZL_SIMD
+    for (; e <= last && !groupStart<Lanes4>(e); ++e) Pass::template group<Lanes1>(s, e, args...);
+    for (; e + 3 <= last; e += 4) Pass::template group<Lanes4>(s, e, args...);
+#endif
+    for (; e <= last; ++e) Pass::template group<Lanes1>(s, e, args...);
+}
+
+struct CellStrainPass {
+    template <class L>
+    static void group(ZAState& s, int e) { zl::linkrows::cellStrainGroup<L>(s, e); }
+};
+struct StressPass {
+    template <class L>
+    static void group(ZAState& s, int e, float invDt, bool keep) { zl::linkrows::stressGroup<L>(s, e, invDt, keep); }
+};
+struct EdgeFramePass {
+    template <class L>
+    static void group(ZAState& s, int e) { zl::linkrows::edgeFrameGroup<L>(s, e); }
+};
+struct CellFramePass {
+    template <class L>
+    static void group(ZAState& s, int e) { zl::linkrows::cellFrameGroup<L>(s, e); }
+};
 
 }  // namespace
 
@@ -80,7 +112,7 @@ void ZAState::stepForces() {
     const float dt = step.time.dt, dt2 = dt * dt;
     // Passes that read nothing of other nodes share a job with the pass
     // before them: fewer handovers between the threads.
-    computeForces(blocks, step.time.invDt, frameStart, dt2);
+    computeForces(blocks, step.time.invDt, frameStart, step.lastSubFrame(), dt2);
     const ZBodyTurn turn = measureBodyTurn(blocks);
     blocks.run([&](int first, int last) {
         removeBodyTurn(first, last, turn);
@@ -92,7 +124,8 @@ void ZAState::keepFrameStart(int first, int last) {
     for (int e = first; e <= last; ++e) frameStartPos[e] = pos[e];
 }
 
-void ZAState::computeForces(const ZNodeBlocks& blocks, float invDt, bool frameStart, float dt2) {
+void ZAState::computeForces(const ZNodeBlocks& blocks, float invDt, bool frameStart, bool keepStresses,
+                             float dt2) {
     // One job: the cell strains read the edge strains two link steps away,
     // the accelerations the forces of the cell corners (passReach).
     blocks.runPasses(3, passReach, [&](int pass, int first, int last) {
@@ -107,7 +140,7 @@ void ZAState::computeForces(const ZNodeBlocks& blocks, float invDt, bool frameSt
                 // stresses read them.
                 for (int b = first; b <= last; b = blockEnd(b, last) + 1) {
                     computeCellStrains(b, blockEnd(b, last));
-                    computeStresses(b, blockEnd(b, last), invDt);
+                    computeStresses(b, blockEnd(b, last), invDt, keepStresses);
                 }
                 break;
             default:
@@ -133,15 +166,19 @@ void zl::linkrows::edgeStrainsNarrow(ZAState& s, int first, int last) {
 }
 
 void ZAState::computeCellStrains(int first, int last) {
-    for (int e = first; e <= last; ++e) zl::kernels::cellStrainAt(*this, e, cellStrain[e].m);
+    ZOnKernelPath([&] { zl::linkrows::cellStrainsAvx2(*this, first, last); },
+                  [&] { zl::linkrows::cellStrainsNarrow(*this, first, last); });
 }
 
-void ZAState::computeStresses(int first, int last, float invDt) {
-    int e = first;
-#if ZL_SIMD
-    for (; e + 3 <= last; e += 4) zl::kernels::stressesAt4(*this, e, invDt);
-#endif
-    for (; e <= last; ++e) zl::kernels::stressesAt(*this, e, cellStrain[e].m, invDt);
+void zl::linkrows::cellStrainsNarrow(ZAState& s, int first, int last) { narrowGroups<CellStrainPass>(s, first, last); }
+
+void ZAState::computeStresses(int first, int last, float invDt, bool keep) {
+    ZOnKernelPath([&] { zl::linkrows::stressesAvx2(*this, first, last, invDt, keep); },
+                  [&] { zl::linkrows::stressesNarrow(*this, first, last, invDt, keep); });
+}
+
+void zl::linkrows::stressesNarrow(ZAState& s, int first, int last, float invDt, bool keep) {
+    narrowGroups<StressPass>(s, first, last, invDt, keep);
 }
 
 void ZAState::computeAccelerations(int first, int last) {
@@ -266,13 +303,13 @@ void ZAState::stepIntegrate() {
                 // rest offsets and frame (and the committed positions), so
                 // they run 32 nodes at a time.
                 for (int b = first; b <= last; b = blockEnd(b, last) + 1)
-                    turnAndMeasureBlock(b, blockEnd(b, last), step.invH);
+                    turnAndMeasureBlock(b, blockEnd(b, last), step.invH, step.lastSubFrame());
                 break;
             case 2:
-                zl::kernels::edgeFrames(*this, first, last);
+                computeEdgeFrames(first, last);
                 break;
             default:
-                zl::kernels::cellFrames(*this, first, last);
+                computeCellFrames(first, last);
                 break;
         }
     });
@@ -293,18 +330,32 @@ void ZAState::commitStep(int first, int last, float invDt) {
     }
 }
 
-void ZAState::turnAndMeasureBlock(int first, int last, float invH) {
-    ZOnKernelPath([&] { zl::linkrows::turnAndMeasureAvx2(*this, first, last, invH); },
-                  [&] { zl::linkrows::turnAndMeasureNarrow(*this, first, last, invH); });
+void ZAState::turnAndMeasureBlock(int first, int last, float invH, bool keepDeviations) {
+    ZOnKernelPath([&] { zl::linkrows::turnAndMeasureAvx2(*this, first, last, invH, keepDeviations); },
+                  [&] { zl::linkrows::turnAndMeasureNarrow(*this, first, last, invH, keepDeviations); });
 }
 
-void zl::linkrows::turnAndMeasureNarrow(ZAState& s, int first, int last, float invH) {
+void zl::linkrows::turnAndMeasureNarrow(ZAState& s, int first, int last, float invH, bool keep) {
     const bool frames = s.nbIm != nullptr;
     int e = first;
 #if ZL_SIMD
     // Four lanes over the aligned halves of the per-link tiles.
-    for (; e <= last && !groupStart<Lanes4>(e); ++e) turnAndMeasureGroup<Lanes1>(s, e, invH, frames);
-    for (; e + 3 <= last; e += 4) turnAndMeasureGroup<Lanes4>(s, e, invH, frames);
+    for (; e <= last && !groupStart<Lanes4>(e); ++e) turnAndMeasureGroup<Lanes1>(s, e, invH, frames, keep);
+    for (; e + 3 <= last; e += 4) turnAndMeasureGroup<Lanes4>(s, e, invH, frames, keep);
 #endif
-    for (; e <= last; ++e) turnAndMeasureGroup<Lanes1>(s, e, invH, frames);
+    for (; e <= last; ++e) turnAndMeasureGroup<Lanes1>(s, e, invH, frames, keep);
 }
+
+void ZAState::computeEdgeFrames(int first, int last) {
+    ZOnKernelPath([&] { zl::linkrows::edgeFramesAvx2(*this, first, last); },
+                  [&] { zl::linkrows::edgeFramesNarrow(*this, first, last); });
+}
+
+void zl::linkrows::edgeFramesNarrow(ZAState& s, int first, int last) { narrowGroups<EdgeFramePass>(s, first, last); }
+
+void ZAState::computeCellFrames(int first, int last) {
+    ZOnKernelPath([&] { zl::linkrows::cellFramesAvx2(*this, first, last); },
+                  [&] { zl::linkrows::cellFramesNarrow(*this, first, last); });
+}
+
+void zl::linkrows::cellFramesNarrow(ZAState& s, int first, int last) { narrowGroups<CellFramePass>(s, first, last); }

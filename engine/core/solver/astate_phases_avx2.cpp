@@ -1,6 +1,7 @@
-// astate_phases_avx2.cpp - the second phase's link-row pass with eight nodes
-// in the lanes of one AVX2 register: the kernels of
-// astate_integrate_kernels.h over an eight-lane type, every lane running the
+// astate_phases_avx2.cpp - the link-row passes and the passes over the tiled
+// per-node matrices with eight nodes in the lanes of one AVX2 register: the
+// kernels of astate_integrate_kernels.h and astate_tiled_kernels.h over an
+// eight-lane type, every lane running the
 // operation sequence of the scalar and four-lane kernels (no fused
 // multiply-add: the functions here are built for AVX2 alone), so the results
 // keep every bit. Only called when the processor has AVX2 (see
@@ -17,6 +18,7 @@
 #define ZL_AVX2 __attribute__((target("avx2")))
 #define ZL_LANES_FN inline __attribute__((target("avx2"), always_inline))
 #include "solver/astate_integrate_kernels.h"
+#include "solver/astate_tiled_kernels.h"
 
 namespace {
 
@@ -59,29 +61,73 @@ struct Lanes8 {
     ZL_AVX2_INLINE V toFloat(I i) { return __builtin_convertvector(i, V); }
     ZL_AVX2_INLINE V sqrt(V v) { return reinterpret_cast<V>(_mm256_sqrt_ps(reinterpret_cast<__m256>(v))); }
     ZL_AVX2_INLINE V abs(V v) { return reinterpret_cast<V>(reinterpret_cast<I>(v) & splati(0x7fffffff)); }
+    /// sin and cos of every lane in double lanes when every |h| takes the
+    /// inline path of zl::sincosf (false: nothing done).
+    ZL_AVX2_INLINE bool sinCosNear(V h, V* sn, V* cs) {
+        typedef double v4df __attribute__((vector_size(32)));
+        const M far = (reinterpret_cast<I>(h) & splati(0x7fffffff)) > splati(static_cast<int>(zl::kNearBits));
+        if (any(far)) return false;
+        const __m256 x = reinterpret_cast<__m256>(h);
+        const v4df lo = reinterpret_cast<v4df>(_mm256_cvtps_pd(_mm256_castps256_ps128(x)));
+        const v4df hi = reinterpret_cast<v4df>(_mm256_cvtps_pd(_mm256_extractf128_ps(x, 1)));
+        v4df sl, sh, cl, ch;
+        zl::trig::sinKernelOf(lo, &sl);
+        zl::trig::sinKernelOf(hi, &sh);
+        zl::trig::cosKernelOf(lo, &cl);
+        zl::trig::cosKernelOf(hi, &ch);
+        const V s = reinterpret_cast<V>(_mm256_set_m128(_mm256_cvtpd_ps(reinterpret_cast<__m256d>(sh)),
+                                                         _mm256_cvtpd_ps(reinterpret_cast<__m256d>(sl))));
+        *sn = select(h == splat(0.0f), h, s);  // keeps the sign of zero
+        *cs = reinterpret_cast<V>(_mm256_set_m128(_mm256_cvtpd_ps(reinterpret_cast<__m256d>(ch)),
+                                                   _mm256_cvtpd_ps(reinterpret_cast<__m256d>(cl))));
+        return true;
+    }
     ZL_AVX2_INLINE float lane(V v, int l) { return v[l]; }
     ZL_AVX2_INLINE V fromLanes(const float* p) { return load(p); }
-    ZL_AVX2_INLINE bool consecutive(const int* idx) {
-        const I step = {0, 1, 2, 3, 4, 5, 6, 7};
-        const M same = loadi(idx) == splati(idx[0]) + step;
-        return _mm256_movemask_ps(reinterpret_cast<__m256>(same)) == 0xff;
-    }
     ZL_AVX2_INLINE V gather(const float* base, const int* idx) {
         return V{base[idx[0]], base[idx[1]], base[idx[2]], base[idx[3]],
                  base[idx[4]], base[idx[5]], base[idx[6]], base[idx[7]]};
     }
-    /// Link k of the eight consecutive nodes from m of a per-link array: the
-    /// tail of m's tile and the head of the next, turned into place.
-    ZL_AVX2_INLINE V loadRun(const ZAState& s, const float* a, int k, int m) {
-        const int slot = s.linkSlot(k, m);
-        const int at = (m + ZAState::kLinkTile - 1) % ZAState::kLinkTile;
-        if (at == 0) return load(a + slot);
-        const __m256i turn = _mm256_add_epi32(_mm256_set1_epi32(at), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-        const __m256 lo = _mm256_permutevar8x32_ps(reinterpret_cast<__m256>(load(a + slot - at)), turn);
-        const __m256 hi = _mm256_permutevar8x32_ps(reinterpret_cast<__m256>(load(a + slot - at + 7 * ZAState::kLinkTile)), turn);
-        // Lanes from 8 - at on come from the next tile.
-        const __m256i fromNext = _mm256_cmpgt_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(7 - at));
-        return reinterpret_cast<V>(_mm256_blendv_ps(lo, hi, _mm256_castsi256_ps(fromNext)));
+    /// A row of node numbers (see NodeRow in astate_tiled_kernels.h); a run
+    /// reads the tail of its first tile and the head of the next, blended
+    /// and turned into place.
+    struct Row {
+        const int* idx;
+        int base;
+        bool run;
+        M none;
+        int tile;
+        __m256i turn;   ///< lane l reads position (at + l) % 8
+        __m256 fromLo;  ///< positions at.. come from the first tile
+    };
+    ZL_AVX2_INLINE Row nodeRow(const int* idx) {
+        Row r;
+        r.idx = idx;
+        const I v = loadi(idx), step = {0, 1, 2, 3, 4, 5, 6, 7}, cand = v - step;
+        r.none = v == splati(0);
+        const int present = ~_mm256_movemask_ps(reinterpret_cast<__m256>(r.none)) & 0xff;
+        const int l0 = present != 0 ? __builtin_ctz(present) : 0;
+        r.base = idx[l0] - l0;
+        const M ok = r.none | (cand == splati(r.base));
+        r.run = _mm256_movemask_ps(reinterpret_cast<__m256>(ok)) == 0xff;
+        r.tile = (r.base + zl::kTileNodes - 1) >> 3;
+        const int at = (r.base + zl::kTileNodes - 1) & (zl::kTileNodes - 1);
+        r.turn = reinterpret_cast<__m256i>(step + splati(at));
+        r.fromLo = reinterpret_cast<__m256>(step >= splati(at));
+        return r;
+    }
+    template <int Rows>
+    ZL_AVX2_INLINE V atRow(const float* a, int k, const Row& r) {
+        if (r.run) {
+            const float* p = a + r.tile * (Rows * zl::kTileNodes) + k * zl::kTileNodes;
+            const __m256 lo = reinterpret_cast<__m256>(load(p));
+            const __m256 hi = reinterpret_cast<__m256>(load(p + Rows * zl::kTileNodes));
+            const V v = reinterpret_cast<V>(_mm256_permutevar8x32_ps(_mm256_blendv_ps(hi, lo, r.fromLo), r.turn));
+            return reinterpret_cast<V>(~r.none & reinterpret_cast<I>(v));
+        }
+        V v;
+        for (int l = 0; l < 8; ++l) v[l] = a[zl::tileSlot<Rows>(k, r.idx[l])];
+        return v;
     }
     // Matrices and vectors of eight consecutive nodes: two halves of four.
     ZL_AVX2_INLINE void loadMat(const ZMATRIX* m, V out[9]) {
@@ -111,15 +157,15 @@ struct Lanes8 {
 
 }  // namespace
 
-ZL_AVX2 void zl::linkrows::turnAndMeasureAvx2(ZAState& s, int first, int last, float invH) {
+ZL_AVX2 void zl::linkrows::turnAndMeasureAvx2(ZAState& s, int first, int last, float invH, bool keep) {
     const bool frames = s.nbIm != nullptr;
     // The nodes before the first whole tile of the per-link arrays and after
     // the last one four and one at a time, with the same bits.
     int e = first;
     while (e <= last && !groupStart<Lanes8>(e)) ++e;
-    if (e > first) turnAndMeasureNarrow(s, first, e - 1, invH);
-    for (; e + 7 <= last; e += 8) turnAndMeasureGroup<Lanes8>(s, e, invH, frames);
-    if (e <= last) turnAndMeasureNarrow(s, e, last, invH);
+    if (e > first) turnAndMeasureNarrow(s, first, e - 1, invH, keep);
+    for (; e + 7 <= last; e += 8) turnAndMeasureGroup<Lanes8>(s, e, invH, frames, keep);
+    if (e <= last) turnAndMeasureNarrow(s, e, last, invH, keep);
 }
 
 ZL_AVX2 void zl::linkrows::edgeStrainsAvx2(ZAState& s, int first, int last) {
@@ -130,12 +176,60 @@ ZL_AVX2 void zl::linkrows::edgeStrainsAvx2(ZAState& s, int first, int last) {
     if (e <= last) edgeStrainsNarrow(s, e, last);
 }
 
+namespace {
+
+// A tiled pass over nodes first..last: group(e) for the whole tiles, the
+// narrow form (same bits) for the nodes before the first and after the last.
+template <class Group, class Narrow>
+ZL_AVX2_INLINE void wideGroups(int first, int last, const Group& group, const Narrow& narrow) {
+    using zl::linkrows::groupStart;
+    int e = first;
+    while (e <= last && !groupStart<Lanes8>(e)) ++e;
+    if (e > first) narrow(first, e - 1);
+    for (; e + 7 <= last; e += 8) group(e);
+    if (e <= last) narrow(e, last);
+}
+
+}  // namespace
+
+ZL_AVX2 void zl::linkrows::cellStrainsAvx2(ZAState& s, int first, int last) {
+    wideGroups(
+        first, last, [&](int e) ZL_AVX2 { cellStrainGroup<Lanes8>(s, e); },
+        [&](int a, int b) { cellStrainsNarrow(s, a, b); });
+}
+
+ZL_AVX2 void zl::linkrows::stressesAvx2(ZAState& s, int first, int last, float invDt, bool keep) {
+    wideGroups(
+        first, last, [&](int e) ZL_AVX2 { stressGroup<Lanes8>(s, e, invDt, keep); },
+        [&](int a, int b) { stressesNarrow(s, a, b, invDt, keep); });
+}
+
+ZL_AVX2 void zl::linkrows::edgeFramesAvx2(ZAState& s, int first, int last) {
+    wideGroups(
+        first, last, [&](int e) ZL_AVX2 { edgeFrameGroup<Lanes8>(s, e); },
+        [&](int a, int b) { edgeFramesNarrow(s, a, b); });
+}
+
+ZL_AVX2 void zl::linkrows::cellFramesAvx2(ZAState& s, int first, int last) {
+    wideGroups(
+        first, last, [&](int e) ZL_AVX2 { cellFrameGroup<Lanes8>(s, e); },
+        [&](int a, int b) { cellFramesNarrow(s, a, b); });
+}
+
 #else
 
 #include "solver/astate_integrate_kernels.h"
+#include "solver/astate_tiled_kernels.h"
 
-void zl::linkrows::turnAndMeasureAvx2(ZAState& s, int first, int last, float invH) {
-    turnAndMeasureNarrow(s, first, last, invH);
+void zl::linkrows::cellStrainsAvx2(ZAState& s, int first, int last) { cellStrainsNarrow(s, first, last); }
+void zl::linkrows::stressesAvx2(ZAState& s, int first, int last, float invDt, bool keep) {
+    stressesNarrow(s, first, last, invDt, keep);
+}
+void zl::linkrows::edgeFramesAvx2(ZAState& s, int first, int last) { edgeFramesNarrow(s, first, last); }
+void zl::linkrows::cellFramesAvx2(ZAState& s, int first, int last) { cellFramesNarrow(s, first, last); }
+
+void zl::linkrows::turnAndMeasureAvx2(ZAState& s, int first, int last, float invH, bool keep) {
+    turnAndMeasureNarrow(s, first, last, invH, keep);
 }
 
 void zl::linkrows::edgeStrainsAvx2(ZAState& s, int first, int last) { edgeStrainsNarrow(s, first, last); }

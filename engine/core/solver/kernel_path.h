@@ -1,7 +1,7 @@
 // kernel_path.h - which kernels the solver's sub-frame phases run: the
 // scalar loops (a build without SSE2, or built with ZELLOID_SCALAR_KERNELS),
 // the four-lane SSE2 kernels, or, on a processor with AVX2, the eight-lane
-// link-row kernels of the second phase. Every path gives the same bits.
+// kernels of the tiled passes and link rows. Every path gives the same bits.
 //
 // The choice is made on first use, not when the library is loaded: the
 // processor's features, unless the environment variable ZELLOID_KERNELS

@@ -1,8 +1,9 @@
 // solver_arrays.cpp - allocation and release of the solver's array records.
 //
 // Each record names its arrays once, in eachArray, with the size of each:
-// perNode (k entries per node), perLink (the tiles of the per-link arrays)
-// or nodeRows (one aligned entry per node). Allocation and release both walk
+// perNode (k entries per node), perLink (the tiles of the per-link arrays),
+// perMatrix (the tiles of the per-node matrices) or nodeRows (one aligned
+// entry per node). Allocation and release both walk
 // that one list, so an array added to a record is allocated and freed by the
 // same line.
 #include "solver/solver_arrays.h"
@@ -12,25 +13,28 @@
 
 namespace {
 
-// The per-link tiles and the position copies start on 32-byte boundaries, so
-// that link k of a tile fills one aligned AVX2 register.
+// The tiles and the position copies start on 32-byte boundaries, so that a
+// row of a tile fills one aligned AVX2 register.
 constexpr std::align_val_t kRowAlign{32};
 
 /// Allocates every array zeroed.
 struct Allocate {
-    int nodes;
-    int perLinkEntries;
+    ZArraySizes sizes;
     template <typename T>
     void perNode(T*& p, int k = 1) {
-        p = new T[static_cast<size_t>(k) * static_cast<size_t>(nodes)]();
+        p = new T[static_cast<size_t>(k) * static_cast<size_t>(sizes.nodes)]();
     }
     template <typename T>
     void perLink(T*& p) {
-        p = rows<T>(perLinkEntries);
+        p = rows<T>(sizes.perLink);
+    }
+    template <typename T>
+    void perMatrix(T*& p) {
+        p = rows<T>(sizes.perMatrix);
     }
     template <typename T>
     void nodeRows(T*& p) {
-        p = rows<T>(nodes);
+        p = rows<T>(sizes.nodes);
     }
     template <typename T>
     static T* rows(int count) {
@@ -52,6 +56,10 @@ struct Release {
     void perLink(T*& p) {
         ::operator delete[](p, kRowAlign);
         p = nullptr;
+    }
+    template <typename T>
+    void perMatrix(T*& p) {
+        perLink(p);
     }
     template <typename T>
     void nodeRows(T*& p) {
@@ -124,17 +132,17 @@ void eachArray(ZStrainFrameArrays& r, V& v) {
     v.perLink(r.restOffsetX);
     v.perLink(r.restOffsetY);
     v.perLink(r.restOffsetZ);
-    v.perNode(r.nodeFrame);
-    v.perNode(r.nodeFrameInv);
-    v.perNode(r.edgeFrameI);
-    v.perNode(r.edgeFrameJ);
-    v.perNode(r.edgeFrameK);
-    v.perNode(r.cellFrame);
-    v.perNode(r.prevEdgeStrain);
-    v.perNode(r.edgeStrain);
-    v.perNode(r.cellStrain);
-    v.perNode(r.cellStress);
-    v.perNode(r.edgeStress);
+    v.perMatrix(r.nodeFrame);
+    v.perMatrix(r.nodeFrameInv);
+    v.perMatrix(r.edgeFrameI);
+    v.perMatrix(r.edgeFrameJ);
+    v.perMatrix(r.edgeFrameK);
+    v.perMatrix(r.cellFrame);
+    v.perMatrix(r.prevEdgeStrain);
+    v.perMatrix(r.edgeStrain);
+    v.perMatrix(r.cellStrain);
+    v.perMatrix(r.cellStress);
+    v.perMatrix(r.edgeStress);
     v.perNode(r.cellForce);
     v.perNode(r.edgeForce);
     v.perNode(r.accel);
@@ -156,8 +164,8 @@ void eachArray(ZSolverWorkArrays& r, V& v) {
 }
 
 template <typename R>
-void allocateRecord(R& r, int nodes, int perLink) {
-    Allocate a{nodes, perLink};
+void allocateRecord(R& r, const ZArraySizes& sizes) {
+    Allocate a{sizes};
     eachArray(r, a);
 }
 
@@ -169,13 +177,13 @@ void releaseRecord(R& r) {
 
 }  // namespace
 
-void ZLatticeLinkArrays::allocate(int nodes, int perLink) { allocateRecord(*this, nodes, perLink); }
+void ZLatticeLinkArrays::allocate(const ZArraySizes& sizes) { allocateRecord(*this, sizes); }
 void ZLatticeLinkArrays::release() { releaseRecord(*this); }
-void ZRestGeometryArrays::allocate(int nodes, int perLink) { allocateRecord(*this, nodes, perLink); }
+void ZRestGeometryArrays::allocate(const ZArraySizes& sizes) { allocateRecord(*this, sizes); }
 void ZRestGeometryArrays::release() { releaseRecord(*this); }
-void ZMaterialArrays::allocate(int nodes, int perLink) { allocateRecord(*this, nodes, perLink); }
+void ZMaterialArrays::allocate(const ZArraySizes& sizes) { allocateRecord(*this, sizes); }
 void ZMaterialArrays::release() { releaseRecord(*this); }
-void ZStrainFrameArrays::allocate(int nodes, int perLink) { allocateRecord(*this, nodes, perLink); }
+void ZStrainFrameArrays::allocate(const ZArraySizes& sizes) { allocateRecord(*this, sizes); }
 void ZStrainFrameArrays::release() { releaseRecord(*this); }
-void ZSolverWorkArrays::allocate(int nodes, int perLink) { allocateRecord(*this, nodes, perLink); }
+void ZSolverWorkArrays::allocate(const ZArraySizes& sizes) { allocateRecord(*this, sizes); }
 void ZSolverWorkArrays::release() { releaseRecord(*this); }

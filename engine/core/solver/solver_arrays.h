@@ -6,11 +6,19 @@
 // as zero. ZAState is built from these records (solver/astate.h), so the
 // kernels reach an array as directly as before. Per-node arrays hold
 // npts + 1 entries; per-link arrays linkEntries (ZAState::linkSlot); the
-// position copies npts + 1, in aligned rows.
+// tiled per-node matrices matrixEntries (ZAState::matrixSlot, node_tiles.h);
+// the position copies npts + 1, in aligned rows.
 #ifndef ZELLOID_SOLVER_ARRAYS_H
 #define ZELLOID_SOLVER_ARRAYS_H
 
 #include "zelloid_types.h"
+
+/// The entries of the arrays of each kind.
+struct ZArraySizes {
+    int nodes;     ///< per-node arrays: npts + 1
+    int perLink;   ///< per-link arrays (tiles of 7 rows, one spare tile)
+    int perMatrix; ///< tiled per-node matrices (tiles of 9 rows, one spare tile)
+};
 
 /// The solver's arrays of the lattice links and the topology words carried between stored states.
 struct ZLatticeLinkArrays {
@@ -30,8 +38,8 @@ struct ZLatticeLinkArrays {
     /// (ZAState::buildLinks); the fused passes wait for the blocks within it.
     int passReach = 0;
 
-    /// Allocates every array zeroed: nodes entries per node, perLink per link.
-    void allocate(int nodes, int perLink);
+    /// Allocates every array zeroed, of the sizes of its kind.
+    void allocate(const ZArraySizes& sizes);
     /// Frees every array (null afterwards).
     void release();
 };
@@ -51,8 +59,8 @@ struct ZRestGeometryArrays {
     float* edgeMetricDetJ = nullptr;
     float* edgeMetricDetK = nullptr;
 
-    /// Allocates every array zeroed: nodes entries per node, perLink per link.
-    void allocate(int nodes, int perLink);
+    /// Allocates every array zeroed, of the sizes of its kind.
+    void allocate(const ZArraySizes& sizes);
     /// Frees every array (null afterwards).
     void release();
 };
@@ -79,13 +87,15 @@ struct ZMaterialArrays {
     float* edgeDampK = nullptr;
     float* areaWeights = nullptr;        ///< 4 per node: cell, edges i, j, k
 
-    /// Allocates every array zeroed: nodes entries per node, perLink per link.
-    void allocate(int nodes, int perLink);
+    /// Allocates every array zeroed, of the sizes of its kind.
+    void allocate(const ZArraySizes& sizes);
     /// Frees every array (null afterwards).
     void release();
 };
 
 /// The solver's arrays of the link strains, turning rest offsets, rest frames, strains, stresses and forces of the sub-frames.
+/// The node, edge and cell frames, strains and stresses are tiled per-node
+/// matrices: element k of node e's matrix is entry ZAState::matrixSlot(k, e).
 struct ZStrainFrameArrays {
     float* prevLinkStrainI = nullptr;    ///< per link: link strains of the previous sub-frame
     float* prevLinkStrainJ = nullptr;
@@ -96,27 +106,28 @@ struct ZStrainFrameArrays {
     float* restOffsetX = nullptr;        ///< per link: rest offset, turned with the node
     float* restOffsetY = nullptr;
     float* restOffsetZ = nullptr;
-    ZMATRIX* nodeFrame = nullptr;        ///< rest frame at the node
-    ZMATRIX* nodeFrameInv = nullptr;     ///< its inverse
-    ZMATRIX* edgeFrameI = nullptr;       ///< rest frames of the node's i, j, k edges
-    ZMATRIX* edgeFrameJ = nullptr;
-    ZMATRIX* edgeFrameK = nullptr;
-    ZMATRIX* cellFrame = nullptr;        ///< rest frame of the cell whose lowest corner is the node
-    ZMATRIX* prevEdgeStrain = nullptr;   ///< edge strains of the previous link strains
-    ZMATRIX* edgeStrain = nullptr;       ///< edge strains of the current link strains
-    ZMATRIX* cellStrain = nullptr;       ///< cell average of the current edge strains
-    ZMATRIX* cellStress = nullptr;       ///< stresses and their products with the rest frames
-    ZMATRIX* edgeStress = nullptr;
-    ZMATRIX* cellForce = nullptr;
+    float* nodeFrame = nullptr;          ///< tiled: rest frame at the node
+    float* nodeFrameInv = nullptr;       ///< tiled: its inverse
+    float* edgeFrameI = nullptr;         ///< tiled: rest frames of the node's i, j, k edges
+    float* edgeFrameJ = nullptr;
+    float* edgeFrameK = nullptr;
+    float* cellFrame = nullptr;          ///< tiled: rest frame of the cell whose lowest corner is the node
+    float* prevEdgeStrain = nullptr;     ///< tiled: edge strains of the previous link strains
+    float* edgeStrain = nullptr;         ///< tiled: edge strains of the current link strains
+    float* cellStrain = nullptr;         ///< tiled: cell average of the current edge strains
+    float* cellStress = nullptr;         ///< tiled: cell and edge stresses, kept on the last
+    float* edgeStress = nullptr;         ///< sub-frame of a frame only (nothing reads the others)
+    ZMATRIX* cellForce = nullptr;        ///< the stresses' products with the rest frames
     ZMATRIX* edgeForce = nullptr;
     ZVECTOR* accel = nullptr;            ///< acceleration of the sub-frame
     ZVECTOR* rotVec = nullptr;           ///< rotation vector of the sub-frame
-    float* linkDevX = nullptr;           ///< per link: link deviations of the second phase
+    float* linkDevX = nullptr;           ///< per link: link deviations of the second phase, kept on
+                                         ///< the last sub-frame of a frame only
     float* linkDevY = nullptr;
     float* linkDevZ = nullptr;
 
-    /// Allocates every array zeroed: nodes entries per node, perLink per link.
-    void allocate(int nodes, int perLink);
+    /// Allocates every array zeroed, of the sizes of its kind.
+    void allocate(const ZArraySizes& sizes);
     /// Frees every array (null afterwards).
     void release();
 };
@@ -131,8 +142,8 @@ struct ZSolverWorkArrays {
     float* linkPosY = nullptr;           ///< link rows of the second phase (entry 0 zero)
     float* linkPosZ = nullptr;
 
-    /// Allocates every array zeroed: nodes entries per node, perLink per link.
-    void allocate(int nodes, int perLink);
+    /// Allocates every array zeroed, of the sizes of its kind.
+    void allocate(const ZArraySizes& sizes);
     /// Frees every array (null afterwards).
     void release();
 };

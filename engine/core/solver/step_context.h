@@ -23,6 +23,11 @@ struct ZStepContext {
     bool rated = false;      ///< frames per second and sub-frame count both positive: walls and plane act
     int subFrame = 0;        ///< the sub-frame in progress, 1..subFrameCount
     int subFrameCount = 0;   ///< sub-frames of the frame in progress
+
+    /// The frame's last sub-frame (or a clock without a count): the solver
+    /// keeps its stresses and link deviations, which nothing inside a frame
+    /// reads, only then.
+    bool lastSubFrame() const { return subFrame >= subFrameCount; }
 };
 
 /// The context of a clock (null: no time step) and a lattice spacing.

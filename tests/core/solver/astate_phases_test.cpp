@@ -314,8 +314,8 @@ TEST(AStatePhases, FlatGelKeepsStressRowTwoZeroAndTurnsItsNormal) {
     g.subFrames(1);
     for (int e = 1; e <= g.n(); ++e)
         for (int k = 6; k < 9; ++k) {
-            EXPECT_EQ(s->cellStress[e].m[k], 0.0f);
-            EXPECT_EQ(s->edgeStress[e].m[k], 0.0f);
+            EXPECT_EQ(s->cellStress[s->matrixSlot(k, e)], 0.0f);
+            EXPECT_EQ(s->edgeStress[s->matrixSlot(k, e)], 0.0f);
         }
     g.subFrames(600, 4);
     // Link 6 of the centre node follows the sheet's normal, keeping its length.
@@ -331,6 +331,42 @@ TEST(AStatePhases, FlatGelKeepsStressRowTwoZeroAndTurnsItsNormal) {
     EXPECT_NEAR(std::sqrt(r6.x * r6.x + r6.y * r6.y + r6.z * r6.z), 1.0f, 1e-4f);
     EXPECT_NEAR((r6.x * nrm.x + r6.y * nrm.y + r6.z * nrm.z) / len, 1.0f, 1e-3f);
     EXPECT_LT(r6.y, -0.05f);  // it has turned with the sheet
+}
+
+TEST(AStatePhases, StressesAndDeviationsAreKeptOnTheFramesLastSubFrame) {
+    SolverGel g(4, 3, 5);
+    DeformForSubFrames(g);
+    g.subFrames(2, 3);  // sub-frames 1 and 2 of 3 keep nothing
+    ZAState* s = g.solver;
+    for (int k = 0; k < 9; ++k) EXPECT_EQ(s->cellStress[s->matrixSlot(k, 1)], 0.0f) << k;
+    for (int k = 0; k < s->linkEntries; ++k) ASSERT_EQ(s->linkDevX[k], 0.0f) << k;
+    g.gel->clock.subFrame = 3;
+    s->stepForces();
+    // The off-diagonal cell stress (r, c) is the cell strain (r, c) times the
+    // shear coefficient of axis c (row 0 of column 1, row 1 of column 0).
+    int moving = 0;
+    for (int e = 1; e <= g.n(); ++e) {
+        const float a01 = s->cellStrain[s->matrixSlot(1, e)], a10 = s->cellStrain[s->matrixSlot(3, e)];
+        EXPECT_EQ(s->cellStress[s->matrixSlot(1, e)], s->cellMuJ[e] * a01) << e;
+        EXPECT_EQ(s->cellStress[s->matrixSlot(3, e)], s->cellMuI[e] * a10) << e;
+        moving += s->cellStress[s->matrixSlot(1, e)] != 0.0f ? 1 : 0;
+    }
+    EXPECT_GT(moving, g.n() / 4);
+    // The deviation of link 2 (i+1) from its rest offset, before the turn.
+    std::vector<ZVECTOR> offset(g.n() + 1);
+    for (int e = 1; e <= g.n(); ++e) {
+        const int k = s->linkSlot(2, e);
+        offset[e] = ZVECTOR{s->restOffsetX[k], s->restOffsetY[k], s->restOffsetZ[k]};
+    }
+    s->stepIntegrate();
+    int deviating = 0;
+    for (int e = 1; e <= g.n(); ++e) {
+        const int k = s->linkSlot(2, e), m = s->links[k];
+        const float expected = m != 0 ? s->pos[m].x - (offset[e].x + s->pos[e].x) : 0.0f;
+        EXPECT_EQ(s->linkDevX[k], expected) << e;
+        deviating += expected != 0.0f ? 1 : 0;
+    }
+    EXPECT_GT(deviating, g.n() / 4);
 }
 
 struct SettleCase {
@@ -400,7 +436,7 @@ TEST(AStatePhases, RotationBelowThresholdLeavesOffsetsUnchanged) {
     const std::vector<float> x(s->restOffsetX, s->restOffsetX + s->linkEntries);
     const std::vector<float> y(s->restOffsetY, s->restOffsetY + s->linkEntries);
     const std::vector<float> z(s->restOffsetZ, s->restOffsetZ + s->linkEntries);
-    s->turnAndMeasureBlock(1, g.n(), s->stepContext().invH);
+    s->turnAndMeasureBlock(1, g.n(), s->stepContext().invH, true);
     for (int e = 1; e <= g.n(); ++e) ASSERT_EQ(s->rotVec[e].x, 5e-7f) << e;
     EXPECT_EQ(std::memcmp(x.data(), s->restOffsetX, x.size() * sizeof(float)), 0);
     EXPECT_EQ(std::memcmp(y.data(), s->restOffsetY, y.size() * sizeof(float)), 0);
@@ -418,7 +454,7 @@ TEST(AStatePhases, RotationUsesCorrectlyRoundedHalfAngleSineAndCosine) {
         const int n = g.n();
         measureTurnAboutX(g, 2.0f * h);
         const std::vector<float> oy(s->restOffsetY, s->restOffsetY + s->linkEntries);
-        s->turnAndMeasureBlock(1, n, s->stepContext().invH);
+        s->turnAndMeasureBlock(1, n, s->stepContext().invH, true);
         for (int e = 1; e <= n; ++e) {
             ASSERT_EQ(s->rotVec[e].x, 2.0f * h) << e;
             ASSERT_EQ(s->rotVec[e].y, 0.0f) << e;

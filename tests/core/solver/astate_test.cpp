@@ -46,7 +46,7 @@ TEST(AStateLinks, BlockLatticeRowsCornersAndCounts) {
         EXPECT_EQ(s->linkStrainI[s->linkSlot(l, 0)], 0.0f);
         EXPECT_EQ(s->linkDevZ[s->linkSlot(l, 0)], 0.0f);
     }
-    for (float v : s->nodeFrame[0].m) EXPECT_EQ(v, 0.0f);
+    for (int k = 0; k < 9; ++k) EXPECT_EQ(s->nodeFrame[s->matrixSlot(k, 0)], 0.0f) << k;
     for (float v : s->cellForce[0].m) EXPECT_EQ(v, 0.0f);
     EXPECT_EQ(s->pos[0].x, 0.0f);
 }
@@ -222,7 +222,7 @@ TEST(AStateRestGeometry, SmallMetricZeroesEverything) {
         EXPECT_EQ(s->edgeMetricDetJ[e], 0.0f);
     }
     // The rest frames still use 1 / 0.01 at that spacing.
-    EXPECT_FLOAT_EQ(s->nodeFrame[1].m[0], 1.0f);
+    EXPECT_FLOAT_EQ(s->nodeFrame[s->matrixSlot(0, 1)], 1.0f);
 }
 
 TEST(AStateRestGeometry, RotatedRestShapeKeepsItsMetrics) {
@@ -305,13 +305,17 @@ TEST(AStateArrays, EveryOwnedArrayStartsZeroed) {
         {"cellMetric", s.cellMetric}, {"edgeMetricI", s.edgeMetricI}, {"edgeMetricJ", s.edgeMetricJ},
         {"edgeMetricK", s.edgeMetricK}, {"cellMetricInv", s.cellMetricInv},
         {"edgeMetricInvI", s.edgeMetricInvI}, {"edgeMetricInvJ", s.edgeMetricInvJ},
-        {"edgeMetricInvK", s.edgeMetricInvK}, {"nodeFrame", s.nodeFrame}, {"nodeFrameInv", s.nodeFrameInv},
+        {"edgeMetricInvK", s.edgeMetricInvK}, {"cellForce", s.cellForce}, {"edgeForce", s.edgeForce},
+    };
+    for (const auto& m : matrices) arrays.push_back({m.first, m.second, n * sizeof(ZMATRIX)});
+    const size_t perMatrix = static_cast<size_t>(s.matrixEntries) * 4;
+    const std::pair<const char*, const float*> tiledMatrices[] = {
+        {"nodeFrame", s.nodeFrame}, {"nodeFrameInv", s.nodeFrameInv},
         {"edgeFrameI", s.edgeFrameI}, {"edgeFrameJ", s.edgeFrameJ}, {"edgeFrameK", s.edgeFrameK},
         {"cellFrame", s.cellFrame}, {"prevEdgeStrain", s.prevEdgeStrain}, {"edgeStrain", s.edgeStrain},
         {"cellStrain", s.cellStrain}, {"cellStress", s.cellStress}, {"edgeStress", s.edgeStress},
-        {"cellForce", s.cellForce}, {"edgeForce", s.edgeForce},
     };
-    for (const auto& m : matrices) arrays.push_back({m.first, m.second, n * sizeof(ZMATRIX)});
+    for (const auto& m : tiledMatrices) arrays.push_back({m.first, m.second, perMatrix});
     const size_t perLink = static_cast<size_t>(s.linkEntries) * 4;
     const std::pair<const char*, const float*> linkArrays[] = {
         {"prevLinkStrainI", s.prevLinkStrainI}, {"prevLinkStrainJ", s.prevLinkStrainJ},

@@ -52,9 +52,11 @@ std::vector<uint32_t> runAndCollect(int threads, const Case& c, int* blocks) {
     for (const ZVECTOR* a : {s->pos, s->vel, s->rotVec, s->accel, s->frameStartPos, s->bodyRel, s->bodyPred})
         add(a + 1, (nodes - 1) * sizeof(ZVECTOR));
     for (const float* a : {s->dispX, s->dispY, s->dispZ}) add(a + 1, (nodes - 1) * sizeof(float));
-    for (const ZMATRIX* a : {s->nodeFrameInv, s->edgeFrameI, s->edgeFrameJ, s->edgeFrameK, s->cellFrame,
-                             s->edgeStrain, s->prevEdgeStrain, s->cellStrain, s->cellForce, s->edgeForce})
-        add(a + 1, (nodes - 1) * sizeof(ZMATRIX));
+    for (const ZMATRIX* a : {s->cellForce, s->edgeForce}) add(a + 1, (nodes - 1) * sizeof(ZMATRIX));
+    const size_t matrices = static_cast<size_t>(s->matrixEntries);
+    for (const float* a : {s->nodeFrameInv, s->edgeFrameI, s->edgeFrameJ, s->edgeFrameK, s->cellFrame, s->edgeStrain,
+                           s->prevEdgeStrain, s->cellStrain, s->cellStress, s->edgeStress})
+        add(a, matrices * sizeof(float));
     for (const float* a : {s->restOffsetX, s->restOffsetY, s->restOffsetZ, s->linkStrainI, s->linkStrainJ,
                            s->linkStrainK, s->prevLinkStrainI, s->prevLinkStrainJ, s->prevLinkStrainK})
         add(a, links * sizeof(float));

@@ -108,9 +108,10 @@ TEST(AStateTransfer, SaveLoadRoundTripsEveryWord) {
         EXPECT_EQ(dyn[e].refPos.y, 6.0f);
     }
     // The rest frames follow the loaded rest offsets.
-    const ZMATRIX frame = s->nodeFrame[14];
+    float frame[9];
+    for (int k = 0; k < 9; ++k) frame[k] = s->nodeFrame[s->matrixSlot(k, 14)];
     s->updateDeformation();
-    EXPECT_EQ(std::memcmp(&frame, &s->nodeFrame[14], sizeof(ZMATRIX)), 0);
+    for (int k = 0; k < 9; ++k) EXPECT_EQ(std::memcmp(&frame[k], &s->nodeFrame[s->matrixSlot(k, 14)], 4), 0) << k;
 }
 
 TEST(AStateTransfer, StateNumberRange) {

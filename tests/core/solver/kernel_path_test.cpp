@@ -50,10 +50,13 @@ std::vector<float> collect(const ZAState* s) {
     add(s->vel, nodes * sizeof(ZVECTOR));
     add(s->rotVec, nodes * sizeof(ZVECTOR));
     for (const float* a : {s->dispX, s->dispY, s->dispZ}) add(a, (nodes - 1) * sizeof(float));
-    for (const ZMATRIX* m : {s->nodeFrameInv, s->nodeFrame, s->edgeFrameI, s->edgeFrameJ, s->edgeFrameK, s->cellFrame})
+    for (const ZMATRIX* m : {s->cellForce, s->edgeForce})
         add(m + 1, (nodes - 1) * sizeof(ZMATRIX));
-    // The edge strains of the last first phase.
-    for (const ZMATRIX* m : {s->edgeStrain, s->prevEdgeStrain}) add(m, nodes * sizeof(ZMATRIX));
+    // The tiled frames, and the strains and stresses of the last first phase.
+    const size_t matrices = static_cast<size_t>(s->matrixEntries);
+    for (const float* m : {s->nodeFrameInv, s->nodeFrame, s->edgeFrameI, s->edgeFrameJ, s->edgeFrameK, s->cellFrame, s->edgeStrain,
+                           s->prevEdgeStrain, s->cellStrain, s->cellStress, s->edgeStress})
+        add(m, matrices * sizeof(float));
     for (const float* a : {s->restOffsetX, s->restOffsetY, s->restOffsetZ, s->linkStrainI, s->linkStrainJ,
                            s->linkStrainK, s->prevLinkStrainI, s->prevLinkStrainJ, s->prevLinkStrainK,
                            s->linkDevX, s->linkDevY, s->linkDevZ})
@@ -137,7 +140,7 @@ TEST(KernelPath, OneNodeAtATimeGivesTheBitsOfTheBlockedPass) {
             for (int e = 1; e <= s->npts; ++e) s->computeEdgeStrains(e, e);
             const ZStepContext step = s->stepContext();
             s->commitStep(1, s->npts, step.time.invDt);
-            for (int e = 1; e <= s->npts; ++e) s->turnAndMeasureBlock(e, e, step.invH);
+            for (int e = 1; e <= s->npts; ++e) s->turnAndMeasureBlock(e, e, step.invH, step.lastSubFrame());
             s->updateDeformation();
             const std::vector<float> blocked = collect(a.solver), single = collect(s);
             ASSERT_EQ(blocked.size(), single.size());

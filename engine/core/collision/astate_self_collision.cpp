@@ -111,6 +111,17 @@ void ZAState::findPairContacts(ZCList* list, ZAState* faceBody, int pp, int fp, 
         // the best so far (`limit`). Without a time step nothing is near.
         float limit = 0.0f;
         bool found = false;
+        // The point's best contact so far, listed once its faces are all
+        // seen, and the nearest face that it lies in front of and projects
+        // into: nearer than the face of a contact that it is already behind,
+        // that face shows the point to be outside the gel (resting on a top
+        // face by the edge of a side face whose plane it lies behind), and
+        // the contact would push it out sideways at the push-out speed.
+        ZContact best{};
+        bool bestBehind = false;
+        float nearestFront = INFINITY;
+        const float srBefore = sr;
+        const float trBefore = tr;
 
         const int* candidates =
             B.otree != nullptr ? B.otree->queryAround(P.x, P.y, P.z, kCandidateReach * h) : nullptr;
@@ -142,10 +153,13 @@ void ZAState::findPairContacts(ZCList* list, ZAState* faceBody, int pp, int fp, 
             // Whether the point's current position is already behind the
             // face, by the side test of the contact below.
             const ZVECTOR Pc = flat ? add(P, O) : P;
-            const bool behind = dot(sub(F, Pc), n) > 0.0f && dist < kBehindReach * h;
+            const bool behindNow = dot(sub(F, Pc), n) > 0.0f;
+            const bool behind = behindNow && dist < kBehindReach * h;
+            const bool projectsInside = std::fabs(s - 0.5f) <= 0.5f && std::fabs(t - 0.5f) <= 0.5f;
+            if (!behindNow && projectsInside && dist < nearestFront) nearestFront = dist;
             const bool moving = dist < 2.0f * R || behind;
             const bool nearFace = dt > 0.0f && moving && (!found || dist < limit);
-            const bool inside = nearFace && std::fabs(s - 0.5f) <= 0.5f && std::fabs(t - 0.5f) <= 0.5f;
+            const bool inside = nearFace && projectsInside;
             const bool widened = nearFace && std::fabs(s - 0.5f) <= 2.0f * R + 0.5f &&
                                  std::fabs(t - 0.5f) <= 2.0f * R + 0.5f &&
                                  std::fabs(sr - 0.5f) > 0.5f && std::fabs(tr - 0.5f) > 0.5f;
@@ -155,21 +169,35 @@ void ZAState::findPairContacts(ZCList* list, ZAState* faceBody, int pp, int fp, 
             const ZVECTOR Ff = add(F, faceMove);
             if (flat) Pp = add(Pp, O);
             if (dot(sub(Ff, Pp), n) > 0.0f) {
-                // A later contact of the same point replaces the list's tail,
-                // unless the tail belongs to another pair of bodies (a list
-                // shared by several searches): then it is appended.
-                const ZContact* tail = list->tail;
-                if (tail != nullptr && (tail->pointBody != this || tail->faceBody != faceBody))
-                    ZAddToCList(list, this, faceBody, q1, q2, f, 0, &n, &hit, &F, &O);
-                else
-                    ZMergeToCList(list, this, faceBody, q1, q2, f, 0, &n, &hit, &F, &O);
-                if (list->full != 0) break;  // out of memory: keep what was found
+                best.face = f;
+                best.normal = n;
+                best.hit = hit;
+                best.facePoint = F;
+                best.pointOffset = O;
+                bestBehind = behindNow;
                 limit = dist;
                 found = true;
-                sr = list->tail->hit.x;
-                tr = list->tail->hit.y;
+                sr = hit.x;
+                tr = hit.y;
             }
         }
+        if (!found) continue;
+        if (bestBehind && std::fabs(best.hit.z) > nearestFront) {
+            sr = srBefore;
+            tr = trBefore;
+            continue;
+        }
+        // The point's contact replaces the list's tail when that is an
+        // earlier contact of the same point, unless the tail belongs to
+        // another pair of bodies (a list shared by several searches): then
+        // it is appended.
+        const ZContact* tail = list->tail;
+        if (tail != nullptr && (tail->pointBody != this || tail->faceBody != faceBody))
+            ZAddToCList(list, this, faceBody, q1, q2, best.face, 0, &best.normal, &best.hit, &best.facePoint,
+                        &best.pointOffset);
+        else
+            ZMergeToCList(list, this, faceBody, q1, q2, best.face, 0, &best.normal, &best.hit, &best.facePoint,
+                          &best.pointOffset);
     }
 }
 

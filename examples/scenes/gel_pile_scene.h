@@ -199,9 +199,63 @@ inline int PileSubFrame(CZLGelGroup* g, int, unsigned long) {
     return 0;
 }
 
+/// The cell coordinates (u, v, w), each running from -0.5 to 0.5 across the
+/// cell, of point p in the trilinear cell with corners c (corner t at
+/// u = (t & 1) - 0.5, v = ((t >> 1) & 1) - 0.5, w = ((t >> 2) & 1) - 0.5):
+/// Newton steps from the cell's linearisation about its centre, which alone
+/// misplaces a point by millimetres in a cell whose face a load has dented.
+/// When the steps do not settle on p, the linearisation's coordinates (the
+/// first step's); false for a degenerate cell.
+inline bool CellCoordinates(const ZVECTOR* c, const ZVECTOR& p, float* uvw) {
+    constexpr int kSteps = 8;
+    double u[3] = {0.0, 0.0, 0.0}, linear[3] = {0.0, 0.0, 0.0};
+    double residual = 0.0, size = 0.0;
+    for (int step = 0; step <= kSteps; ++step) {
+        // The trilinear point at u and its derivatives along u, v, w.
+        double X[3] = {0.0, 0.0, 0.0}, J[3][3] = {{0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}};
+        for (int t = 0; t < 8; ++t) {
+            double w[3], dw[3];
+            for (int d = 0; d < 3; ++d) {
+                const bool hi = ((t >> d) & 1) != 0;
+                w[d] = hi ? 0.5 + u[d] : 0.5 - u[d];
+                dw[d] = hi ? 1.0 : -1.0;
+            }
+            const double x[3] = {c[t].x, c[t].y, c[t].z};
+            const double weight = w[0] * w[1] * w[2];
+            const double along[3] = {dw[0] * w[1] * w[2], w[0] * dw[1] * w[2], w[0] * w[1] * dw[2]};
+            for (int k = 0; k < 3; ++k) {
+                X[k] += weight * x[k];
+                for (int d = 0; d < 3; ++d) J[k][d] += along[d] * x[k];
+            }
+        }
+        const double r[3] = {p.x - X[0], p.y - X[1], p.z - X[2]};
+        residual = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
+        size = 0.0;
+        for (int k = 0; k < 3; ++k) size = std::fmax(size, std::fabs(J[k][0]) + std::fabs(J[k][1]) + std::fabs(J[k][2]));
+        if (step == kSteps) break;
+        // u += J^-1 r, by Cramer's rule.
+        const double det = J[0][0] * (J[1][1] * J[2][2] - J[1][2] * J[2][1]) -
+                           J[0][1] * (J[1][0] * J[2][2] - J[1][2] * J[2][0]) +
+                           J[0][2] * (J[1][0] * J[2][1] - J[1][1] * J[2][0]);
+        if (!(std::fabs(det) > 1e-18)) return false;
+        for (int d = 0; d < 3; ++d) {
+            double M[3][3];
+            for (int k = 0; k < 3; ++k)
+                for (int e = 0; e < 3; ++e) M[k][e] = e == d ? r[k] : J[k][e];
+            u[d] += (M[0][0] * (M[1][1] * M[2][2] - M[1][2] * M[2][1]) - M[0][1] * (M[1][0] * M[2][2] - M[1][2] * M[2][0]) +
+                     M[0][2] * (M[1][0] * M[2][1] - M[1][1] * M[2][0])) / det;
+        }
+        if (step == 0)
+            for (int d = 0; d < 3; ++d) linear[d] = u[d];
+    }
+    const bool settled = residual <= 1e-4 * size;
+    for (int d = 0; d < 3; ++d) uvw[d] = static_cast<float>(settled ? u[d] : linear[d]);
+    return true;
+}
+
 /// Deepest intrusion of a node of gel a into a filled cell of gel b, in
 /// cells: the node's smallest distance to the cell's faces in the cell's
-/// own linearised coordinates (0 at the surface of the cell, 0.5 at its
+/// own trilinear coordinates (0 at the surface of the cell, 0.5 at its
 /// centre), negative when no node lies inside any cell.
 inline float DeepestIntrusion(const PileGel& a, const PileGel& b) {
     float deepest = -1.0f;
@@ -212,35 +266,18 @@ inline float DeepestIntrusion(const PileGel& a, const PileGel& b) {
                 if (!L.filled(i, j, k)) continue;
                 ZVECTOR c[8];
                 for (int t = 0; t < 8; ++t) c[t] = b.now[L.nodeAt(i + (t & 1), j + ((t >> 1) & 1), k + ((t >> 2) & 1))];
-                ZVECTOR C{0, 0, 0}, E[3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
                 float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
                 for (int t = 0; t < 8; ++t) {
-                    C.x += c[t].x / 8; C.y += c[t].y / 8; C.z += c[t].z / 8;
-                    for (int d = 0; d < 3; ++d) {
-                        const float s = ((t >> d) & 1) ? 0.25f : -0.25f;
-                        E[d].x += s * c[t].x; E[d].y += s * c[t].y; E[d].z += s * c[t].z;
-                    }
                     lo[0] = std::fmin(lo[0], c[t].x); hi[0] = std::fmax(hi[0], c[t].x);
                     lo[1] = std::fmin(lo[1], c[t].y); hi[1] = std::fmax(hi[1], c[t].y);
                     lo[2] = std::fmin(lo[2], c[t].z); hi[2] = std::fmax(hi[2], c[t].z);
                 }
-                // P - C = u E0 + v E1 + w E2, by Cramer's rule.
-                const ZVECTOR& e0 = E[0]; const ZVECTOR& e1 = E[1]; const ZVECTOR& e2 = E[2];
-                const float det = e0.x * (e1.y * e2.z - e1.z * e2.y) - e1.x * (e0.y * e2.z - e0.z * e2.y) +
-                                  e2.x * (e0.y * e1.z - e0.z * e1.y);
-                if (std::fabs(det) < 1e-12f) continue;
                 for (size_t n = 1; n < a.now.size(); ++n) {
                     const ZVECTOR& p = a.now[n];
                     if (p.x < lo[0] || p.x > hi[0] || p.y < lo[1] || p.y > hi[1] || p.z < lo[2] || p.z > hi[2]) continue;
-                    const ZVECTOR r{p.x - C.x, p.y - C.y, p.z - C.z};
-                    const float u = (r.x * (e1.y * e2.z - e1.z * e2.y) - e1.x * (r.y * e2.z - r.z * e2.y) +
-                                     e2.x * (r.y * e1.z - r.z * e1.y)) / det;
-                    const float v = (e0.x * (r.y * e2.z - r.z * e2.y) - r.x * (e0.y * e2.z - e0.z * e2.y) +
-                                     e2.x * (e0.y * r.z - e0.z * r.y)) / det;
-                    const float w = (e0.x * (e1.y * r.z - e1.z * r.y) - e1.x * (e0.y * r.z - e0.z * r.y) +
-                                     r.x * (e0.y * e1.z - e0.z * e1.y)) / det;
-                    // u, v, w run from -0.5 to 0.5 across the cell.
-                    const float depth = 0.5f - std::fmax(std::fabs(u), std::fmax(std::fabs(v), std::fabs(w)));
+                    float uvw[3];
+                    if (!CellCoordinates(c, p, uvw)) continue;
+                    const float depth = 0.5f - std::fmax(std::fabs(uvw[0]), std::fmax(std::fabs(uvw[1]), std::fabs(uvw[2])));
                     if (depth > deepest) deepest = depth;
                 }
             }

@@ -55,10 +55,11 @@ struct PeerResult {
     double seconds = 0.0;
     float deepest = -1.0f, drift = 0.0f, settle = 0.0f;
     double kinetic = 0.0;
+    int restFrame = 0;     ///< the rest window's, as the engine's run
     bool finite = true;
     bool valid() const {
-        return finite && deepest < pile::kDepthTolerance && drift < pile::kGlueDrift + pile::kGlueGap &&
-               settle < pile::kSettleDrift && kinetic < pile::kRestEnergy && !stopped;
+        return deepest < pile::kDepthTolerance && drift < pile::kGlueDrift + pile::kGlueGap &&
+               pile::PileResult::RestRule(finite, restFrame, deepest) && !stopped;
     }
 };
 
@@ -201,7 +202,7 @@ PeerResult RunBullet(const pile::PileResult& r) {
     };
     PeerResult out;
     out.frames = 0;
-    std::vector<ZVECTOR> from;
+    pile::RestWindow window(centres());
     const btScalar frame = btScalar(1) / pile::kFps;
     const btScalar step = frame / r.subFrames;
     const auto t0 = std::chrono::steady_clock::now();
@@ -216,6 +217,8 @@ PeerResult RunBullet(const pile::PileResult& r) {
         const auto m0 = std::chrono::steady_clock::now();
         read();
         out.kinetic = 0.0;
+        double speeds = 0.0;
+        long nodes = 0;
         for (const pile::PileGel& p : gels) {
             double k = 0.0;
             for (size_t e = 1; e < p.now.size(); ++e) {
@@ -224,14 +227,16 @@ PeerResult RunBullet(const pile::PileResult& r) {
                 const double vx = (q.x - p.prev[e].x) * pile::kFps, vy = (q.y - p.prev[e].y) * pile::kFps,
                              vz = (q.z - p.prev[e].z) * pile::kFps;
                 k += 0.5 * (vx * vx + vy * vy + vz * vz);
+                speeds += std::sqrt(vx * vx + vy * vy + vz * vz);
+                ++nodes;
             }
             out.kinetic = std::fmax(out.kinetic, k / static_cast<double>(p.now.size() - 1));
         }
+        window.add(f, centres(), nodes > 0 ? speeds / static_cast<double>(nodes) : 0.0, out.finite);
         if (f == 1 || f % 10 == 0 || f == frames)
             for (int a = 0; a < count; ++a)
                 for (int b = 0; b < count; ++b)
                     if (a != b && !(a + b == 1)) out.deepest = std::fmax(out.deepest, pile::DeepestIntrusion(gels[a], gels[b]));
-        if (f == frames - pile::kSettleFrames) from = centres();
         measuring += std::chrono::duration<double>(std::chrono::steady_clock::now() - m0).count();
     }
     out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() - measuring;
@@ -240,10 +245,8 @@ PeerResult RunBullet(const pile::PileResult& r) {
     if (std::getenv("PILE_PEER_DEBUG") != nullptr)
         for (int g = 0; g < count; ++g)
             std::printf("  bullet gel %d: centre (%.3f, %.3f, %.3f)\n", g + 1, end[g].x, end[g].y, end[g].z);
-    for (int g = 0; g < count && !from.empty(); ++g) {
-        const float dx = end[g].x - from[g].x, dy = end[g].y - from[g].y, dz = end[g].z - from[g].z;
-        out.settle = std::fmax(out.settle, std::sqrt(dx * dx + dy * dy + dz * dz));
-    }
+    out.settle = window.settle();
+    out.restFrame = window.restFrame();
     for (const auto& pr : r.glued) {
         const ZVECTOR& p = gels[0].now[pr.first];
         const ZVECTOR& q = gels[1].now[pr.second];
@@ -319,10 +322,10 @@ int main(int argc, char** argv) {
                 const PeerResult b = RunBullet(r);
                 const double bfps = b.frames / b.seconds;
                 std::printf("k=%d engine=bullet collision=%s frames=%d%s fps=%.2f seconds=%.3f deepest=%.3f "
-                            "drift=%.4f settle=%.4f kinetic=%.2g valid=%d\n",
+                            "drift=%.4f settle=%.4f kinetic=%.2g rested_at=%d valid=%d\n",
                             k, g_clusters ? "cluster" : "vertex-face", b.frames, b.stopped ? " (stopped)" : "", bfps,
                             b.seconds, static_cast<double>(b.deepest), static_cast<double>(b.drift),
-                            static_cast<double>(b.settle), b.kinetic, b.valid() ? 1 : 0);
+                            static_cast<double>(b.settle), b.kinetic, b.restFrame, b.valid() ? 1 : 0);
                 std::printf("k=%d ratio (zelloid fps / bullet fps) = %.2f\n", k, (r.frames / r.seconds) / bfps);
                 std::fflush(stdout);
             }

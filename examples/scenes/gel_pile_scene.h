@@ -50,18 +50,86 @@ constexpr int kActiveFromPart = 1;          // mask mode: the part's nodes take 
 constexpr float kGlueReach = 0.07f;         // reaches across the glue gap
 constexpr float kGlueDrift = 0.5f * kMetric;
 constexpr float kDepthTolerance = 0.25f;    // of a cell: a node this deep inside another gel has passed through
-constexpr int kSettleFrames = 30;           // the pile has settled when over this many frames ...
-constexpr float kSettleDrift = 0.05f * kMetric;  // ... no gel's mass centre moved further than this
-constexpr double kRestEnergy = 1e-5;        // and no gel's kinetic energy per node exceeds this at the end
-// The stricter rule a run may go on until (the benchmark's and the stack
-// test's): over the last kSettleFrames frames no gel's mass centre came
-// further than kRestCentreDrift from where it was at their start (at any of
-// those frames, so that a gel swinging back through its old place does not
-// pass), the mean node speed of each of those frames was below
+// The rest rule of the pile, of the stack and of the peer (RestWindow, with
+// PileResult::atRest): over the last kSettleFrames frames no gel's mass
+// centre came further than kRestCentreDrift from where it was at their start
+// (at any of those frames, so that a gel swinging back through its old place
+// does not pass), the mean node speed of each of those frames was below
 // kRestMeanSpeed, and no node ever came deeper than kRestDepth into another gel.
+constexpr int kSettleFrames = 30;
 constexpr float kRestCentreDrift = 0.001f;  // m
 constexpr double kRestMeanSpeed = 0.01;     // m/s, mean over all nodes of a frame
 constexpr float kRestDepth = 0.05f;         // of a cell
+
+/// The rest rule's window over a run: fed each frame's mass centres and mean
+/// node speed, it tells whether the gels have been still over the last
+/// kSettleFrames frames and since which frame. Allocates only when built.
+class RestWindow {
+public:
+    /// Frame 0: the mass centres at the start.
+    explicit RestWindow(const std::vector<ZVECTOR>& start)
+        : centres_(kSettleFrames + 1, start), speeds_(kSettleFrames + 1, 0.0) {}
+
+    /// Frame f (1, 2, ...): its mass centres (as many as at the start) and the
+    /// mean speed of all the nodes over the frame, with whether every node
+    /// stayed finite. True when the rule holds at this frame.
+    bool add(int f, const std::vector<ZVECTOR>& centres, double meanSpeed, bool finite) {
+        std::vector<ZVECTOR>& slot = centres_[f % (kSettleFrames + 1)];
+        std::copy(centres.begin(), centres.end(), slot.begin());
+        speeds_[f % (kSettleFrames + 1)] = meanSpeed;
+        frames_ = f;
+        if (f < kSettleFrames) return false;
+        // Farthest from the window's first frame, over its frames.
+        const std::vector<ZVECTOR>& from = centres_[(f - kSettleFrames) % (kSettleFrames + 1)];
+        motion_ = 0.0f;
+        speed_ = 0.0;
+        for (int w = f - kSettleFrames + 1; w <= f; ++w) {
+            const std::vector<ZVECTOR>& at = centres_[w % (kSettleFrames + 1)];
+            for (size_t n = 0; n < at.size(); ++n) {
+                const float d = Distance(at[n], from[n]);
+                motion_ = std::isfinite(d) ? std::fmax(motion_, d) : 1e30f;
+            }
+            speed_ = std::isnan(speeds_[w % (kSettleFrames + 1)]) ? INFINITY
+                                                                  : std::fmax(speed_, speeds_[w % (kSettleFrames + 1)]);
+        }
+        finite_ = finite_ && finite;
+        const bool still = finite_ && motion_ < kRestCentreDrift && speed_ < kRestMeanSpeed;
+        if (!still) restFrame_ = 0;
+        else if (restFrame_ == 0) restFrame_ = f;
+        return still;
+    }
+
+    /// First frame since which the rule has held (0: it does not hold now).
+    int restFrame() const { return restFrame_; }
+    /// Farthest a mass centre came over the window from where it was at its start.
+    float motion() const { return motion_; }
+    /// Largest mean node speed of a frame over the window.
+    double speed() const { return speed_; }
+    /// Farthest a mass centre lies at the last frame from where it was at the window's start.
+    float settle() const {
+        if (frames_ < kSettleFrames) return 0.0f;
+        const std::vector<ZVECTOR>& end = centres_[frames_ % (kSettleFrames + 1)];
+        const std::vector<ZVECTOR>& from = centres_[(frames_ - kSettleFrames) % (kSettleFrames + 1)];
+        float d = 0.0f;
+        for (size_t n = 0; n < end.size(); ++n) d = std::fmax(d, Distance(end[n], from[n]));
+        return std::isfinite(d) ? d : 1e30f;
+    }
+
+private:
+    static float Distance(const ZVECTOR& a, const ZVECTOR& b) {
+        const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+        const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+        return std::isnan(d) ? INFINITY : d;
+    }
+
+    std::vector<std::vector<ZVECTOR>> centres_;  ///< a ring indexed by frame
+    std::vector<double> speeds_;
+    int frames_ = 0;
+    int restFrame_ = 0;
+    float motion_ = 0.0f;
+    double speed_ = 0.0;
+    bool finite_ = true;
+};
 
 /// One gel of the pile: its lattice and its handle (owned by the group).
 struct PileGel {
@@ -199,9 +267,63 @@ inline int PileSubFrame(CZLGelGroup* g, int, unsigned long) {
     return 0;
 }
 
+/// The cell coordinates (u, v, w), each running from -0.5 to 0.5 across the
+/// cell, of point p in the trilinear cell with corners c (corner t at
+/// u = (t & 1) - 0.5, v = ((t >> 1) & 1) - 0.5, w = ((t >> 2) & 1) - 0.5):
+/// Newton steps from the cell's linearisation about its centre, which alone
+/// misplaces a point by millimetres in a cell whose face a load has dented.
+/// When the steps do not settle on p, the linearisation's coordinates (the
+/// first step's); false for a degenerate cell.
+inline bool CellCoordinates(const ZVECTOR* c, const ZVECTOR& p, float* uvw) {
+    constexpr int kSteps = 8;
+    double u[3] = {0.0, 0.0, 0.0}, linear[3] = {0.0, 0.0, 0.0};
+    double residual = 0.0, size = 0.0;
+    for (int step = 0; step <= kSteps; ++step) {
+        // The trilinear point at u and its derivatives along u, v, w.
+        double X[3] = {0.0, 0.0, 0.0}, J[3][3] = {{0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}};
+        for (int t = 0; t < 8; ++t) {
+            double w[3], dw[3];
+            for (int d = 0; d < 3; ++d) {
+                const bool hi = ((t >> d) & 1) != 0;
+                w[d] = hi ? 0.5 + u[d] : 0.5 - u[d];
+                dw[d] = hi ? 1.0 : -1.0;
+            }
+            const double x[3] = {c[t].x, c[t].y, c[t].z};
+            const double weight = w[0] * w[1] * w[2];
+            const double along[3] = {dw[0] * w[1] * w[2], w[0] * dw[1] * w[2], w[0] * w[1] * dw[2]};
+            for (int k = 0; k < 3; ++k) {
+                X[k] += weight * x[k];
+                for (int d = 0; d < 3; ++d) J[k][d] += along[d] * x[k];
+            }
+        }
+        const double r[3] = {p.x - X[0], p.y - X[1], p.z - X[2]};
+        residual = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
+        size = 0.0;
+        for (int k = 0; k < 3; ++k) size = std::fmax(size, std::fabs(J[k][0]) + std::fabs(J[k][1]) + std::fabs(J[k][2]));
+        if (step == kSteps) break;
+        // u += J^-1 r, by Cramer's rule.
+        const double det = J[0][0] * (J[1][1] * J[2][2] - J[1][2] * J[2][1]) -
+                           J[0][1] * (J[1][0] * J[2][2] - J[1][2] * J[2][0]) +
+                           J[0][2] * (J[1][0] * J[2][1] - J[1][1] * J[2][0]);
+        if (!(std::fabs(det) > 1e-18)) return false;
+        for (int d = 0; d < 3; ++d) {
+            double M[3][3];
+            for (int k = 0; k < 3; ++k)
+                for (int e = 0; e < 3; ++e) M[k][e] = e == d ? r[k] : J[k][e];
+            u[d] += (M[0][0] * (M[1][1] * M[2][2] - M[1][2] * M[2][1]) - M[0][1] * (M[1][0] * M[2][2] - M[1][2] * M[2][0]) +
+                     M[0][2] * (M[1][0] * M[2][1] - M[1][1] * M[2][0])) / det;
+        }
+        if (step == 0)
+            for (int d = 0; d < 3; ++d) linear[d] = u[d];
+    }
+    const bool settled = residual <= 1e-4 * size;
+    for (int d = 0; d < 3; ++d) uvw[d] = static_cast<float>(settled ? u[d] : linear[d]);
+    return true;
+}
+
 /// Deepest intrusion of a node of gel a into a filled cell of gel b, in
 /// cells: the node's smallest distance to the cell's faces in the cell's
-/// own linearised coordinates (0 at the surface of the cell, 0.5 at its
+/// own trilinear coordinates (0 at the surface of the cell, 0.5 at its
 /// centre), negative when no node lies inside any cell.
 inline float DeepestIntrusion(const PileGel& a, const PileGel& b) {
     float deepest = -1.0f;
@@ -212,35 +334,18 @@ inline float DeepestIntrusion(const PileGel& a, const PileGel& b) {
                 if (!L.filled(i, j, k)) continue;
                 ZVECTOR c[8];
                 for (int t = 0; t < 8; ++t) c[t] = b.now[L.nodeAt(i + (t & 1), j + ((t >> 1) & 1), k + ((t >> 2) & 1))];
-                ZVECTOR C{0, 0, 0}, E[3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
                 float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
                 for (int t = 0; t < 8; ++t) {
-                    C.x += c[t].x / 8; C.y += c[t].y / 8; C.z += c[t].z / 8;
-                    for (int d = 0; d < 3; ++d) {
-                        const float s = ((t >> d) & 1) ? 0.25f : -0.25f;
-                        E[d].x += s * c[t].x; E[d].y += s * c[t].y; E[d].z += s * c[t].z;
-                    }
                     lo[0] = std::fmin(lo[0], c[t].x); hi[0] = std::fmax(hi[0], c[t].x);
                     lo[1] = std::fmin(lo[1], c[t].y); hi[1] = std::fmax(hi[1], c[t].y);
                     lo[2] = std::fmin(lo[2], c[t].z); hi[2] = std::fmax(hi[2], c[t].z);
                 }
-                // P - C = u E0 + v E1 + w E2, by Cramer's rule.
-                const ZVECTOR& e0 = E[0]; const ZVECTOR& e1 = E[1]; const ZVECTOR& e2 = E[2];
-                const float det = e0.x * (e1.y * e2.z - e1.z * e2.y) - e1.x * (e0.y * e2.z - e0.z * e2.y) +
-                                  e2.x * (e0.y * e1.z - e0.z * e1.y);
-                if (std::fabs(det) < 1e-12f) continue;
                 for (size_t n = 1; n < a.now.size(); ++n) {
                     const ZVECTOR& p = a.now[n];
                     if (p.x < lo[0] || p.x > hi[0] || p.y < lo[1] || p.y > hi[1] || p.z < lo[2] || p.z > hi[2]) continue;
-                    const ZVECTOR r{p.x - C.x, p.y - C.y, p.z - C.z};
-                    const float u = (r.x * (e1.y * e2.z - e1.z * e2.y) - e1.x * (r.y * e2.z - r.z * e2.y) +
-                                     e2.x * (r.y * e1.z - r.z * e1.y)) / det;
-                    const float v = (e0.x * (r.y * e2.z - r.z * e2.y) - r.x * (e0.y * e2.z - e0.z * e2.y) +
-                                     e2.x * (e0.y * r.z - e0.z * r.y)) / det;
-                    const float w = (e0.x * (e1.y * r.z - e1.z * r.y) - e1.x * (e0.y * r.z - e0.z * r.y) +
-                                     r.x * (e0.y * e1.z - e0.z * e1.y)) / det;
-                    // u, v, w run from -0.5 to 0.5 across the cell.
-                    const float depth = 0.5f - std::fmax(std::fabs(u), std::fmax(std::fabs(v), std::fabs(w)));
+                    float uvw[3];
+                    if (!CellCoordinates(c, p, uvw)) continue;
+                    const float depth = 0.5f - std::fmax(std::fabs(uvw[0]), std::fmax(std::fabs(uvw[1]), std::fabs(uvw[2])));
                     if (depth > deepest) deepest = depth;
                 }
             }
@@ -252,19 +357,22 @@ struct PileResult {
     int gels = 0, nodes = 0, faces = 0, subFrames = 0, frames = 0;
     double seconds = 0.0;  ///< wall time of the frames
     PileCost cost;
-    float deepest = 0.0f, drift = 0.0f, settle = 0.0f;
-    double kinetic = 0.0;
+    float deepest = 0.0f;    ///< deepest intrusion of a node into another gel at a measured frame (cells)
+    float drift = 0.0f;      ///< farthest apart two glued partners are at the end
+    float settle = 0.0f;     ///< farthest a mass centre lies at the end from where it was kSettleFrames before
+    double kinetic = 0.0;    ///< largest kinetic energy per node of a gel over the last frame
     double meanSpeed = 0.0;  ///< mean speed of all the nodes over the last frame
     float windowMotion = 0.0f;  ///< farthest a mass centre came over the last kSettleFrames frames from their start
     double windowSpeed = 0.0;   ///< largest mean node speed of a frame over the last kSettleFrames frames
-    int restFrame = 0;  ///< first frame at which the stricter rest rule held (0: never within the run)
-    bool finite = false, apart = false, held = false, rest = false;
-    bool valid() const { return finite && apart && held && rest; }
-    /// The stricter rule: still and slow over the last frames, never deeper than kRestDepth.
-    bool atRest() const {
-        return finite && restFrame > 0 && windowMotion < kRestCentreDrift && windowSpeed < kRestMeanSpeed &&
-               deepest < kRestDepth;
+    int restFrame = 0;  ///< the rest window's: first frame since which the gels have been still (0: not at the end)
+    bool finite = false, apart = false, held = false;
+    bool valid() const { return finite && apart && held && atRest(); }
+    /// The rest rule: still over the last frames (a rest window's restFrame),
+    /// every node finite, never a node deeper than kRestDepth in another gel.
+    static bool RestRule(bool finite, int restFrame, float deepest) {
+        return finite && restFrame > 0 && deepest < kRestDepth;
     }
+    bool atRest() const { return RestRule(finite, restFrame, deepest); }
     // The start of the scene, for a peer to build the same pile.
     float halfBox = 0.0f;
     std::vector<GelLattice> lattices;
@@ -454,7 +562,7 @@ inline bool BuildPile(CZLGelGroup& group, std::vector<std::unique_ptr<PileGel>>&
 /// wrong. With `out`, the measures are copied there. A non-zero `start`
 /// shifts the drop positions by the small offsets of StartOffset. The run
 /// lasts `frames` frames; with `maxFrames` beyond that it goes on until the
-/// stricter rest rule holds (PileResult::atRest), up to maxFrames frames.
+/// gels are still by the rest window (PileResult::atRest), up to maxFrames frames.
 inline int GelPile(const char* svgPath, int count, int frames, bool quiet = false, PileResult* out = nullptr,
                    int start = 0, int maxFrames = 0) {
     CZLGelGroup group;
@@ -520,15 +628,9 @@ inline int GelPile(const char* svgPath, int count, int frames, bool quiet = fals
         c.assign(gels.size(), ZVECTOR{0.0f, 0.0f, 0.0f});
         for (size_t n = 0; n < gels.size(); ++n) gels[n]->gel->getPos(kAllNodes, ZSTATE_CURRENT, ZAXIS_ALL, &c[n], nullptr, nullptr);
     };
-    // The mass centres and mean node speeds of the last kSettleFrames + 1
-    // frames, a ring indexed by frame; frame 0 is the start.
-    constexpr int kWindow = kSettleFrames + 1;
-    std::vector<std::vector<ZVECTOR>> history(kWindow);
-    std::vector<double> speedHistory(kWindow, 0.0);
-    centres(history[0]);
-    float windowMotion = 0.0f;
-    double windowSpeed = 0.0;
-    int restFrame = 0;
+    std::vector<ZVECTOR> centresNow;
+    centres(centresNow);
+    RestWindow window(centresNow);
     const int lastFrame = maxFrames > frames ? maxFrames : frames;
     int ran = 0;
     double kinetic = 0.0;
@@ -569,25 +671,9 @@ inline int GelPile(const char* svgPath, int count, int frames, bool quiet = fals
             std::printf("  frame %4d: largest kinetic energy per node %.3g, deepest intrusion so far %.3f cells\n", f,
                         kinetic, static_cast<double>(deepest));
         if (f == frames / kPictureFall) panel(f);
-        centres(history[f % kWindow]);
-        speedHistory[f % kWindow] = meanSpeed;
+        centres(centresNow);
+        const bool still = window.add(f, centresNow, meanSpeed, finite);
         if (f >= kSettleFrames) {
-            // Farthest from the window's first frame, over its frames.
-            const std::vector<ZVECTOR>& from = history[(f - kSettleFrames) % kWindow];
-            windowMotion = 0.0f;
-            windowSpeed = 0.0;
-            for (int w = f - kSettleFrames + 1; w <= f; ++w) {
-                const std::vector<ZVECTOR>& at = history[w % kWindow];
-                for (size_t n = 0; n < gels.size(); ++n) {
-                    const float dx = at[n].x - from[n].x, dy = at[n].y - from[n].y, dz = at[n].z - from[n].z;
-                    const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
-                    windowMotion = std::isfinite(d) ? std::fmax(windowMotion, d) : 1e30f;
-                }
-                windowSpeed = std::fmax(windowSpeed, speedHistory[w % kWindow]);
-            }
-            const bool still = finite && windowMotion < kRestCentreDrift && windowSpeed < kRestMeanSpeed;
-            if (still && restFrame == 0) restFrame = f;
-            if (!still) restFrame = 0;
             if (f > frames && still) {
                 // The deepest intrusion is measured at the last frame too.
                 for (size_t a = 0; a < gels.size(); ++a)
@@ -599,16 +685,7 @@ inline int GelPile(const char* svgPath, int count, int frames, bool quiet = fals
     }
     panel(ran);  // the last frame run
     frames = ran;
-    float settle = 0.0f;
-    if (frames >= kSettleFrames) {
-        const std::vector<ZVECTOR>& end = history[frames % kWindow];
-        const std::vector<ZVECTOR>& from = history[(frames - kSettleFrames) % kWindow];
-        for (size_t n = 0; n < gels.size(); ++n) {
-            const float dx = end[n].x - from[n].x, dy = end[n].y - from[n].y, dz = end[n].z - from[n].z;
-            settle = std::fmax(settle, std::sqrt(dx * dx + dy * dy + dz * dz));
-        }
-        if (!std::isfinite(settle)) settle = 1e30f;
-    }
+    const float settle = window.settle();
     const double seconds = Seconds(began, std::chrono::steady_clock::now());
     float drift = 0.0f;
     {
@@ -624,7 +701,7 @@ inline int GelPile(const char* svgPath, int count, int frames, bool quiet = fals
     }
     const bool apart = deepest < kDepthTolerance;
     const bool held = !glued.empty() && drift < kGlueDrift;
-    const bool rest = frames > kSettleFrames && settle < kSettleDrift && kinetic < kRestEnergy;
+    const bool rest = PileResult::RestRule(finite, window.restFrame(), deepest);
     if (!quiet) {
         const PileCost& c = Cost();
         const double work = c.glue + c.octrees + c.collision + c.self + c.walls;
@@ -635,11 +712,12 @@ inline int GelPile(const char* svgPath, int count, int frames, bool quiet = fals
                     static_cast<double>(c.pairs) / (static_cast<double>(frames) * group.getCurMatFR(-1)),
                     count * (count - 1) / 2, c.self, c.glue, c.walls);
         std::printf("pile valid: finite %s, deepest intrusion %.3f cells (tolerance %.2f) %s, glued partners at most "
-                    "%.4f apart %s, at rest %s (mass centres moved at most %.4f over the last %d frames; largest "
-                    "node kinetic energy per unit mass %.2g)\n",
+                    "%.4f apart %s, at rest %s (since frame %d: mass centres within %.4f m of where they were %d "
+                    "frames before, mean node speed at most %.4f m/s; deepest at most %.2f cells)\n",
                     finite ? "yes" : "no", static_cast<double>(deepest), static_cast<double>(kDepthTolerance),
                     apart ? "yes" : "no", static_cast<double>(drift), held ? "yes" : "no", rest ? "yes" : "no",
-                    static_cast<double>(settle), kSettleFrames, kinetic);
+                    window.restFrame(), static_cast<double>(window.motion()), kSettleFrames, window.speed(),
+                    static_cast<double>(kRestDepth));
     }
     checks::Report report("gel pile", quiet);
     report.atLeast("lowest node over the run (m, the floor at 0)", lowest, -checks::kFloorDepth);
@@ -677,13 +755,12 @@ inline int GelPile(const char* svgPath, int count, int frames, bool quiet = fals
         out->settle = settle;
         out->kinetic = kinetic;
         out->meanSpeed = meanSpeed;
-        out->windowMotion = windowMotion;
-        out->windowSpeed = windowSpeed;
-        out->restFrame = restFrame;
+        out->windowMotion = window.motion();
+        out->windowSpeed = window.speed();
+        out->restFrame = window.restFrame();
         out->finite = finite;
         out->apart = apart;
         out->held = held;
-        out->rest = rest;
     }
     return finite && apart && held && rest && report.ok() ? 0 : 1;
 }

@@ -125,6 +125,17 @@ void ZSearchPairPoint(const ZPairSearch& search, int q, ZCList* list, ZPairRun* 
     // (`limit`).
     float limit = 0.0f;
     bool found = false;
+    // The point's best contact so far, listed once its faces are all seen,
+    // and the nearest face that it lies in front of and projects into:
+    // nearer than the face of a contact that it is already behind, that face
+    // shows the point to be outside the gel (resting on a top face by the
+    // edge of a side face whose plane it lies behind), and the contact would
+    // push it out sideways at the push-out speed.
+    ZContact best{};
+    bool bestBehind = false;
+    float nearestFront = INFINITY;
+    const bool wideningBefore = run->widening;
+    const bool contactedBefore = run->contacted;
 
     const int* candidates = nullptr;
     if (B.otree != nullptr)
@@ -159,10 +170,13 @@ void ZSearchPairPoint(const ZPairSearch& search, int q, ZCList* list, ZPairRun* 
         // Whether the point's current position is already behind the face,
         // by the side test of the contact below.
         const ZVECTOR Pc = flat ? add(P, O) : P;
-        const bool behind = dot(sub(F, Pc), n) > 0.0f && dist < kBehindReach * h;
+        const bool behindNow = dot(sub(F, Pc), n) > 0.0f;
+        const bool behind = behindNow && dist < kBehindReach * h;
+        const bool projectsInside = std::fabs(s - 0.5f) <= 0.5f && std::fabs(t - 0.5f) <= 0.5f;
+        if (!behindNow && projectsInside && dist < nearestFront) nearestFront = dist;
         const bool moving = dist < 2.0f * R || behind;
         const bool nearFace = dt > 0.0f && moving && (!found || dist < limit);
-        const bool inside = nearFace && std::fabs(s - 0.5f) <= 0.5f && std::fabs(t - 0.5f) <= 0.5f;
+        const bool inside = nearFace && projectsInside;
         const bool widenedBox = nearFace && std::fabs(s - 0.5f) <= 2.0f * R + 0.5f &&
                                 std::fabs(t - 0.5f) <= 2.0f * R + 0.5f;
         if (widenedBox && !inside && !run->contacted) run->openingMatters = true;
@@ -173,12 +187,25 @@ void ZSearchPairPoint(const ZPairSearch& search, int q, ZCList* list, ZPairRun* 
         const ZVECTOR Ff = add(F, faceMove);
         if (flat) Pp = add(Pp, O);
         if (dot(sub(Ff, Pp), n) > 0.0f) {
-            ZPutToCList(list, &A, &B, q1, q2, f, 0, &n, &hit, &F, &O);
-            if (list->full != 0) break;  // out of memory: keep what was found
+            best.face = f;
+            best.normal = n;
+            best.hit = hit;
+            best.facePoint = F;
+            best.pointOffset = O;
+            bestBehind = behindNow;
             limit = dist;
             found = true;
             run->contacted = true;
-            run->widening = outside(list->tail->hit.x, list->tail->hit.y);
+            run->widening = outside(hit.x, hit.y);
         }
     }
+    if (!found) return;
+    if (bestBehind && std::fabs(best.hit.z) > nearestFront) {
+        // Outside the gel: no contact, and the search goes on as if the
+        // point had found none.
+        run->widening = wideningBefore;
+        run->contacted = contactedBefore;
+        return;
+    }
+    ZPutToCList(list, &A, &B, q1, q2, best.face, 0, &best.normal, &best.hit, &best.facePoint, &best.pointOffset);
 }

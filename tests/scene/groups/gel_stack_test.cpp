@@ -1,8 +1,9 @@
 // gel_stack_test.cpp - two of the gel pile's cubes, the upper dropped 5 cm
 // onto the lower and off centre along x, through the pile's own sub-frame
 // callback and matter: the stack comes to rest on the lower cube within the
-// run, by the rule the pile is judged by (mass centres still over the last
-// 30 frames, nodes slow, no gel inside the other).
+// run, by the rule the pile is judged by (pile::RestWindow and
+// PileResult::RestRule: mass centres still over the last 30 frames, nodes
+// slow, no gel inside the other).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,22 +19,24 @@
 
 namespace {
 
-constexpr int kStackFrames = 600;          // 10 s: the slowest case settles by about 7 s
+// 15 s: the run stops once the rest rule holds, as the pile's does; the
+// slowest case, 5 cm off centre, comes to rest after about 10 s.
+constexpr int kStackCap = 900;
 constexpr float kDrop = 0.05f;             // the upper cube's fall onto the lower
-constexpr float kRestMotion = 0.001f;      // of a mass centre over the last 30 frames
-constexpr double kRestSpeed = 0.01;        // mean node speed over the last 30 frames
-constexpr float kRestIntrusion = 0.05f;    // of a cell
 
 struct StackRun {
+    bool rests = false;      ///< the pile's rest rule holds at the end
+    int restFrame = 0;       ///< the rest window's
     float motion = 0.0f;     ///< largest mass-centre motion over the last frames
-    double speed = 0.0;      ///< mean node speed over the last frames
+    double speed = 0.0;      ///< largest mean node speed of a frame over the last frames
     float deepest = -1.0f;   ///< deepest intrusion of one cube into the other, in cells
     ZVECTOR lower{0, 0, 0}, upper{0, 0, 0};  ///< mass centres at the end
     int subFrames = 0;
 };
 
 /// Two 5-point cubes, the lower on the floor, the upper kDrop above it and
-/// `offset` along x; run for `frames` frames through the pile's callback.
+/// `offset` along x; run through the pile's callback until the rest rule
+/// holds, up to `frames` frames.
 StackRun RunStack(float offset, int frames) {
     StackRun run;
     pile::Cost() = pile::PileCost{};
@@ -50,18 +53,23 @@ StackRun RunStack(float offset, int frames) {
     group.checkSync(-1);
     run.subFrames = group.getCurMatFR(-1);
 
-    std::vector<std::vector<ZVECTOR>> centres;
-    std::vector<double> speeds;
+    std::vector<ZVECTOR> c(2, ZVECTOR{0, 0, 0});
+    auto centres = [&]() {
+        for (size_t n = 0; n < gels.size(); ++n)
+            gels[n]->gel->getPos(pile::kAllNodes, ZSTATE_CURRENT, ZAXIS_ALL, &c[n], nullptr, nullptr);
+        return c;
+    };
+    pile::RestWindow window(centres());
+    bool finite = true;
     for (int f = 1; f <= frames; ++f) {
         group.animate(-1, &pile::PileSubFrame);
-        std::vector<ZVECTOR> c(2, ZVECTOR{0, 0, 0});
         double speed = 0.0;
         int nodes = 0;
         for (size_t n = 0; n < gels.size(); ++n) {
             pile::PileGel& g = *gels[n];
             g.prev = g.now;
             g.now = Positions(*g.gel);
-            g.gel->getPos(pile::kAllNodes, ZSTATE_CURRENT, ZAXIS_ALL, &c[n], nullptr, nullptr);
+            finite = finite && checks::Finite(g.now);
             for (size_t e = 1; e < g.now.size(); ++e) {
                 const float dx = g.now[e].x - g.prev[e].x, dy = g.now[e].y - g.prev[e].y,
                             dz = g.now[e].z - g.prev[e].z;
@@ -69,23 +77,17 @@ StackRun RunStack(float offset, int frames) {
                 ++nodes;
             }
         }
-        centres.push_back(c);
-        speeds.push_back(speed / nodes);
+        const bool still = window.add(f, centres(), speed / nodes, finite);
         run.deepest = std::fmax(run.deepest, std::fmax(pile::DeepestIntrusion(*gels[0], *gels[1]),
                                                        pile::DeepestIntrusion(*gels[1], *gels[0])));
+        if (still) break;
     }
-    const int last = pile::kSettleFrames;
-    if (frames <= last) return run;
-    for (size_t n = 0; n < 2; ++n) {
-        const ZVECTOR& a = centres[frames - 1 - last][n];
-        const ZVECTOR& b = centres[frames - 1][n];
-        const float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
-        run.motion = std::fmax(run.motion, std::sqrt(dx * dx + dy * dy + dz * dz));
-    }
-    for (int f = frames - last; f < frames; ++f) run.speed += speeds[f];
-    run.speed /= last;
-    run.lower = centres[frames - 1][0];
-    run.upper = centres[frames - 1][1];
+    run.restFrame = window.restFrame();
+    run.motion = window.motion();
+    run.speed = window.speed();
+    run.rests = pile::PileResult::RestRule(finite, run.restFrame, run.deepest);
+    run.lower = c[0];
+    run.upper = c[1];
     return run;
 }
 
@@ -107,10 +109,9 @@ TEST(GelStack, UpperCubeDroppedOffCentreComesToRestOnTheLower) {
     static const float kOffsets[] = {0.0f, 0.03f, 0.05f};
     for (float offset : kOffsets) {
         SCOPED_TRACE(testing::Message() << "offset " << offset);
-        const StackRun run = RunStack(offset, kStackFrames);
-        EXPECT_LT(run.motion, kRestMotion);
-        EXPECT_LT(run.speed, kRestSpeed);
-        EXPECT_LT(run.deepest, kRestIntrusion);
+        const StackRun run = RunStack(offset, kStackCap);
+        EXPECT_TRUE(run.rests) << "still since frame " << run.restFrame << ", mass centres moved " << run.motion
+                               << " m, mean node speed " << run.speed << " m/s, deepest " << run.deepest;
         // Still on the lower cube: a cube's height above it, over its top.
         EXPECT_NEAR(run.upper.y - run.lower.y, 4 * pile::kMetric, 0.5f * pile::kMetric);
         EXPECT_LT(std::fabs(run.upper.x - run.lower.x), 2 * pile::kMetric);
@@ -165,10 +166,10 @@ TEST(GelPile, RunsOnUntilThePileRestsUpToItsCap) {
 // The pile of twelve gels through 40 frames, its gel-gel searches split over
 // the worker pool: the positions of every gel keep every bit for every
 // thread count, and are those of the searches made one after the other (the
-// hash of the pile as it was before the searches were split: FNV-1a over
-// every gel's positions at every 10th frame).
+// hash of the pile taken with the searches run one at a time, on one thread:
+// FNV-1a over every gel's positions at every 10th frame).
 TEST(GelPile, EveryThreadCountGivesTheBitsOfTheSearchesInTurn) {
-    constexpr uint64_t kSearchesInTurn = 0x20d71d64e69563fcull;
+    constexpr uint64_t kSearchesInTurn = 0x6dc5d07a46247bcbull;
     struct Run {
         uint64_t hash = 1469598103934665603ull;
         std::vector<std::vector<ZVECTOR>> positions;

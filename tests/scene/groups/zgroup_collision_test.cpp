@@ -157,6 +157,54 @@ TEST(GelGroupCollision, PointsAlreadyBehindAFaceAreFoundWhateverTheirMotion) {
     }
 }
 
+TEST(GelGroupCollision, NodeOnATopFaceIsNotPushedOutThroughTheSideBelowItsEdge) {
+    // The lower gel's +x side leans out (its top edge moved 0.1 along x), and
+    // a column of the upper gel's bottom nodes stands on the lower top face
+    // 0.2 inside that edge, a thousandth above it. Those nodes lie behind the
+    // side face's plane, and project inside that face just under its top
+    // edge, but they are outside the gel: the top face is nearer. Standing
+    // still they touch nothing; falling they are stopped by the top face
+    // alone, not pushed sideways out of the side face at the push-out speed.
+    struct Case {
+        float fall;  // of the upper gel along y
+        int result;
+    };
+    const Case cases[] = {{0.0f, 0}, {-0.01f, 1}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "fall " << k.fall);
+        ZGroup g;
+        ZObject* a = MakeGel(1, 3, 1.0f, ZVECTOR{0.0f, 0.0f, 0.0f});
+        ZObject* b = MakeGel(2, 3, 1.0f, ZVECTOR{1.9f, 2.001f, 0.3f});
+        g.addToZList(a);
+        g.addToZList(b);
+        InSubFrame(g);
+        int edge = 0;
+        for (int e = 1; e <= a->npts; ++e)
+            if (a->pos[e].x == 1.0f && a->pos[e].y == 1.0f) {
+                a->pos[e].x = 1.1f;
+                ++edge;
+            }
+        ASSERT_EQ(edge, 3);
+        SetDisp(b, 0.0f, k.fall, 0.0f);
+        const std::vector<float> da = Disps(a), db = Disps(b);
+        EXPECT_EQ(g.collision(2, 1, 1, 1, 1, 0.0f, 0.0f, 0), k.result);
+        if (k.result == 0) {
+            EXPECT_EQ(Disps(a), da);
+            EXPECT_EQ(Disps(b), db);
+            continue;
+        }
+        const float cap = kContactPushOutSpeed * b->solver->stepContext().contactDt;
+        int standing = 0;
+        for (int e = 1; e <= b->npts; ++e) {
+            if (std::fabs(b->pos[e].x - 0.9f) > 1e-4f || std::fabs(b->pos[e].y - 1.001f) > 1e-4f) continue;
+            ++standing;
+            EXPECT_LT(std::fabs(b->dispX[e]), 0.01f * cap) << "node " << e;
+            EXPECT_GT(PredictedY(b, e), b->pos[e].y + 0.8f * k.fall) << "node " << e << ": its fall shortened";
+        }
+        EXPECT_EQ(standing, 3);
+    }
+}
+
 TEST(GelGroupCollision, TheFaceTreeFindsWhatEveryFaceFinds) {
     // A gel of spacing 0.1 falls onto another that slides sideways: the
     // contacts found through the lower gel's octree (filed at the predicted

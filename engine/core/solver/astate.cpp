@@ -125,7 +125,10 @@ void ZAState::buildLinks() {
             if (m != 0 && std::abs(m - e) > cornerReach) cornerReach = std::abs(m - e);
         }
     }
-    passReach = 2 * linkReach > cornerReach ? 2 * linkReach : cornerReach;
+    // The lane kernels read a run of neighbours as the two whole tiles that
+    // hold it, or as the eight nodes from the run's first lane: up to two
+    // tiles beyond the stencil's farthest node, on either side.
+    passReach = (2 * linkReach > cornerReach ? 2 * linkReach : cornerReach) + 2 * zl::kTileNodes;
     for (int e = 1; e <= npts; ++e) {
         const int ni = plusCellsI[e], nj = plusCellsJ[e], nk = plusCellsK[e];
         invCellCount[e].x = ni != 0 ? 1.0f / static_cast<float>(ni) : 0.0f;

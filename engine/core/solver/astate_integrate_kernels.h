@@ -137,6 +137,7 @@ struct Lanes4 {
         const int* idx;
         int base;
         bool run;
+        bool empty;  ///< no lane has a node: the row reads as zero, touching no node
         M none;
         bool cross;  ///< a run into the next tile: its lanes fromNext from there
         M fromNext;
@@ -149,6 +150,7 @@ struct Lanes4 {
         r.none = v == I{0, 0, 0, 0};
         const int present = ~_mm_movemask_ps(reinterpret_cast<__m128>(r.none)) & 15;
         const int l0 = present != 0 ? __builtin_ctz(present) : 0;
+        r.empty = present == 0;
         r.base = idx[l0] - l0;
         const M ok = r.none | (cand == I{r.base, r.base, r.base, r.base});
         r.run = _mm_movemask_ps(reinterpret_cast<__m128>(ok)) == 15;
@@ -160,6 +162,7 @@ struct Lanes4 {
     }
     template <int Rows>
     static inline __attribute__((always_inline)) V atRow(const float* a, int k, const Row& r) {
+        if (r.empty) return V{0.0f, 0.0f, 0.0f, 0.0f};
         if (r.run) {
             // The run's lanes in this tile, then (from an earlier start in the
             // next tile's row k) those in the next one.
@@ -213,13 +216,13 @@ template <class L>
 ZL_LANES_FN void linkPositions(const ZAState& s, const int* row, typename L::M present, typename L::V* x,
                                typename L::V* y, typename L::V* z) {
     const typename L::Row r = L::nodeRow(row);
-    if (r.run && r.base >= 0 && r.base + L::W - 1 <= s.npts) {
+    if (!L::any(present)) {
+        *x = *y = *z = L::splat(0.0f);
+    } else if (r.run && r.base >= 0 && r.base + L::W - 1 <= s.npts) {
         const typename L::V zero = L::splat(0.0f);
         *x = L::select(r.none, zero, L::load(s.linkPosX + r.base));
         *y = L::select(r.none, zero, L::load(s.linkPosY + r.base));
         *z = L::select(r.none, zero, L::load(s.linkPosZ + r.base));
-    } else if (!L::any(present)) {
-        *x = *y = *z = L::splat(0.0f);
     } else {
         *x = L::gather(s.linkPosX, row);
         *y = L::gather(s.linkPosY, row);

@@ -95,6 +95,7 @@ struct Lanes8 {
         const int* idx;
         int base;
         bool run;
+        bool empty;  ///< no lane has a node: the row reads as zero, touching no node
         M none;
         int tile;
         __m256i turn;   ///< lane l reads position (at + l) % 8
@@ -107,6 +108,7 @@ struct Lanes8 {
         r.none = v == splati(0);
         const int present = ~_mm256_movemask_ps(reinterpret_cast<__m256>(r.none)) & 0xff;
         const int l0 = present != 0 ? __builtin_ctz(present) : 0;
+        r.empty = present == 0;
         r.base = idx[l0] - l0;
         const M ok = r.none | (cand == splati(r.base));
         r.run = _mm256_movemask_ps(reinterpret_cast<__m256>(ok)) == 0xff;
@@ -118,6 +120,7 @@ struct Lanes8 {
     }
     template <int Rows>
     ZL_AVX2_INLINE V atRow(const float* a, int k, const Row& r) {
+        if (r.empty) return splat(0.0f);
         if (r.run) {
             const float* p = a + r.tile * (Rows * zl::kTileNodes) + k * zl::kTileNodes;
             const __m256 lo = reinterpret_cast<__m256>(load(p));

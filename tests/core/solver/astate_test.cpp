@@ -93,6 +93,8 @@ TEST(AStateLinks, PassReachCoversEveryStencilNode) {
         bool holes;
         int reach;  // two k steps, or the corner (-1, -1, -1) when farther
     } cases[] = {
+        // (and, beyond the stencil, the two tiles that the lane kernels'
+        // whole-tile reads of a neighbour run can take on either side)
         {"cube", 5, 4, 3, false, 2 * 5 * 4},
         {"sheet", 7, 6, 1, false, 2 * 7},
         {"one row of cells", 9, 2, 2, false, 2 * 9 * 2},
@@ -102,9 +104,9 @@ TEST(AStateLinks, PassReachCoversEveryStencilNode) {
         SolverGel g(c.ni, c.nj, c.nk, 1.0f, nullptr, 0, c.holes ? HoledCells() : nullptr);
         ASSERT_NE(g.solver, nullptr) << c.name;
         const ZAState& s = *g.solver;
-        EXPECT_GE(s.passReach, farthestStencilNode(s)) << c.name;
+        EXPECT_GE(s.passReach, farthestStencilNode(s) + 2 * zl::kTileNodes) << c.name;
         if (c.reach > 0) {
-            EXPECT_EQ(s.passReach, c.reach) << c.name;
+            EXPECT_EQ(s.passReach, c.reach + 2 * zl::kTileNodes) << c.name;
         }
     }
 }

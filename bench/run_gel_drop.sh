@@ -156,7 +156,10 @@ search() {
         r=$($probe "${cand[$i]}")
         if [ -n "$r" ]; then hi=$i pass[$i]=$r; break; fi
         lo=$i
+        [ "$i" -lt $((${#cand[@]} - 1)) ] || break
+        # The step doubles, but the last candidate is always tried.
         i=$((i + step)) step=$((step * 2))
+        [ "$i" -lt ${#cand[@]} ] || i=$((${#cand[@]} - 1))
     done
     [ "$hi" -ge 0 ] || return 0
     while [ $((hi - lo)) -gt 1 ]; do

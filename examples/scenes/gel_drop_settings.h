@@ -17,6 +17,7 @@
 #define ZELLOID_SCENES_GEL_DROP_SETTINGS_H
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <vector>
 

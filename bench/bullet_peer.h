@@ -1,7 +1,7 @@
 // bullet_peer.h - the benchmarks' peer in Bullet's soft bodies, set up as
 // Bullet's users set it up: one soft-rigid world with the soft-body world
 // info filled in and its internal ticks counted, and the gel-drop scene's
-// lattice cube with its validity check. Used by peer_bullet (the gel drop),
+// lattice cube. Used by peer_bullet (the gel drop),
 // gel_on_mesh and gel_pile; built where Bullet is found (ZELLOID_HAVE_BULLET).
 #ifndef ZELLOID_BENCH_BULLET_PEER_H
 #define ZELLOID_BENCH_BULLET_PEER_H
@@ -60,9 +60,11 @@ private:
 
 /// The gel-drop scene's cube in Bullet: n x n x n unit-mass nodes spaced by
 /// the scene's metric from the lowest corner (x0, y0, z0), i fastest, then j,
-/// then k, with links along the three axes, three face diagonals and the body
-/// diagonal of every cell, `iterations` position iterations and the thin
-/// margin. The caller adds it to the world and deletes it.
+/// then k, with links along the three axes, one diagonal on every face of
+/// every cell (the boundary faces too) and the body diagonal of every cell,
+/// `iterations` position iterations, the thin margin and Bullet's defaults
+/// for the rest (its damping among them). The caller adds it to the world
+/// and deletes it.
 inline btSoftBody* NewLatticeCube(btSoftBodyWorldInfo& info, int n, btScalar x0, btScalar y0, btScalar z0,
                                   int iterations) {
     const int count = n * n * n;
@@ -78,29 +80,27 @@ inline btSoftBody* NewLatticeCube(btSoftBodyWorldInfo& info, int n, btScalar x0,
         for (int j = 0; j < n; ++j)
             for (int i = 0; i < n; ++i) {
                 const int a = index(i, j, k);
-                if (i + 1 < n) body->appendLink(a, index(i + 1, j, k));
-                if (j + 1 < n) body->appendLink(a, index(i, j + 1, k));
-                if (k + 1 < n) body->appendLink(a, index(i, j, k + 1));
-                if (i + 1 < n && j + 1 < n && k + 1 < n) {
-                    body->appendLink(a, index(i + 1, j + 1, k));
-                    body->appendLink(a, index(i, j + 1, k + 1));
-                    body->appendLink(a, index(i + 1, j, k + 1));
-                    body->appendLink(a, index(i + 1, j + 1, k + 1));
-                }
+                const bool di = i + 1 < n, dj = j + 1 < n, dk = k + 1 < n;
+                if (di) body->appendLink(a, index(i + 1, j, k));
+                if (dj) body->appendLink(a, index(i, j + 1, k));
+                if (dk) body->appendLink(a, index(i, j, k + 1));
+                // The face whose lowest corner is a, in each of the three planes.
+                if (di && dj) body->appendLink(a, index(i + 1, j + 1, k));
+                if (dj && dk) body->appendLink(a, index(i, j + 1, k + 1));
+                if (di && dk) body->appendLink(a, index(i + 1, j, k + 1));
+                if (di && dj && dk) body->appendLink(a, index(i + 1, j + 1, k + 1));
             }
     body->m_cfg.piterations = iterations;
     body->getCollisionShape()->setMargin(kThinMargin);
     return body;
 }
 
-/// The gel-drop scene's validity check of the cube's nodes now.
-inline geldrop::Validity CheckCube(const btSoftBody* body, int n) {
-    return geldrop::checkFinalState(n, n * n * n, [body](int i, float* x, float* y, float* z) {
-        const btVector3& p = body->m_nodes[i].m_x;
-        *x = static_cast<float>(p.x());
-        *y = static_cast<float>(p.y());
-        *z = static_cast<float>(p.z());
-    });
+/// Node i of the cube, as geldrop::RunValidity reads it.
+inline void CubePoint(const btSoftBody* body, int i, float* x, float* y, float* z) {
+    const btVector3& p = body->m_nodes[i].m_x;
+    *x = static_cast<float>(p.x());
+    *y = static_cast<float>(p.y());
+    *z = static_cast<float>(p.z());
 }
 
 }  // namespace peer

@@ -2,7 +2,7 @@
 // benchmark's note: memory bandwidth (streaming read and copy of arrays far
 // larger than the caches) and the single-precision flop peak of separate
 // multiplies and adds (no fused multiply-add: the solver uses none) with
-// scalar, 4-lane SSE and, where the processor has it, 8-lane AVX registers.
+// scalar, 4-lane SSE and, where the processor has it, 8-lane AVX2 registers.
 // Run it pinned to the core the benchmark uses. Prints one line of fields.
 //
 // Usage: core_limits [--mb M]   (array size in MiB, default 256)
@@ -34,48 +34,88 @@ double best(int reps, F f) {
 
 volatile float g_sink;
 
-// Each flop kernel runs `iters` rounds over independent chains, each round a
-// multiply and an add per chain and lane: 2 flops x lanes x chains per round.
-constexpr int kChains = 12;
+// The flop kernels: each round does one multiply on each of kChains
+// independent multiply chains and one add on each of kChains independent add
+// chains, held in named registers (an array of chains is kept in memory by
+// the compiler, and the store-to-load latency of each round then bounds the
+// loop). Multiplies and adds that do not wait on each other fill both kinds
+// of floating-point port, and kChains per kind hides their latency: two ports
+// of each kind (or two shared ones) of up to 4 cycles' latency need 8 in
+// flight, at most 6 per kind and 2 constants fit in the 16 vector registers.
+// A round is 2 x kChains flops per lane.
+constexpr int kChains = 6;
 
-__attribute__((noinline)) void scalarFlops(long iters) {
-    // Scalar SSE arithmetic (one lane), the chains held in registers.
-    __m128 a[kChains];
-    const __m128 m = _mm_set_ss(0.9999999f), c = _mm_set_ss(1e-7f);
-    for (int i = 0; i < kChains; ++i) a[i] = _mm_set_ss(1.0f + static_cast<float>(i));
-    for (long it = 0; it < iters; ++it) {
-        for (int i = 0; i < kChains; ++i) a[i] = _mm_add_ss(_mm_mul_ss(a[i], m), c);
-        __asm__ volatile("" : "+x"(a[0]), "+x"(a[1]));
+#define ZL_FLOP_KERNEL(name, attributes, V, set1, mul, add, first)                                \
+    attributes void name(long iters) {                                                            \
+        V m = set1(0.9999999f), c = set1(1e-7f);                                                  \
+        /* Hidden from the compiler, which would else fold the adds that round to nothing. */   \
+        __asm__("" : "+x"(m), "+x"(c));                                                           \
+        V a0 = set1(1.0f), a1 = set1(2.0f), a2 = set1(3.0f), a3 = set1(4.0f), a4 = set1(5.0f),    \
+          a5 = set1(6.0f);                                                                        \
+        V b0 = set1(1.0f), b1 = set1(2.0f), b2 = set1(3.0f), b3 = set1(4.0f), b4 = set1(5.0f),    \
+          b5 = set1(6.0f);                                                                        \
+        for (long it = 0; it < iters; ++it) {                                                     \
+            a0 = mul(a0, m);                                                                      \
+            b0 = add(b0, c);                                                                      \
+            a1 = mul(a1, m);                                                                      \
+            b1 = add(b1, c);                                                                      \
+            a2 = mul(a2, m);                                                                      \
+            b2 = add(b2, c);                                                                      \
+            a3 = mul(a3, m);                                                                      \
+            b3 = add(b3, c);                                                                      \
+            a4 = mul(a4, m);                                                                      \
+            b4 = add(b4, c);                                                                      \
+            a5 = mul(a5, m);                                                                      \
+            b5 = add(b5, c);                                                                      \
+        }                                                                                         \
+        const V s = add(add(add(add(a0, a1), add(a2, a3)), add(a4, a5)),                          \
+                        add(add(add(b0, b1), add(b2, b3)), add(b4, b5)));                         \
+        g_sink = first(s);                                                                        \
     }
-    __m128 s = a[0];
-    for (int i = 1; i < kChains; ++i) s = _mm_add_ss(s, a[i]);
-    g_sink = _mm_cvtss_f32(s);
+
+float FirstSse(__m128 v) { return _mm_cvtss_f32(v); }
+__attribute__((target("avx"))) float FirstAvx(__m256 v) { return _mm_cvtss_f32(_mm256_castps256_ps128(v)); }
+
+// Scalar SSE arithmetic (one lane), 4-lane SSE and 8-lane AVX2.
+ZL_FLOP_KERNEL(scalarFlops, __attribute__((noinline)), __m128, _mm_set_ss, _mm_mul_ss, _mm_add_ss, FirstSse)
+ZL_FLOP_KERNEL(sseFlops, __attribute__((noinline)), __m128, _mm_set1_ps, _mm_mul_ps, _mm_add_ps, FirstSse)
+ZL_FLOP_KERNEL(avxFlops, __attribute__((noinline, target("avx2"))), __m256, _mm256_set1_ps, _mm256_mul_ps, _mm256_add_ps, FirstAvx)
+#undef ZL_FLOP_KERNEL
+
+// Streaming reads: eight independent vector sums, so that neither the adds'
+// latency nor one chain of loads limits the rate the memory delivers.
+__attribute__((noinline)) void readSse(const float* p, size_t count) {
+    __m128 s[8];
+    for (__m128& v : s) v = _mm_setzero_ps();
+    for (size_t i = 0; i + 31 < count; i += 32) {
+        s[0] = _mm_add_ps(s[0], _mm_loadu_ps(p + i));
+        s[1] = _mm_add_ps(s[1], _mm_loadu_ps(p + i + 4));
+        s[2] = _mm_add_ps(s[2], _mm_loadu_ps(p + i + 8));
+        s[3] = _mm_add_ps(s[3], _mm_loadu_ps(p + i + 12));
+        s[4] = _mm_add_ps(s[4], _mm_loadu_ps(p + i + 16));
+        s[5] = _mm_add_ps(s[5], _mm_loadu_ps(p + i + 20));
+        s[6] = _mm_add_ps(s[6], _mm_loadu_ps(p + i + 24));
+        s[7] = _mm_add_ps(s[7], _mm_loadu_ps(p + i + 28));
+    }
+    for (int k = 1; k < 8; ++k) s[0] = _mm_add_ps(s[0], s[k]);
+    g_sink = _mm_cvtss_f32(s[0]);
 }
 
-__attribute__((noinline)) void sseFlops(long iters) {
-    __m128 a[kChains];
-    const __m128 m = _mm_set1_ps(0.9999999f), c = _mm_set1_ps(1e-7f);
-    for (int i = 0; i < kChains; ++i) a[i] = _mm_set1_ps(1.0f + static_cast<float>(i));
-    for (long it = 0; it < iters; ++it) {
-        for (int i = 0; i < kChains; ++i) a[i] = _mm_add_ps(_mm_mul_ps(a[i], m), c);
-        __asm__ volatile("" : "+x"(a[0]), "+x"(a[1]));
+__attribute__((noinline, target("avx2"))) void readAvx(const float* p, size_t count) {
+    __m256 s[8];
+    for (__m256& v : s) v = _mm256_setzero_ps();
+    for (size_t i = 0; i + 63 < count; i += 64) {
+        s[0] = _mm256_add_ps(s[0], _mm256_loadu_ps(p + i));
+        s[1] = _mm256_add_ps(s[1], _mm256_loadu_ps(p + i + 8));
+        s[2] = _mm256_add_ps(s[2], _mm256_loadu_ps(p + i + 16));
+        s[3] = _mm256_add_ps(s[3], _mm256_loadu_ps(p + i + 24));
+        s[4] = _mm256_add_ps(s[4], _mm256_loadu_ps(p + i + 32));
+        s[5] = _mm256_add_ps(s[5], _mm256_loadu_ps(p + i + 40));
+        s[6] = _mm256_add_ps(s[6], _mm256_loadu_ps(p + i + 48));
+        s[7] = _mm256_add_ps(s[7], _mm256_loadu_ps(p + i + 56));
     }
-    __m128 s = a[0];
-    for (int i = 1; i < kChains; ++i) s = _mm_add_ps(s, a[i]);
-    g_sink = _mm_cvtss_f32(s);
-}
-
-__attribute__((noinline, target("avx"))) void avxFlops(long iters) {
-    __m256 a[kChains];
-    const __m256 m = _mm256_set1_ps(0.9999999f), c = _mm256_set1_ps(1e-7f);
-    for (int i = 0; i < kChains; ++i) a[i] = _mm256_set1_ps(1.0f + static_cast<float>(i));
-    for (long it = 0; it < iters; ++it) {
-        for (int i = 0; i < kChains; ++i) a[i] = _mm256_add_ps(_mm256_mul_ps(a[i], m), c);
-        __asm__ volatile("" : "+x"(a[0]), "+x"(a[1]));
-    }
-    __m256 s = a[0];
-    for (int i = 1; i < kChains; ++i) s = _mm256_add_ps(s, a[i]);
-    g_sink = _mm_cvtss_f32(_mm256_castps256_ps128(s));
+    for (int k = 1; k < 8; ++k) s[0] = _mm256_add_ps(s[0], s[k]);
+    g_sink = FirstAvx(s[0]);
 }
 
 }  // namespace
@@ -97,18 +137,8 @@ int main(int argc, char** argv) {
     const size_t count = static_cast<size_t>(mb) * 1024 * 1024 / sizeof(float);
     std::vector<float> src(count, 1.0f), dst(count, 0.0f);
 
-    // Streaming read: four independent vector sums so that the adds do not limit it.
-    const double readS = best(5, [&] {
-        __m128 s0 = _mm_setzero_ps(), s1 = s0, s2 = s0, s3 = s0;
-        const float* p = src.data();
-        for (size_t i = 0; i + 15 < count; i += 16) {
-            s0 = _mm_add_ps(s0, _mm_loadu_ps(p + i));
-            s1 = _mm_add_ps(s1, _mm_loadu_ps(p + i + 4));
-            s2 = _mm_add_ps(s2, _mm_loadu_ps(p + i + 8));
-            s3 = _mm_add_ps(s3, _mm_loadu_ps(p + i + 12));
-        }
-        g_sink = _mm_cvtss_f32(_mm_add_ps(_mm_add_ps(s0, s1), _mm_add_ps(s2, s3)));
-    });
+    const bool hasAvx2 = __builtin_cpu_supports("avx2");
+    const double readS = best(5, [&] { hasAvx2 ? readAvx(src.data(), count) : readSse(src.data(), count); });
     const double copyS = best(5, [&] {
         std::memcpy(dst.data(), src.data(), count * sizeof(float));
         g_sink = dst[count / 2];
@@ -119,13 +149,12 @@ int main(int argc, char** argv) {
     const double scalarS = best(3, [&] { scalarFlops(iters); });
     const double sseS = best(3, [&] { sseFlops(iters); });
     double avxS = 0.0;
-    const bool hasAvx = __builtin_cpu_supports("avx");
-    if (hasAvx) avxS = best(3, [&] { avxFlops(iters); });
+    if (hasAvx2) avxS = best(3, [&] { avxFlops(iters); });
     const double rounds = static_cast<double>(iters) * kChains * 2;
 
     std::printf("limits read_gb_per_s=%.2f copy_gb_per_s=%.2f scalar_gflops=%.2f sse_gflops=%.2f "
-                "avx_gflops=%.2f\n",
+                "avx2_gflops=%.2f\n",
                 bytes / readS * 1e-9, 2.0 * bytes / copyS * 1e-9, rounds / scalarS * 1e-9, 4.0 * rounds / sseS * 1e-9,
-                hasAvx ? 8.0 * rounds / avxS * 1e-9 : 0.0);
+                hasAvx2 ? 8.0 * rounds / avxS * 1e-9 : 0.0);
     return 0;
 }

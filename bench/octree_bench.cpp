@@ -81,7 +81,7 @@ int subFrame(CZLGelObject*, int geln, unsigned long) {
 
 int main(int argc, char** argv) {
     int n = 16;
-    int frames = geldrop::kFrames;
+    int frames = 120;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--n") == 0 && i + 1 < argc) {
             n = std::atoi(argv[++i]);

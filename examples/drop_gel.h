@@ -16,12 +16,15 @@
 namespace drop {
 
 using geldrop::kDropHeight;
-using geldrop::kFloorTolerance;
 using geldrop::kFps;
 using geldrop::kGravity;
 using geldrop::kMetric;
 using geldrop::kMinSubFrames;
 using geldrop::kStiffness;
+
+/// Lowest node allowed at the end of the host's drop (a node may press
+/// slightly into the floor).
+constexpr float kFloorTolerance = -0.02f;
 
 /// One gel of the scene with what its sub-frame callback needs.
 struct DropGel {

@@ -13,6 +13,7 @@
 #ifndef ZELLOID_SCENES_GEL_DROP_SCENE_H
 #define ZELLOID_SCENES_GEL_DROP_SCENE_H
 
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -52,7 +53,7 @@ public:
     /// physical; `subFrames` > 0 sets the sub-frames per frame, else the
     /// matter's advice (at least 4) is taken; `damping` as in sceneMatter.
     Scene(int n, float stiffness, int subFrames = 0, float damping = 0.0f)
-        : n_(n), matter_(sceneMatter(stiffness, damping)) {
+        : matter_(sceneMatter(stiffness, damping)) {
         subFrames_ = subFrames > 0 ? subFrames : sceneSubFrames(matter_);
         ZCUBE cube = {n, n, n, kMetric, 1.0f, 1.0f, 1.0f};
         ZForm form(&cube);
@@ -81,18 +82,25 @@ public:
 
     /// False when the gel or its solver could not be built.
     bool ready() const { return gel_ != nullptr && gel_->solver != nullptr; }
-    /// Computes `count` frames.
-    void runFrames(int count) {
-        for (int f = 0; f < count; ++f) gel_->animate(&Scene::subFrame);
-    }
-    /// Validity of the current positions.
-    Validity check() const {
+    /// Runs the drop's kFrames frames, taking each into `validity`, or up to
+    /// the first faulty frame when `stopAtFault`; returns the seconds spent
+    /// in the frames, the checks not counted.
+    double runChecked(RunValidity& validity, bool stopAtFault) {
         const ZVECTOR* p = gel_->solver->pos;
-        return checkFinalState(n_, gel_->npts, [p](int i, float* x, float* y, float* z) {
+        auto point = [p](int i, float* x, float* y, float* z) {
             *x = p[i + 1].x;
             *y = p[i + 1].y;
             *z = p[i + 1].z;
-        });
+        };
+        validity.start(point);
+        double seconds = 0.0;
+        for (int f = 0; f < kFrames; ++f) {
+            const auto t0 = std::chrono::steady_clock::now();
+            gel_->animate(&Scene::subFrame);
+            seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            if (!validity.observe(point) && stopAtFault) break;
+        }
+        return seconds;
     }
     int subFrames() const { return subFrames_; }
     /// Sub-frames computed so far.
@@ -123,7 +131,6 @@ private:
         return 0;
     }
 
-    int n_;
     ZMATTER matter_;
     int subFrames_ = kMinSubFrames;
     long subFramesRun_ = 0;

@@ -16,18 +16,10 @@
 #include <cstdio>
 #include <vector>
 
+#include "scene_tolerances.h"
 #include "zelloid_types.h"
 
 namespace checks {
-
-/// Deepest a node may lie under the floor or a supporting surface, in metres.
-constexpr double kFloorDepth = 0.01;
-/// Deepest two gels may lie in each other, in lattice cells.
-constexpr double kOverlapCells = 0.05;
-/// Largest mean node speed of a gel at rest, in metres per second.
-constexpr double kRestSpeed = 0.01;
-/// Largest relative change of a gel's size from its rest size.
-constexpr double kSizeChange = 0.2;
 
 using Nodes = std::vector<ZVECTOR>;
 

@@ -82,6 +82,10 @@ public:
 
     /// False when the gel or its solver could not be built.
     bool ready() const { return gel_ != nullptr && gel_->solver != nullptr; }
+    /// Computes `count` frames, unchecked.
+    void runFrames(int count) {
+        for (int f = 0; f < count; ++f) gel_->animate(&Scene::subFrame);
+    }
     /// Runs the drop's kFrames frames, taking each into `validity`, or up to
     /// the first faulty frame when `stopAtFault`; returns the seconds spent
     /// in the frames, the checks not counted.

@@ -14,21 +14,11 @@
 #include <vector>
 
 #include "base/worker_pool.h"
+#include "worker_pool_fixture.h"
 
 namespace {
 
-// Sets the thread count and registers one pool user for the test's length.
-class WorkerPool : public ::testing::TestWithParam<int> {
-protected:
-    void SetUp() override {
-        zl::setWorkerThreadsForTesting(GetParam());
-        zl::addPoolUser();
-    }
-    void TearDown() override {
-        zl::removePoolUser();
-        zl::setWorkerThreadsForTesting(1);
-    }
-};
+class WorkerPool : public WorkerPoolThreads {};
 
 TEST_P(WorkerPool, EveryBlockRunsExactlyOnce) {
     for (int blocks : {0, 1, 2, 3, 7, 64, 1000}) {

@@ -12,6 +12,7 @@
 #include "collision/contact_list.h"
 #include "collision/pair_search.h"
 #include "collision/pair_search_batch.h"
+#include "cube_gel_fixture.h"
 #include "form/form.h"
 #include "gel/zobject.h"
 #include "solver/astate.h"
@@ -22,14 +23,8 @@ namespace {
 /// one at 30 frames per second, with its surface in collision part 1, its
 /// octree built and every node moving by d.
 ZObject* MakeGel(int geln, int n, float h, ZVECTOR c, ZVECTOR d) {
-    ZCUBE cube = {n, n, n, h, 1.0f, 1.0f, 1.0f};
-    ZForm form(&cube);
-    form.fill();
-    ZObject* g = form.createGel(geln, 30, 0, 0, nullptr);
+    ZObject* g = MakeCubeGel(geln, n, h, c);
     if (g == nullptr) return nullptr;
-    g->translate(0, &c);
-    g->translate(ZSTATE_REST, &c);
-    g->createAState(0);
     g->clock.fps = 30;
     g->clock.subFrameCount = 1;
     g->clock.subFrame = 1;

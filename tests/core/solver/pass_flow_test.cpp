@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/worker_pool.h"
+#include "worker_pool_fixture.h"
 #include "solver/pass_flow.h"
 
 namespace {
@@ -43,17 +44,7 @@ void runFlow(const Case& c, bool onPool, std::vector<int>* runs, int* early) {
     *early = before.load();
 }
 
-class PassFlowOnTheWorkerPool : public ::testing::TestWithParam<int> {
-protected:
-    void SetUp() override {
-        zl::setWorkerThreadsForTesting(GetParam());
-        zl::addPoolUser();
-    }
-    void TearDown() override {
-        zl::removePoolUser();
-        zl::setWorkerThreadsForTesting(1);
-    }
-};
+class PassFlowOnTheWorkerPool : public WorkerPoolThreads {};
 
 TEST_P(PassFlowOnTheWorkerPool, EveryPassOfEveryBlockRunsOnceAfterItsInputs) {
     const Case cases[] = {{1, 1, 0, 1},  {3, 8, 1, 2},   {4, 32, 2, 8},  {4, 33, 3, 8},  {2, 5, 0, 3},

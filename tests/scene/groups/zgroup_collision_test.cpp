@@ -12,25 +12,13 @@
 #include "base/part_mask.h"
 #include "collision/contact_list.h"
 #include "collision/contact_relaxation.h"
+#include "cube_gel_fixture.h"
 #include "form/form.h"
 #include "groups/zgroup.h"
 #include "solver/astate.h"
 #include "states/state_sets.h"
 
 namespace {
-
-/// A physical n x n x n gel of spacing h centred at c (fps 30, open end).
-ZObject* MakeGel(int geln, int n, float h, ZVECTOR c) {
-    ZCUBE cube = {n, n, n, h, 1.0f, 1.0f, 1.0f};
-    ZForm form(&cube);
-    form.fill();
-    ZObject* g = form.createGel(geln, 30, 0, 0, nullptr);
-    if (g == nullptr) return nullptr;
-    g->translate(0, &c);
-    g->translate(ZSTATE_REST, &c);
-    g->createAState(0);
-    return g;
-}
 
 /// Puts the group and its gels inside sub-frame 1 of one at 30 frames per second.
 void InSubFrame(ZGroup& g, int fps = 30) {
@@ -96,8 +84,8 @@ struct Stack {
     ZObject* a;
     ZObject* b;
     explicit Stack(float gap = 0.05f, float fall = -0.2f) {
-        a = MakeGel(1, 3, 1.0f, ZVECTOR{0.0f, 0.0f, 0.0f});
-        b = MakeGel(2, 3, 1.0f, ZVECTOR{0.1f, 2.0f + gap, -0.15f});
+        a = MakeCubeGel(1, 3, 1.0f, ZVECTOR{0.0f, 0.0f, 0.0f});
+        b = MakeCubeGel(2, 3, 1.0f, ZVECTOR{0.1f, 2.0f + gap, -0.15f});
         g.addToZList(a);
         g.addToZList(b);
         InSubFrame(g);
@@ -173,8 +161,8 @@ TEST(GelGroupCollision, NodeOnATopFaceIsNotPushedOutThroughTheSideBelowItsEdge) 
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << "fall " << k.fall);
         ZGroup g;
-        ZObject* a = MakeGel(1, 3, 1.0f, ZVECTOR{0.0f, 0.0f, 0.0f});
-        ZObject* b = MakeGel(2, 3, 1.0f, ZVECTOR{1.9f, 2.001f, 0.3f});
+        ZObject* a = MakeCubeGel(1, 3, 1.0f, ZVECTOR{0.0f, 0.0f, 0.0f});
+        ZObject* b = MakeCubeGel(2, 3, 1.0f, ZVECTOR{1.9f, 2.001f, 0.3f});
         g.addToZList(a);
         g.addToZList(b);
         InSubFrame(g);
@@ -215,8 +203,8 @@ TEST(GelGroupCollision, TheFaceTreeFindsWhatEveryFaceFinds) {
     const Case cases[] = {{0.0f, 0.0f}, {0.03f, -0.02f}, {0.047f, 0.012f}, {-0.021f, 0.038f}};
     for (const Case& k : cases) {
         ZGroup g;
-        ZObject* a = MakeGel(1, 6, 0.1f, ZVECTOR{0.0f, 0.0f, 0.0f});
-        ZObject* b = MakeGel(2, 6, 0.1f, ZVECTOR{k.dx, 0.505f, k.dz});
+        ZObject* a = MakeCubeGel(1, 6, 0.1f, ZVECTOR{0.0f, 0.0f, 0.0f});
+        ZObject* b = MakeCubeGel(2, 6, 0.1f, ZVECTOR{k.dx, 0.505f, k.dz});
         g.addToZList(a);
         g.addToZList(b);
         InSubFrame(g);
@@ -255,8 +243,8 @@ TEST(GelGroupCollision, FixedNodeIsNotMoved) {
 
 TEST(GelGroupCollision, GelsApartFindNothing) {
     ZGroup g;
-    ZObject* a = MakeGel(1, 3, 1.0f, ZVECTOR{0.0f, 0.0f, 0.0f});
-    ZObject* b = MakeGel(2, 3, 1.0f, ZVECTOR{5.0f, 0.0f, 0.0f});
+    ZObject* a = MakeCubeGel(1, 3, 1.0f, ZVECTOR{0.0f, 0.0f, 0.0f});
+    ZObject* b = MakeCubeGel(2, 3, 1.0f, ZVECTOR{5.0f, 0.0f, 0.0f});
     g.addToZList(a);
     g.addToZList(b);
     InSubFrame(g);
@@ -323,8 +311,8 @@ TEST(GelGroupCollision, SymmetryModes) {
     const Case cases[] = {{1, 2, 0, 0}, {1, 2, 1, 0}, {1, 2, 2, 1}, {2, 1, 0, 1}, {2, 1, 1, 1}, {2, 1, 2, 1}};
     for (const Case& k : cases) {
         ZGroup g;
-        ZObject* big = MakeGel(1, 3, 1.0f, ZVECTOR{0.0f, 0.0f, 0.0f});
-        ZObject* small = MakeGel(2, 2, 0.25f, ZVECTOR{0.25f, 1.145f, 0.25f});
+        ZObject* big = MakeCubeGel(1, 3, 1.0f, ZVECTOR{0.0f, 0.0f, 0.0f});
+        ZObject* small = MakeCubeGel(2, 2, 0.25f, ZVECTOR{0.25f, 1.145f, 0.25f});
         g.addToZList(big);
         g.addToZList(small);
         InSubFrame(g);
@@ -338,9 +326,9 @@ TEST(GelGroupCollision, EveryGelOfTheContactListIsResolved) {
     // Three gels in a column, each falling into the one below: the contacts of
     // the upper pair are resolved as well as those of the first contact's pair.
     ZGroup g;
-    ZObject* a = MakeGel(1, 3, 1.0f, ZVECTOR{0.0f, 0.0f, 0.0f});
-    ZObject* b = MakeGel(2, 3, 1.0f, ZVECTOR{0.1f, 2.05f, -0.15f});
-    ZObject* c = MakeGel(3, 3, 1.0f, ZVECTOR{-0.1f, 4.1f, 0.15f});
+    ZObject* a = MakeCubeGel(1, 3, 1.0f, ZVECTOR{0.0f, 0.0f, 0.0f});
+    ZObject* b = MakeCubeGel(2, 3, 1.0f, ZVECTOR{0.1f, 2.05f, -0.15f});
+    ZObject* c = MakeCubeGel(3, 3, 1.0f, ZVECTOR{-0.1f, 4.1f, 0.15f});
     for (ZObject* o : {a, b, c}) g.addToZList(o);
     InSubFrame(g);
     SetDisp(b, 0.0f, -0.2f, 0.0f);
@@ -360,9 +348,9 @@ TEST(GelGroupCollision, ContactsOfTwoGelsAtTheSameNodeNumberAreBothKept) {
     // bottom centre is in collision part 3, so both searches find a contact
     // of node 11, one after the other in the same list.
     ZGroup g;
-    ZObject* a = MakeGel(1, 3, 1.0f, ZVECTOR{0.0f, 0.0f, 0.0f});
-    ZObject* b = MakeGel(2, 3, 0.4f, ZVECTOR{-0.5f, 1.45f, 0.1f});
-    ZObject* c = MakeGel(3, 3, 0.4f, ZVECTOR{0.5f, 1.45f, -0.1f});
+    ZObject* a = MakeCubeGel(1, 3, 1.0f, ZVECTOR{0.0f, 0.0f, 0.0f});
+    ZObject* b = MakeCubeGel(2, 3, 0.4f, ZVECTOR{-0.5f, 1.45f, 0.1f});
+    ZObject* c = MakeCubeGel(3, 3, 0.4f, ZVECTOR{0.5f, 1.45f, -0.1f});
     for (ZObject* o : {a, b, c}) g.addToZList(o);
     InSubFrame(g);
     for (int e = 1; e <= a->npts; ++e) g.editPart(1, 3, 8, e, 1);
@@ -382,8 +370,8 @@ struct GluePair {
     ZObject* a;
     ZObject* b;
     GluePair() {
-        a = MakeGel(1, 2, 1.0f, ZVECTOR{0.0f, 0.0f, 0.0f});
-        b = MakeGel(2, 2, 1.0f, ZVECTOR{1.3f, 0.0f, 0.0f});
+        a = MakeCubeGel(1, 2, 1.0f, ZVECTOR{0.0f, 0.0f, 0.0f});
+        b = MakeCubeGel(2, 2, 1.0f, ZVECTOR{1.3f, 0.0f, 0.0f});
         g.addToZList(a);
         g.addToZList(b);
         InSubFrame(g);
@@ -420,7 +408,7 @@ TEST(GelGroupGlue, SetGlueLinksFacingNodesBothWays) {
 
 TEST(GelGroupGlue, OneGelGluesEachPairOnceAndNeverANodeToItself) {
     ZGroup g;
-    ZObject* a = MakeGel(1, 2, 1.0f, ZVECTOR{0.0f, 0.0f, 0.0f});
+    ZObject* a = MakeCubeGel(1, 2, 1.0f, ZVECTOR{0.0f, 0.0f, 0.0f});
     g.addToZList(a);
     g.setGlue(-1, -1, 1, 1, 1, 1.0f);
     // Every node has three neighbours at distance 1; the last in scan order wins.
@@ -495,7 +483,7 @@ struct GlueRow {
     ZObject* gel[3];
     GlueRow() {
         for (int k = 0; k < 3; ++k) {
-            gel[k] = MakeGel(k + 1, 2, 1.0f, ZVECTOR{1.3f * k, 0.0f, 0.0f});
+            gel[k] = MakeCubeGel(k + 1, 2, 1.0f, ZVECTOR{1.3f * k, 0.0f, 0.0f});
             g.addToZList(gel[k]);
         }
         InSubFrame(g);

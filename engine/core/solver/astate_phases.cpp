@@ -200,16 +200,23 @@ ZBodyTurn ZAState::measureBodyTurn(const ZNodeBlocks& blocks) {
     float M = 0.0f;
     ZVECTOR centre = {0.0f, 0.0f, 0.0f};
     ZVECTOR mean = {0.0f, 0.0f, 0.0f};
-    for (int e = 1; e <= n; ++e) {
-        const float m = mass[e];
-        M += m;
-        centre.x += m * pos[e].x;
-        centre.y += m * pos[e].y;
-        centre.z += m * pos[e].z;
-        mean.x += m * dispX[e];
-        mean.y += m * dispY[e];
-        mean.z += m * dispZ[e];
-    }
+    auto sums = [&] {
+        for (int e = 1; e <= n; ++e) {
+            const float m = mass[e];
+            M += m;
+            centre.x += m * pos[e].x;
+            centre.y += m * pos[e].y;
+            centre.z += m * pos[e].z;
+            mean.x += m * dispX[e];
+            mean.y += m * dispY[e];
+            mean.z += m * dispZ[e];
+        }
+    };
+#if ZL_SIMD
+    ZOnKernelPath([&] { zl::kernels::bodyMomentsAvx2(*this, &M, &centre, &mean); }, sums);
+#else
+    sums();
+#endif
     ZBodyTurn turn;
     // Without mass there is no centre and nothing to take out.
     if (!(M > 0.0f)) return turn;
@@ -254,8 +261,12 @@ void ZAState::fitRotation(int p, const ZVECTOR* A, const ZVECTOR* B, const ZVECT
     ZMATRIX K = {};
 #if ZL_SIMD
     zl::kernels::FitSums sums;
-    for (int e = 1; e <= npts; ++e)
-        if (bit != 0 && (motionMask[e] & bit) != 0) sums.add(mass[e], A[e], B[e], C[e]);
+    if (bit != 0)
+        ZOnKernelPath([&] { zl::kernels::fitSumsAvx2(*this, bit, A, B, C, &sums); },
+                      [&] {
+                          for (int e = 1; e <= npts; ++e)
+                              if ((motionMask[e] & bit) != 0) sums.add(mass[e], A[e], B[e], C[e]);
+                      });
     sums.take(&M, &l, &K);
 #else
     for (int e = 1; e <= npts; ++e)

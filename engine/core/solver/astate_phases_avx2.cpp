@@ -17,6 +17,7 @@
 
 #define ZL_AVX2 __attribute__((target("avx2")))
 #define ZL_LANES_FN inline __attribute__((target("avx2"), always_inline))
+#include "solver/astate_force_kernels.h"
 #include "solver/astate_integrate_kernels.h"
 #include "solver/astate_tiled_kernels.h"
 
@@ -159,6 +160,151 @@ struct Lanes8 {
 };
 
 }  // namespace
+
+namespace {
+
+/// Transposes the 8 x 8 block r: row i becomes column i.
+ZL_AVX2_INLINE void transpose8(__m256 r[8]) {
+    const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]), t1 = _mm256_unpackhi_ps(r[0], r[1]);
+    const __m256 t2 = _mm256_unpacklo_ps(r[2], r[3]), t3 = _mm256_unpackhi_ps(r[2], r[3]);
+    const __m256 t4 = _mm256_unpacklo_ps(r[4], r[5]), t5 = _mm256_unpackhi_ps(r[4], r[5]);
+    const __m256 t6 = _mm256_unpacklo_ps(r[6], r[7]), t7 = _mm256_unpackhi_ps(r[6], r[7]);
+    const __m256 u0 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u1 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u3 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u4 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u5 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u6 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u7 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(3, 2, 3, 2));
+    r[0] = _mm256_permute2f128_ps(u0, u4, 0x20);
+    r[1] = _mm256_permute2f128_ps(u1, u5, 0x20);
+    r[2] = _mm256_permute2f128_ps(u2, u6, 0x20);
+    r[3] = _mm256_permute2f128_ps(u3, u7, 0x20);
+    r[4] = _mm256_permute2f128_ps(u0, u4, 0x31);
+    r[5] = _mm256_permute2f128_ps(u1, u5, 0x31);
+    r[6] = _mm256_permute2f128_ps(u2, u6, 0x31);
+    r[7] = _mm256_permute2f128_ps(u3, u7, 0x31);
+}
+
+/// x, y and z of the eight vectors from v in the lanes of three registers:
+/// six four-float loads and five shuffles instead of 24 single inserts.
+ZL_AVX2_INLINE void loadVecs(const ZVECTOR* v, __m256* x, __m256* y, __m256* z) {
+    const float* p = &v->x;
+    const __m256 m03 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(p)), _mm_loadu_ps(p + 12), 1);
+    const __m256 m14 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(p + 4)), _mm_loadu_ps(p + 16), 1);
+    const __m256 m25 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(p + 8)), _mm_loadu_ps(p + 20), 1);
+    const __m256 xy = _mm256_shuffle_ps(m14, m25, _MM_SHUFFLE(2, 1, 3, 2));
+    const __m256 yz = _mm256_shuffle_ps(m03, m14, _MM_SHUFFLE(1, 0, 2, 1));
+    *x = _mm256_shuffle_ps(m03, xy, _MM_SHUFFLE(2, 0, 3, 0));
+    *y = _mm256_shuffle_ps(yz, xy, _MM_SHUFFLE(3, 1, 2, 0));
+    *z = _mm256_shuffle_ps(yz, m25, _MM_SHUFFLE(3, 0, 3, 1));
+}
+
+}  // namespace
+
+ZL_AVX2 void zl::kernels::bodyMomentsAvx2(const ZAState& s, float* Mout, ZVECTOR* centre, ZVECTOR* mean) {
+    const int n = s.npts;
+    // The sums M, centre x y z, mean x y z in the lanes of one register: the
+    // terms of eight nodes turned into one register a node, added in node order.
+    __m256 acc = _mm256_setzero_ps();
+    int e = 1;
+    for (; e + 7 <= n; e += 8) {
+        __m256 px, py, pz;
+        loadVecs(s.pos + e, &px, &py, &pz);
+        const __m256 m = _mm256_loadu_ps(s.mass + e);
+        __m256 r[8] = {m,
+                       _mm256_mul_ps(m, px),
+                       _mm256_mul_ps(m, py),
+                       _mm256_mul_ps(m, pz),
+                       _mm256_mul_ps(m, _mm256_loadu_ps(s.dispX + e)),
+                       _mm256_mul_ps(m, _mm256_loadu_ps(s.dispY + e)),
+                       _mm256_mul_ps(m, _mm256_loadu_ps(s.dispZ + e)),
+                       _mm256_setzero_ps()};
+        transpose8(r);
+        for (int l = 0; l < 8; ++l) acc = _mm256_add_ps(acc, r[l]);
+    }
+    float a[8];
+    _mm256_storeu_ps(a, acc);
+    float M = a[0];
+    ZVECTOR c = {a[1], a[2], a[3]}, d = {a[4], a[5], a[6]};
+    for (; e <= n; ++e) {
+        const float m = s.mass[e];
+        M += m;
+        c.x += m * s.pos[e].x;
+        c.y += m * s.pos[e].y;
+        c.z += m * s.pos[e].z;
+        d.x += m * s.dispX[e];
+        d.y += m * s.dispY[e];
+        d.z += m * s.dispZ[e];
+    }
+    *Mout = M;
+    *centre = c;
+    *mean = d;
+}
+
+ZL_AVX2 void zl::kernels::fitSumsAvx2(const ZAState& s, uint32_t bit, const ZVECTOR* A, const ZVECTOR* B,
+                                      const ZVECTOR* C, FitSums* sums) {
+    const int n = s.npts;
+    // K 0..7 in k0; K 8, l x y z and M in k1. A node outside the part adds
+    // +0 to every sum, which leaves it as it is: a sum that starts at +0
+    // never becomes -0.
+    __m256 k0 = _mm256_setzero_ps(), k1 = _mm256_setzero_ps();
+    const __m256i bits = _mm256_set1_epi32(static_cast<int>(bit));
+    int e = 1;
+    for (; e + 7 <= n; e += 8) {
+        const __m256i word = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.motionMask + e));
+        const __m256 on = _mm256_castsi256_ps(
+            _mm256_xor_si256(_mm256_cmpeq_epi32(_mm256_and_si256(word, bits), _mm256_setzero_si256()),
+                             _mm256_set1_epi32(-1)));
+        if (_mm256_movemask_ps(on) == 0) continue;
+        __m256 ax, ay, az, bx, by, bz, cx, cy, cz;
+        loadVecs(A + e, &ax, &ay, &az);
+        loadVecs(B + e, &bx, &by, &bz);
+        loadVecs(C + e, &cx, &cy, &cz);
+        const __m256 m = _mm256_loadu_ps(s.mass + e);
+        const __m256 zero = _mm256_setzero_ps();
+        const __m256 cax = _mm256_sub_ps(_mm256_mul_ps(cy, az), _mm256_mul_ps(cz, ay));
+        const __m256 cay = _mm256_sub_ps(_mm256_mul_ps(cz, ax), _mm256_mul_ps(cx, az));
+        const __m256 caz = _mm256_sub_ps(_mm256_mul_ps(cx, ay), _mm256_mul_ps(cy, ax));
+        const __m256 dot =
+            _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(ax, bx), _mm256_mul_ps(ay, by)), _mm256_mul_ps(az, bz));
+        const __m256 ab = _mm256_mul_ps(m, dot);
+        const __m256 mbx = _mm256_mul_ps(m, bx), mby = _mm256_mul_ps(m, by), mbz = _mm256_mul_ps(m, bz);
+        __m256 r[8] = {_mm256_sub_ps(ab, _mm256_mul_ps(mbx, ax)),   _mm256_sub_ps(zero, _mm256_mul_ps(mbx, ay)),
+                       _mm256_sub_ps(zero, _mm256_mul_ps(mbx, az)), _mm256_sub_ps(zero, _mm256_mul_ps(mby, ax)),
+                       _mm256_sub_ps(ab, _mm256_mul_ps(mby, ay)),   _mm256_sub_ps(zero, _mm256_mul_ps(mby, az)),
+                       _mm256_sub_ps(zero, _mm256_mul_ps(mbz, ax)), _mm256_sub_ps(zero, _mm256_mul_ps(mbz, ay))};
+        __m256 q[8] = {_mm256_sub_ps(ab, _mm256_mul_ps(mbz, az)),
+                       _mm256_mul_ps(m, cax),
+                       _mm256_mul_ps(m, cay),
+                       _mm256_mul_ps(m, caz),
+                       m,
+                       zero,
+                       zero,
+                       zero};
+        for (int i = 0; i < 8; ++i) {
+            r[i] = _mm256_and_ps(r[i], on);
+            q[i] = _mm256_and_ps(q[i], on);
+        }
+        transpose8(r);
+        transpose8(q);
+        for (int l = 0; l < 8; ++l) {
+            k0 = _mm256_add_ps(k0, r[l]);
+            k1 = _mm256_add_ps(k1, q[l]);
+        }
+    }
+    float a[8], b[8];
+    _mm256_storeu_ps(a, k0);
+    _mm256_storeu_ps(b, k1);
+    sums->M = b[4];
+    sums->l = zl::simd::v4sf{b[1], b[2], b[3], 0.0f};
+    sums->K[0] = zl::simd::v4sf{a[0], a[1], a[2], 0.0f};
+    sums->K[1] = zl::simd::v4sf{a[3], a[4], a[5], 0.0f};
+    sums->K[2] = zl::simd::v4sf{a[6], a[7], b[0], 0.0f};
+    for (; e <= n; ++e)
+        if ((s.motionMask[e] & bit) != 0) sums->add(s.mass[e], A[e], B[e], C[e]);
+}
 
 ZL_AVX2 void zl::linkrows::turnAndMeasureAvx2(ZAState& s, int first, int last, float invH, bool keep) {
     const bool frames = s.nbIm != nullptr;

@@ -157,6 +157,12 @@ struct FitSums {
 void bodyMomentsAvx2(const ZAState& s, float* M, ZVECTOR* centre, ZVECTOR* mean);
 // The sums of FitSums over the nodes 1..npts whose motion mask has `bit` (nonzero).
 void fitSumsAvx2(const ZAState& s, uint32_t bit, const ZVECTOR* A, const ZVECTOR* B, const ZVECTOR* C, FitSums* sums);
+// The node loops of the body turn with eight nodes in AVX2 lanes, each lane
+// the scalar sequence: the turn's work vectors of nodes first..last (the
+// parallel part of ZAState::measureBodyTurn), and removeBodyTurn followed by
+// addGravityAndVelocity.
+void bodyTurnVectorsAvx2(ZAState& s, int first, int last, const ZVECTOR& centre, const ZVECTOR& mean);
+void finishStepAvx2(ZAState& s, int first, int last, const ZBodyTurn& turn, float dt, float dt2);
 #endif
 
 // K counts as singular when |det K| <= kSingularFitRatio x |K|^3 (Frobenius

@@ -115,8 +115,15 @@ void ZAState::stepForces() {
     computeForces(blocks, step.time.invDt, frameStart, step.lastSubFrame(), dt2);
     const ZBodyTurn turn = measureBodyTurn(blocks);
     blocks.run([&](int first, int last) {
-        removeBodyTurn(first, last, turn);
-        addGravityAndVelocity(first, last, dt, dt2);
+        auto finish = [&] {
+            removeBodyTurn(first, last, turn);
+            addGravityAndVelocity(first, last, dt, dt2);
+        };
+#if ZL_SIMD
+        ZOnKernelPath([&] { zl::kernels::finishStepAvx2(*this, first, last, turn, dt, dt2); }, finish);
+#else
+        finish();
+#endif
     });
 }
 
@@ -225,12 +232,19 @@ ZBodyTurn ZAState::measureBodyTurn(const ZNodeBlocks& blocks) {
     mean = ZVECTOR{mean.x * invM, mean.y * invM, mean.z * invM};
 
     blocks.run([&](int first, int last) {
-        for (int e = first; e <= last; ++e) {
-            const ZVECTOR r = {pos[e].x - centre.x, pos[e].y - centre.y, pos[e].z - centre.z};
-            bodyRel[e] = r;
-            bodyPred[e] = ZVECTOR{r.x + dispX[e] - mean.x, r.y + dispY[e] - mean.y, r.z + dispZ[e] - mean.z};
-            bodyDisp[e] = ZVECTOR{dispX[e], dispY[e], dispZ[e]};
-        }
+        auto vectors = [&] {
+            for (int e = first; e <= last; ++e) {
+                const ZVECTOR r = {pos[e].x - centre.x, pos[e].y - centre.y, pos[e].z - centre.z};
+                bodyRel[e] = r;
+                bodyPred[e] = ZVECTOR{r.x + dispX[e] - mean.x, r.y + dispY[e] - mean.y, r.z + dispZ[e] - mean.z};
+                bodyDisp[e] = ZVECTOR{dispX[e], dispY[e], dispZ[e]};
+            }
+        };
+#if ZL_SIMD
+        ZOnKernelPath([&] { zl::kernels::bodyTurnVectorsAvx2(*this, first, last, centre, mean); }, vectors);
+#else
+        vectors();
+#endif
     });
 
     ZVECTOR L;
@@ -306,7 +320,8 @@ void ZAState::stepIntegrate() {
     blocks.runPasses(nbIm != nullptr ? 4 : 2, passReach, [&](int pass, int first, int last) {
         switch (pass) {
             case 0:
-                commitStep(first, last, invDt);
+                ZOnKernelPath([&] { zl::linkrows::commitStepAvx2(*this, first, last, invDt); },
+                              [&] { commitStep(first, last, invDt); });
                 break;
             case 1:
                 // Link deviations, rotation vectors, turned rest offsets, node

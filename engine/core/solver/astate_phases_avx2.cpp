@@ -6,6 +6,7 @@
 // multiply-add: the functions here are built for AVX2 alone), so the results
 // keep every bit. Only called when the processor has AVX2 (see
 // kernel_path.h); nothing here runs otherwise.
+#include "base/matter_fields.h"
 #include "solver/astate.h"
 #include "solver/astate_simd.h"
 
@@ -201,7 +202,116 @@ ZL_AVX2_INLINE void loadVecs(const ZVECTOR* v, __m256* x, __m256* y, __m256* z) 
     *z = _mm256_shuffle_ps(yz, m25, _MM_SHUFFLE(3, 0, 3, 1));
 }
 
+/// The inverse of loadVecs: overlapping four-float stores in node order,
+/// the last one three floats, so nothing past the eighth vector is touched.
+ZL_AVX2_INLINE void storeVecs(ZVECTOR* v, __m256 x, __m256 y, __m256 z) {
+    float* p = &v->x;
+    const __m256 lo = _mm256_unpacklo_ps(x, y), hi = _mm256_unpackhi_ps(x, y);
+    const __m256 v0 = _mm256_shuffle_ps(lo, z, _MM_SHUFFLE(0, 0, 1, 0));
+    const __m256 v1 = _mm256_shuffle_ps(lo, z, _MM_SHUFFLE(1, 1, 3, 2));
+    const __m256 v2 = _mm256_shuffle_ps(hi, z, _MM_SHUFFLE(2, 2, 1, 0));
+    const __m256 v3 = _mm256_shuffle_ps(hi, z, _MM_SHUFFLE(3, 3, 3, 2));
+    _mm_storeu_ps(p, _mm256_castps256_ps128(v0));
+    _mm_storeu_ps(p + 3, _mm256_castps256_ps128(v1));
+    _mm_storeu_ps(p + 6, _mm256_castps256_ps128(v2));
+    _mm_storeu_ps(p + 9, _mm256_castps256_ps128(v3));
+    _mm_storeu_ps(p + 12, _mm256_extractf128_ps(v0, 1));
+    _mm_storeu_ps(p + 15, _mm256_extractf128_ps(v1, 1));
+    _mm_storeu_ps(p + 18, _mm256_extractf128_ps(v2, 1));
+    _mm_maskstore_ps(p + 21, _mm_set_epi32(0, -1, -1, -1), _mm256_extractf128_ps(v3, 1));
+}
+
 }  // namespace
+
+ZL_AVX2 void zl::kernels::bodyTurnVectorsAvx2(ZAState& s, int first, int last, const ZVECTOR& centre,
+                                              const ZVECTOR& mean) {
+    const __m256 cx = _mm256_set1_ps(centre.x), cy = _mm256_set1_ps(centre.y), cz = _mm256_set1_ps(centre.z);
+    const __m256 mx = _mm256_set1_ps(mean.x), my = _mm256_set1_ps(mean.y), mz = _mm256_set1_ps(mean.z);
+    int e = first;
+    for (; e + 7 <= last; e += 8) {
+        __m256 px, py, pz;
+        loadVecs(s.pos + e, &px, &py, &pz);
+        const __m256 dx = _mm256_loadu_ps(s.dispX + e), dy = _mm256_loadu_ps(s.dispY + e),
+                     dz = _mm256_loadu_ps(s.dispZ + e);
+        const __m256 rx = _mm256_sub_ps(px, cx), ry = _mm256_sub_ps(py, cy), rz = _mm256_sub_ps(pz, cz);
+        storeVecs(s.bodyRel + e, rx, ry, rz);
+        storeVecs(s.bodyPred + e, _mm256_sub_ps(_mm256_add_ps(rx, dx), mx), _mm256_sub_ps(_mm256_add_ps(ry, dy), my),
+                  _mm256_sub_ps(_mm256_add_ps(rz, dz), mz));
+        storeVecs(s.bodyDisp + e, dx, dy, dz);
+    }
+    for (; e <= last; ++e) {
+        const ZVECTOR r = {s.pos[e].x - centre.x, s.pos[e].y - centre.y, s.pos[e].z - centre.z};
+        s.bodyRel[e] = r;
+        s.bodyPred[e] = ZVECTOR{r.x + s.dispX[e] - mean.x, r.y + s.dispY[e] - mean.y, r.z + s.dispZ[e] - mean.z};
+        s.bodyDisp[e] = ZVECTOR{s.dispX[e], s.dispY[e], s.dispZ[e]};
+    }
+}
+
+ZL_AVX2 void zl::kernels::finishStepAvx2(ZAState& s, int first, int last, const ZBodyTurn& turn, float dt,
+                                         float dt2) {
+    const __m256 ox = _mm256_set1_ps(turn.o.x), oy = _mm256_set1_ps(turn.o.y), oz = _mm256_set1_ps(turn.o.z);
+    const __m256 mx = _mm256_set1_ps(turn.mean.x), my = _mm256_set1_ps(turn.mean.y),
+                 mz = _mm256_set1_ps(turn.mean.z);
+    const __m256 vdt = _mm256_set1_ps(dt), vdt2 = _mm256_set1_ps(dt2);
+    int e = first;
+    for (; e + 7 <= last; e += 8) {
+        __m256 dx = _mm256_loadu_ps(s.dispX + e), dy = _mm256_loadu_ps(s.dispY + e), dz = _mm256_loadu_ps(s.dispZ + e);
+        if (turn.any) {
+            __m256 px, py, pz;
+            loadVecs(s.bodyPred + e, &px, &py, &pz);
+            const __m256 tx = _mm256_sub_ps(_mm256_mul_ps(oy, pz), _mm256_mul_ps(oz, py));
+            const __m256 ty = _mm256_sub_ps(_mm256_mul_ps(oz, px), _mm256_mul_ps(ox, pz));
+            const __m256 tz = _mm256_sub_ps(_mm256_mul_ps(ox, py), _mm256_mul_ps(oy, px));
+            dx = _mm256_add_ps(dx, _mm256_sub_ps(tx, mx));
+            dy = _mm256_add_ps(dy, _mm256_sub_ps(ty, my));
+            dz = _mm256_add_ps(dz, _mm256_sub_ps(tz, mz));
+        }
+        const ZMATTER* m = s.matter + e;
+        float sc[8], gx[8], gy[8], gz[8];
+        for (int l = 0; l < 8; ++l) {
+            sc[l] = m[l].m[kMatterSecondScale];
+            gx[l] = m[l].m[kMatterGravityX];
+            gy[l] = m[l].m[kMatterGravityY];
+            gz[l] = m[l].m[kMatterGravityZ];
+        }
+        const __m256 s1 = _mm256_loadu_ps(sc), s2 = _mm256_mul_ps(s1, s1);
+        dx = _mm256_add_ps(dx, _mm256_mul_ps(_mm256_mul_ps(_mm256_loadu_ps(gx), vdt2), s2));
+        dy = _mm256_add_ps(dy, _mm256_mul_ps(_mm256_mul_ps(_mm256_loadu_ps(gy), vdt2), s2));
+        dz = _mm256_add_ps(dz, _mm256_mul_ps(_mm256_mul_ps(_mm256_loadu_ps(gz), vdt2), s2));
+        __m256 vx, vy, vz;
+        loadVecs(s.vel + e, &vx, &vy, &vz);
+        _mm256_storeu_ps(s.dispX + e, _mm256_add_ps(dx, _mm256_mul_ps(vx, vdt)));
+        _mm256_storeu_ps(s.dispY + e, _mm256_add_ps(dy, _mm256_mul_ps(vy, vdt)));
+        _mm256_storeu_ps(s.dispZ + e, _mm256_add_ps(dz, _mm256_mul_ps(vz, vdt)));
+    }
+    if (e <= last) {
+        s.removeBodyTurn(e, last, turn);
+        s.addGravityAndVelocity(e, last, dt, dt2);
+    }
+}
+
+ZL_AVX2 void zl::linkrows::commitStepAvx2(ZAState& s, int first, int last, float invDt) {
+    const __m256 id = _mm256_set1_ps(invDt), zero = _mm256_setzero_ps();
+    int e = first;
+    for (; e + 7 <= last; e += 8) {
+        const __m256 dx = _mm256_loadu_ps(s.dispX + e), dy = _mm256_loadu_ps(s.dispY + e),
+                     dz = _mm256_loadu_ps(s.dispZ + e);
+        storeVecs(s.vel + e, _mm256_mul_ps(dx, id), _mm256_mul_ps(dy, id), _mm256_mul_ps(dz, id));
+        __m256 px, py, pz;
+        loadVecs(s.pos + e, &px, &py, &pz);
+        px = _mm256_add_ps(px, dx);
+        py = _mm256_add_ps(py, dy);
+        pz = _mm256_add_ps(pz, dz);
+        storeVecs(s.pos + e, px, py, pz);
+        _mm256_storeu_ps(s.dispX + e, zero);
+        _mm256_storeu_ps(s.dispY + e, zero);
+        _mm256_storeu_ps(s.dispZ + e, zero);
+        _mm256_storeu_ps(s.linkPosX + e, px);
+        _mm256_storeu_ps(s.linkPosY + e, py);
+        _mm256_storeu_ps(s.linkPosZ + e, pz);
+    }
+    if (e <= last) s.commitStep(e, last, invDt);
+}
 
 ZL_AVX2 void zl::kernels::bodyMomentsAvx2(const ZAState& s, float* Mout, ZVECTOR* centre, ZVECTOR* mean) {
     const int n = s.npts;
@@ -382,5 +492,6 @@ void zl::linkrows::turnAndMeasureAvx2(ZAState& s, int first, int last, float inv
 }
 
 void zl::linkrows::edgeStrainsAvx2(ZAState& s, int first, int last) { edgeStrainsNarrow(s, first, last); }
+void zl::linkrows::commitStepAvx2(ZAState& s, int first, int last, float invDt) { s.commitStep(first, last, invDt); }
 
 #endif

@@ -7,6 +7,7 @@
 #define ZELLOID_ASTATE_FORCE_KERNELS_H
 
 #include <cmath>
+#include <cstdint>
 
 #include "base/matter_fields.h"
 #include "solver/astate.h"
@@ -148,6 +149,20 @@ struct FitSums {
             for (int c = 0; c < 3; ++c) Kout->m[3 * r + c] = K[r][c];
     }
 };
+
+// The two whole-body sums with the terms of eight nodes in the lanes of AVX2
+// registers, added node after node as in the loops they stand for (same
+// bits); only called on a processor with AVX2 (astate_phases_avx2.cpp).
+// Mass, mass-weighted positions and mass-weighted step displacements of nodes 1..npts.
+void bodyMomentsAvx2(const ZAState& s, float* M, ZVECTOR* centre, ZVECTOR* mean);
+// The sums of FitSums over the nodes 1..npts whose motion mask has `bit` (nonzero).
+void fitSumsAvx2(const ZAState& s, uint32_t bit, const ZVECTOR* A, const ZVECTOR* B, const ZVECTOR* C, FitSums* sums);
+// The node loops of the body turn with eight nodes in AVX2 lanes, each lane
+// the scalar sequence: the turn's work vectors of nodes first..last (the
+// parallel part of ZAState::measureBodyTurn), and removeBodyTurn followed by
+// addGravityAndVelocity.
+void bodyTurnVectorsAvx2(ZAState& s, int first, int last, const ZVECTOR& centre, const ZVECTOR& mean);
+void finishStepAvx2(ZAState& s, int first, int last, const ZBodyTurn& turn, float dt, float dt2);
 #endif
 
 // K counts as singular when |det K| <= kSingularFitRatio x |K|^3 (Frobenius

@@ -414,6 +414,8 @@ void turnAndMeasureNarrow(ZAState& s, int first, int last, float invH, bool keep
 /// same bits (astate_phases_avx2.cpp; only called on a processor with AVX2).
 void edgeStrainsAvx2(ZAState& s, int first, int last);
 void turnAndMeasureAvx2(ZAState& s, int first, int last, float invH, bool keep);
+/// ZAState::commitStep with eight nodes in AVX2 lanes.
+void commitStepAvx2(ZAState& s, int first, int last, float invDt);
 
 }  // namespace linkrows
 }  // namespace zl

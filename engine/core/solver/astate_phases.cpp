@@ -115,8 +115,15 @@ void ZAState::stepForces() {
     computeForces(blocks, step.time.invDt, frameStart, step.lastSubFrame(), dt2);
     const ZBodyTurn turn = measureBodyTurn(blocks);
     blocks.run([&](int first, int last) {
-        removeBodyTurn(first, last, turn);
-        addGravityAndVelocity(first, last, dt, dt2);
+        auto finish = [&] {
+            removeBodyTurn(first, last, turn);
+            addGravityAndVelocity(first, last, dt, dt2);
+        };
+#if ZL_SIMD
+        ZOnKernelPath([&] { zl::kernels::finishStepAvx2(*this, first, last, turn, dt, dt2); }, finish);
+#else
+        finish();
+#endif
     });
 }
 
@@ -200,16 +207,23 @@ ZBodyTurn ZAState::measureBodyTurn(const ZNodeBlocks& blocks) {
     float M = 0.0f;
     ZVECTOR centre = {0.0f, 0.0f, 0.0f};
     ZVECTOR mean = {0.0f, 0.0f, 0.0f};
-    for (int e = 1; e <= n; ++e) {
-        const float m = mass[e];
-        M += m;
-        centre.x += m * pos[e].x;
-        centre.y += m * pos[e].y;
-        centre.z += m * pos[e].z;
-        mean.x += m * dispX[e];
-        mean.y += m * dispY[e];
-        mean.z += m * dispZ[e];
-    }
+    auto sums = [&] {
+        for (int e = 1; e <= n; ++e) {
+            const float m = mass[e];
+            M += m;
+            centre.x += m * pos[e].x;
+            centre.y += m * pos[e].y;
+            centre.z += m * pos[e].z;
+            mean.x += m * dispX[e];
+            mean.y += m * dispY[e];
+            mean.z += m * dispZ[e];
+        }
+    };
+#if ZL_SIMD
+    ZOnKernelPath([&] { zl::kernels::bodyMomentsAvx2(*this, &M, &centre, &mean); }, sums);
+#else
+    sums();
+#endif
     ZBodyTurn turn;
     // Without mass there is no centre and nothing to take out.
     if (!(M > 0.0f)) return turn;
@@ -218,12 +232,19 @@ ZBodyTurn ZAState::measureBodyTurn(const ZNodeBlocks& blocks) {
     mean = ZVECTOR{mean.x * invM, mean.y * invM, mean.z * invM};
 
     blocks.run([&](int first, int last) {
-        for (int e = first; e <= last; ++e) {
-            const ZVECTOR r = {pos[e].x - centre.x, pos[e].y - centre.y, pos[e].z - centre.z};
-            bodyRel[e] = r;
-            bodyPred[e] = ZVECTOR{r.x + dispX[e] - mean.x, r.y + dispY[e] - mean.y, r.z + dispZ[e] - mean.z};
-            bodyDisp[e] = ZVECTOR{dispX[e], dispY[e], dispZ[e]};
-        }
+        auto vectors = [&] {
+            for (int e = first; e <= last; ++e) {
+                const ZVECTOR r = {pos[e].x - centre.x, pos[e].y - centre.y, pos[e].z - centre.z};
+                bodyRel[e] = r;
+                bodyPred[e] = ZVECTOR{r.x + dispX[e] - mean.x, r.y + dispY[e] - mean.y, r.z + dispZ[e] - mean.z};
+                bodyDisp[e] = ZVECTOR{dispX[e], dispY[e], dispZ[e]};
+            }
+        };
+#if ZL_SIMD
+        ZOnKernelPath([&] { zl::kernels::bodyTurnVectorsAvx2(*this, first, last, centre, mean); }, vectors);
+#else
+        vectors();
+#endif
     });
 
     ZVECTOR L;
@@ -254,8 +275,12 @@ void ZAState::fitRotation(int p, const ZVECTOR* A, const ZVECTOR* B, const ZVECT
     ZMATRIX K = {};
 #if ZL_SIMD
     zl::kernels::FitSums sums;
-    for (int e = 1; e <= npts; ++e)
-        if (bit != 0 && (motionMask[e] & bit) != 0) sums.add(mass[e], A[e], B[e], C[e]);
+    if (bit != 0)
+        ZOnKernelPath([&] { zl::kernels::fitSumsAvx2(*this, bit, A, B, C, &sums); },
+                      [&] {
+                          for (int e = 1; e <= npts; ++e)
+                              if ((motionMask[e] & bit) != 0) sums.add(mass[e], A[e], B[e], C[e]);
+                      });
     sums.take(&M, &l, &K);
 #else
     for (int e = 1; e <= npts; ++e)
@@ -295,7 +320,8 @@ void ZAState::stepIntegrate() {
     blocks.runPasses(nbIm != nullptr ? 4 : 2, passReach, [&](int pass, int first, int last) {
         switch (pass) {
             case 0:
-                commitStep(first, last, invDt);
+                ZOnKernelPath([&] { zl::linkrows::commitStepAvx2(*this, first, last, invDt); },
+                              [&] { commitStep(first, last, invDt); });
                 break;
             case 1:
                 // Link deviations, rotation vectors, turned rest offsets, node

@@ -15,6 +15,25 @@
 
 namespace {
 
+// ThreadSanitizer makes the solver tens of times slower: there the tests
+// step one frame, not three, of fewer and smaller gels that still split, on
+// three and eight threads. The Release tree runs every case.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kUnderThreadSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kUnderThreadSanitizer = true;
+#else
+constexpr bool kUnderThreadSanitizer = false;
+#endif
+#else
+constexpr bool kUnderThreadSanitizer = false;
+#endif
+
+constexpr int kSubFrames = kUnderThreadSanitizer ? 4 : 12;
+
+bool threadCountTested(int threads) { return !kUnderThreadSanitizer || threads == 3 || threads == 8; }
+
 struct ThreadsGuard {
     ~ThreadsGuard() { zl::setWorkerThreadsForTesting(1); }
 };
@@ -26,18 +45,19 @@ struct Case {
 };
 
 // Everything the phases write, after sub-frames on `threads` threads.
-std::vector<uint32_t> runAndCollect(int threads, const Case& c, int* blocks) {
+std::vector<uint32_t> runAndCollect(int threads, const Case& c, int* blocks, int* nodeCount = nullptr) {
     zl::setWorkerThreadsForTesting(threads);
     SolverGel g(c.ni, c.nj, c.nk, 1.0f, nullptr, 0, c.holes ? HoledCells() : nullptr);
     if (g.solver == nullptr) return {};
     *blocks = ZNodeBlocks::split(g.n()).count;
+    if (nodeCount != nullptr) *nodeCount = g.n();
     DeformForSubFrames(g);
     for (int e = 1; e <= g.n(); ++e) {
         const ZVECTOR& p = g.solver->pos[e];
         g.solver->vel[e] = ZVECTOR{0.01f * p.y, -0.02f * p.x, 0.005f * p.z};
     }
     // Ends after a first phase, so that its outputs are still there.
-    g.subFrames(12, 4);
+    g.subFrames(kSubFrames, 4);
     g.gel->clock.subFrame = 1;
     g.solver->stepForces();
 
@@ -68,12 +88,18 @@ TEST(SolverThreads, EveryThreadCountGivesTheSameBits) {
     // Sizes split into blocks of different lengths for 2, 3 and 8 threads;
     // holes leave links missing inside, the sheet has flat nodes.
     const Case cases[] = {{"full 24^3", false, 24, 24, 24}, {"holes", true, 25, 23, 22}, {"sheet", false, 121, 109, 1}};
-    for (const Case& c : cases) {
+    // Under ThreadSanitizer: four and three threads' worth of nodes (the
+    // split-threshold test steps sheets there).
+    const Case small[] = {{"full 16^3", false, 16, 16, 16}, {"holes", true, 17, 15, 14}};
+    const int tested = kUnderThreadSanitizer ? 2 : 3;
+    for (int i = 0; i < tested; ++i) {
+        const Case& c = kUnderThreadSanitizer ? small[i] : cases[i];
         int blocks = 0;
         const std::vector<uint32_t> one = runAndCollect(1, c, &blocks);
         ASSERT_FALSE(one.empty()) << c.name;
         EXPECT_EQ(blocks, 1);
         for (int threads : {2, 3, 8}) {
+            if (!threadCountTested(threads)) continue;
             const std::vector<uint32_t> many = runAndCollect(threads, c, &blocks);
             ASSERT_GT(blocks, 1) << c.name << ": too small to split";
             ASSERT_EQ(many.size(), one.size()) << c.name;
@@ -103,14 +129,16 @@ TEST(SolverThreads, ThreadCountsOneToEightGiveTheSameBitsAboutTheSplitThresholds
         {{"8193 nodes", false, 3, 2731, 1}, 8}, {{"holes", true, 17, 15, 14}, 0},
     };
     for (const auto& k : cases) {
-        int blocks = 0;
-        const std::vector<uint32_t> one = runAndCollect(1, k.c, &blocks);
+        // Under ThreadSanitizer the first split, three threads and holes.
+        if (kUnderThreadSanitizer && k.c.ni != 32 && k.c.ni != 48 && !k.c.holes) continue;
+        int blocks = 0, nodes = 0;
+        const std::vector<uint32_t> one = runAndCollect(1, k.c, &blocks, &nodes);
         ASSERT_FALSE(one.empty()) << k.c.name;
         for (int threads = 2; threads <= 8; ++threads) {
+            if (!threadCountTested(threads)) continue;
+            // The gel's nodes do not depend on the thread count.
             zl::setWorkerThreadsForTesting(threads);
-            SolverGel g(k.c.ni, k.c.nj, k.c.nk, 1.0f, nullptr, 0, k.c.holes ? HoledCells() : nullptr);
-            ASSERT_NE(g.solver, nullptr) << k.c.name;
-            const ZNodeBlocks split = ZNodeBlocks::split(g.n());
+            const ZNodeBlocks split = ZNodeBlocks::split(nodes);
             if (k.mostThreads > 0) {
                 const int want = threads < k.mostThreads ? threads : k.mostThreads;
                 EXPECT_EQ(split.threads, want) << k.c.name << ", " << threads << " threads";

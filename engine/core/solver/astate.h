@@ -101,6 +101,10 @@ public:
     void clearLinks();
     /// Builds cellCorner, links and invCellCount from the foundation tables.
     void buildLinks();
+    /// Decodes the neighbour rows of every group of four nodes into
+    /// rowPlans (row_plans.h), from the neighbour tables as they are now:
+    /// buildLinks and loadTopology call it.
+    void buildRowPlans();
 
     // --- Rest geometry ---
     /// initRestMetrics, then invertRestMetrics.

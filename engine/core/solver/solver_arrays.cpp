@@ -71,6 +71,7 @@ template <typename V>
 void eachArray(ZLatticeLinkArrays& r, V& v) {
     for (int*& a : r.cellCorner) v.perNode(a);
     v.perLink(r.links);
+    v.perLink(r.rowPlans);
     v.perNode(r.invCellCount);
     v.perNode(r.latticeI);
     v.perNode(r.latticeJ);

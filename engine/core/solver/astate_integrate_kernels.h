@@ -19,6 +19,7 @@
 #define ZELLOID_ASTATE_INTEGRATE_KERNELS_H
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "base/invert3.h"
@@ -241,7 +242,7 @@ ZL_LANES_FN void turnOffsets(ZAState& s, int e, typename L::V vx, typename L::V 
     typedef typename L::V V;
     typedef typename L::M M;
     for (int k = 0; k < 7; ++k) {
-        const int sl = s.linkSlot(k, e);
+        const std::ptrdiff_t sl = s.linkSlot(k, e);
         ox[k] = L::load(s.restOffsetX + sl);
         oy[k] = L::load(s.restOffsetY + sl);
         oz[k] = L::load(s.restOffsetZ + sl);
@@ -262,7 +263,7 @@ ZL_LANES_FN void turnOffsets(ZAState& s, int e, typename L::V vx, typename L::V 
     const M flat = L::both(L::isZero(L::loadi(s.nbKm + e)), L::isZero(L::loadi(s.nbKp + e)));
     for (int k = 0; k < 7; ++k) {
         const M turned = L::both(on, k == 6 ? L::either(present[k], flat) : present[k]);
-        const int sl = s.linkSlot(k, e);
+        const std::ptrdiff_t sl = s.linkSlot(k, e);
         const V nx = Q[0] * ox[k] + Q[1] * oy[k] + Q[2] * oz[k];
         const V ny = Q[3] * ox[k] + Q[4] * oy[k] + Q[5] * oz[k];
         const V nz = Q[6] * ox[k] + Q[7] * oy[k] + Q[8] * oz[k];
@@ -290,7 +291,7 @@ ZL_LANES_FN void turnAndMeasureGroup(ZAState& s, int e, float invH, bool frames,
     V gx[7], gy[7], gz[7], D[3][7];
     M present[7];
     for (int k = 0; k < 7; ++k) {
-        const int sl = s.linkSlot(k, e);
+        const std::ptrdiff_t sl = s.linkSlot(k, e);
         const int* row = s.links + sl;
         present[k] = L::nonzero(L::loadi(row));
         linkPositions<L>(s, row, present[k], &gx[k], &gy[k], &gz[k]);
@@ -356,7 +357,7 @@ ZL_LANES_FN void turnAndMeasureGroup(ZAState& s, int e, float invH, bool frames,
 
     // New link strains: (neighbour - node) - turned offset, in the node's frame.
     for (int k = 0; k < 7; ++k) {
-        const int sl = s.linkSlot(k, e);
+        const std::ptrdiff_t sl = s.linkSlot(k, e);
         const V dx = (gx[k] - px) - ox[k];
         const V dy = (gy[k] - py) - oy[k];
         const V dz = (gz[k] - pz) - oz[k];
@@ -391,7 +392,7 @@ ZL_LANES_FN void edgeStrainGroup(ZAState& s, int e) {
     V G[9], Gp[9];
     for (int a = 0; a < 3; ++a) {
         const int plus = 2 + 2 * a, minus = 1 + 2 * a;
-        const int sl = s.linkSlot(plus, e);
+        const std::ptrdiff_t sl = s.linkSlot(plus, e);
         const typename L::Row row = L::nodeRow(s.links + sl);
         for (int c = 0; c < 3; ++c) {
             G[3 * c + a] = half * (L::load(Lc[c] + sl) - atLinkNodes<L>(Lc[c], minus, row));

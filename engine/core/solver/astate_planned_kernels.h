@@ -4,22 +4,88 @@
 // second one for the lanes of a run into the next tile, where the lane-type
 // form decodes every row of every group in every sub-frame. A group with a
 // row that is no run takes the lane-type form. Each lane runs the operation
-// sequence of the lane-type form, so the bits are the same. Only the SSE2
-// path (astate_phases.cpp) includes this.
+// sequence of the lane-type form, so the bits are the same. The one-node
+// forms of the same passes are here too. Only the drivers off the AVX2 path
+// (astate_phases.cpp) include this.
 #ifndef ZELLOID_ASTATE_PLANNED_KERNELS_H
 #define ZELLOID_ASTATE_PLANNED_KERNELS_H
 
-#include "solver/astate_simd.h"
+#include <cstddef>
 
-#if ZL_SIMD
 #include "solver/astate.h"
 #include "solver/astate_integrate_kernels.h"
+#include "solver/astate_simd.h"
 #include "solver/astate_tiled_kernels.h"
 #include "solver/node_tiles.h"
 #include "solver/row_plans.h"
 
 namespace zl {
 namespace planned {
+
+// One node (the scalar build's every node, the vector paths' nodes outside
+// whole groups): the lane-type form's sequence with one Lanes1, but each
+// neighbour's matrix reached through one pointer, its elements at constant
+// offsets.
+
+/// Element 0 of node n's matrix in the tiled array a.
+inline const float* matrixOf(const float* a, int n) { return a + tileSlot<kMatrixRows>(0, n); }
+
+/// cellStrainGroup<Lanes1> of node e.
+inline void cellStrainNode(ZAState& s, int e) {
+    const float* G = s.edgeStrain;
+    const int ip = s.nbIp[e], jp = s.nbJp[e], kp = s.nbKp[e];
+    const float* own = matrixOf(G, e);
+    const float* rows[3][3] = {{matrixOf(G, jp), matrixOf(G, kp), matrixOf(G, s.nbJp[kp])},
+                               {matrixOf(G, kp), matrixOf(G, ip), matrixOf(G, s.nbKp[ip])},
+                               {matrixOf(G, jp), matrixOf(G, ip), matrixOf(G, s.nbIp[jp])}};
+    float* out = s.cellStrain + s.matrixSlot(0, e);
+    for (int a = 0; a < 3; ++a)
+        for (int r = 0; r < 3; ++r) {
+            const int k = (3 * r + a) * kTileNodes;
+            const float sum = ((own[k] + rows[a][0][k]) + rows[a][1][k]) + rows[a][2][k];
+            out[k] = 0.25f * sum;
+        }
+}
+
+/// edgeFrameGroup<Lanes1> of node e.
+inline void edgeFrameNode(ZAState& s, int e) {
+    const float* N = s.nodeFrame;
+    const float* own = matrixOf(N, e);
+    const float* far[3] = {matrixOf(N, s.nbIp[e]), matrixOf(N, s.nbJp[e]), matrixOf(N, s.nbKp[e])};
+    const bool flat = s.nbKm[e] == 0 && s.nbKp[e] == 0;
+    const std::ptrdiff_t slot = s.matrixSlot(0, e);
+    float* out[3] = {s.edgeFrameI + slot, s.edgeFrameJ + slot, s.edgeFrameK + slot};
+    for (int a = 0; a < 3; ++a)
+        for (int j = 0; j < 9; ++j) {
+            const int k = j * kTileNodes;
+            const float o = own[k];
+            const float mean = 0.5f * (far[a][k] + o);
+            out[a][k] = a == 2 && flat ? o : mean;
+        }
+}
+
+/// cellFrameGroup<Lanes1> of node e.
+inline void cellFrameNode(ZAState& s, int e) {
+    const int ip = s.nbIp[e], jp = s.nbJp[e], kp = s.nbKp[e];
+    const int jk = s.nbJp[kp], ki = s.nbKp[ip], ij = s.nbIp[jp];
+    const float* frames[3] = {s.edgeFrameI, s.edgeFrameJ, s.edgeFrameK};
+    const int rows[3][3] = {{kp, jp, jk}, {kp, ip, ki}, {jp, ip, ij}};
+    const bool flat = s.nbKm[e] == 0 && s.nbKp[e] == 0;
+    float* out = s.cellFrame + s.matrixSlot(0, e);
+    for (int c = 0; c < 3; ++c) {
+        const float* F = frames[c];
+        const float *own = matrixOf(F, e), *f1 = matrixOf(F, rows[c][0]), *f2 = matrixOf(F, rows[c][1]),
+                    *f3 = matrixOf(F, rows[c][2]);
+        for (int r = 0; r < 3; ++r) {
+            const int k = (3 * r + c) * kTileNodes;
+            const float f0 = own[k];
+            const float four = 0.25f * (((f0 + f1[k]) + f2[k]) + f3[k]);
+            out[k] = c == 2 || !flat ? four : 0.5f * (f0 + f2[k]);
+        }
+    }
+}
+
+#if ZL_SIMD
 
 using simd::v4sf;
 using simd::v4si;
@@ -87,7 +153,7 @@ ZL_PLANNED_INLINE void cellStrainGroup(ZAState& s, int e) {
     const int* plan = s.rowPlans + groupAt(e);
     if (plan[kGroupCode] & kGroupGathers) return linkrows::cellStrainGroup<linkrows::Lanes4>(s, e);
     const float* G = s.edgeStrain;
-    const int slot = s.matrixSlot(0, e);
+    const std::ptrdiff_t slot = s.matrixSlot(0, e);
     const float* own = G + slot;
     float* out = s.cellStrain + slot;
     const v4sf quarter = simd::splat(0.25f);
@@ -111,7 +177,7 @@ ZL_PLANNED_INLINE void edgeFrameGroup(ZAState& s, int e) {
     typedef linkrows::Lanes4 L;
     const int* plan = s.rowPlans + rowplan::groupAt(e);
     if (plan[rowplan::kGroupCode] & rowplan::kGroupGathers) return linkrows::edgeFrameGroup<L>(s, e);
-    const int slot = s.matrixSlot(0, e);
+    const std::ptrdiff_t slot = s.matrixSlot(0, e);
     const float* const frame = s.nodeFrame;
     const float* own = frame + slot;
     const v4si flat = linkrows::flatLanes<L>(s, e);
@@ -135,7 +201,7 @@ ZL_PLANNED_INLINE void cellFrameGroup(ZAState& s, int e) {
     typedef linkrows::Lanes4 L;
     const int* plan = s.rowPlans + groupAt(e);
     if (plan[kGroupCode] & kGroupGathers) return linkrows::cellFrameGroup<L>(s, e);
-    const int slot = s.matrixSlot(0, e);
+    const std::ptrdiff_t slot = s.matrixSlot(0, e);
     const float* frames[3] = {s.edgeFrameI, s.edgeFrameJ, s.edgeFrameK};
     float* out = s.cellFrame + slot;
     const v4si flat = linkrows::flatLanes<L>(s, e);
@@ -158,10 +224,9 @@ ZL_PLANNED_INLINE void cellFrameGroup(ZAState& s, int e) {
 }
 
 #undef ZL_PLANNED_INLINE
+#endif  // ZL_SIMD
 
 }  // namespace planned
 }  // namespace zl
-
-#endif  // ZL_SIMD
 
 #endif  // ZELLOID_ASTATE_PLANNED_KERNELS_H

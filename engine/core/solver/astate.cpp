@@ -144,22 +144,26 @@ void ZAState::buildRowPlans() {
     using namespace zl::rowplan;
     rowPlansBuilt = false;
     if (nbIm == nullptr || nbIp == nullptr || nbJp == nullptr || nbKp == nullptr) return;
+    const auto nodeOf = [this](int n, int row) {
+        switch (row) {
+            case kIp: return nbIp[n];
+            case kJp: return nbJp[n];
+            case kKp: return nbKp[n];
+            case kJpOfKp: return nbJp[nbKp[n]];
+            case kKpOfIp: return nbKp[nbIp[n]];
+            default: return nbIp[nbJp[n]];
+        }
+    };
+    for (int e = 1; e <= npts; ++e)
+        for (int r = 0; r < kRows; ++r)
+            neighbourSlots[kRows * e + r] = static_cast<int>(zl::tileSlot<zl::kMatrixRows>(0, nodeOf(e, r)));
     // The groups that the four-lane passes run: whole groups of nodes 1..npts.
     for (int e = 1; e + 3 <= npts; e += 4) {
-        int rows[kRows][4];
-        for (int l = 0; l < 4; ++l) {
-            const int n = e + l;
-            rows[kIp][l] = nbIp[n];
-            rows[kJp][l] = nbJp[n];
-            rows[kKp][l] = nbKp[n];
-            rows[kJpOfKp][l] = nbJp[nbKp[n]];
-            rows[kKpOfIp][l] = nbKp[nbIp[n]];
-            rows[kIpOfJp][l] = nbIp[nbJp[n]];
-        }
         int* plan = rowPlans + groupAt(e);
         plan[kGroupCode] = 0;
         for (int r = 0; r < kRows; ++r) {
-            planRow(rows[r], e, &plan[2 * r], &plan[2 * r + 1]);
+            const int row[4] = {nodeOf(e, r), nodeOf(e + 1, r), nodeOf(e + 2, r), nodeOf(e + 3, r)};
+            planRow(row, e, &plan[2 * r], &plan[2 * r + 1]);
             if (plan[2 * r + 1] & kGather) plan[kGroupCode] |= kGroupGathers;
         }
     }

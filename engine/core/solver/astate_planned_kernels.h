@@ -30,14 +30,29 @@ namespace planned {
 /// Element 0 of node n's matrix in the tiled array a.
 inline const float* matrixOf(const float* a, int n) { return a + tileSlot<kMatrixRows>(0, n); }
 
+/// The entries of element 0 of the matrices of the six neighbour rows' nodes
+/// of node e (row_plans.h order), from neighbourSlots once it is built.
+inline void neighbourSlotsOf(const ZAState& s, int e, int out[rowplan::kRows]) {
+    using namespace rowplan;
+    if (s.rowPlansBuilt) {
+        for (int r = 0; r < kRows; ++r) out[r] = s.neighbourSlots[kRows * e + r];
+        return;
+    }
+    const int ip = s.nbIp[e], jp = s.nbJp[e], kp = s.nbKp[e];
+    const int n[kRows] = {ip, jp, kp, s.nbJp[kp], s.nbKp[ip], s.nbIp[jp]};
+    for (int r = 0; r < kRows; ++r) out[r] = static_cast<int>(tileSlot<kMatrixRows>(0, n[r]));
+}
+
 /// cellStrainGroup<Lanes1> of node e.
 inline void cellStrainNode(ZAState& s, int e) {
+    using namespace rowplan;
     const float* G = s.edgeStrain;
-    const int ip = s.nbIp[e], jp = s.nbJp[e], kp = s.nbKp[e];
+    int at[kRows];
+    neighbourSlotsOf(s, e, at);
     const float* own = matrixOf(G, e);
-    const float* rows[3][3] = {{matrixOf(G, jp), matrixOf(G, kp), matrixOf(G, s.nbJp[kp])},
-                               {matrixOf(G, kp), matrixOf(G, ip), matrixOf(G, s.nbKp[ip])},
-                               {matrixOf(G, jp), matrixOf(G, ip), matrixOf(G, s.nbIp[jp])}};
+    const float* rows[3][3] = {{G + at[kJp], G + at[kKp], G + at[kJpOfKp]},
+                               {G + at[kKp], G + at[kIp], G + at[kKpOfIp]},
+                               {G + at[kJp], G + at[kIp], G + at[kIpOfJp]}};
     float* out = s.cellStrain + s.matrixSlot(0, e);
     for (int a = 0; a < 3; ++a)
         for (int r = 0; r < 3; ++r) {
@@ -49,9 +64,12 @@ inline void cellStrainNode(ZAState& s, int e) {
 
 /// edgeFrameGroup<Lanes1> of node e.
 inline void edgeFrameNode(ZAState& s, int e) {
+    using namespace rowplan;
     const float* N = s.nodeFrame;
+    int at[kRows];
+    neighbourSlotsOf(s, e, at);
     const float* own = matrixOf(N, e);
-    const float* far[3] = {matrixOf(N, s.nbIp[e]), matrixOf(N, s.nbJp[e]), matrixOf(N, s.nbKp[e])};
+    const float* far[3] = {N + at[kIp], N + at[kJp], N + at[kKp]};
     const bool flat = s.nbKm[e] == 0 && s.nbKp[e] == 0;
     const std::ptrdiff_t slot = s.matrixSlot(0, e);
     float* out[3] = {s.edgeFrameI + slot, s.edgeFrameJ + slot, s.edgeFrameK + slot};
@@ -66,16 +84,17 @@ inline void edgeFrameNode(ZAState& s, int e) {
 
 /// cellFrameGroup<Lanes1> of node e.
 inline void cellFrameNode(ZAState& s, int e) {
-    const int ip = s.nbIp[e], jp = s.nbJp[e], kp = s.nbKp[e];
-    const int jk = s.nbJp[kp], ki = s.nbKp[ip], ij = s.nbIp[jp];
+    using namespace rowplan;
+    int at[kRows];
+    neighbourSlotsOf(s, e, at);
     const float* frames[3] = {s.edgeFrameI, s.edgeFrameJ, s.edgeFrameK};
-    const int rows[3][3] = {{kp, jp, jk}, {kp, ip, ki}, {jp, ip, ij}};
+    const int rows[3][3] = {{at[kKp], at[kJp], at[kJpOfKp]}, {at[kKp], at[kIp], at[kKpOfIp]}, {at[kJp], at[kIp], at[kIpOfJp]}};
     const bool flat = s.nbKm[e] == 0 && s.nbKp[e] == 0;
-    float* out = s.cellFrame + s.matrixSlot(0, e);
+    const std::ptrdiff_t slot = s.matrixSlot(0, e);
+    float* out = s.cellFrame + slot;
     for (int c = 0; c < 3; ++c) {
         const float* F = frames[c];
-        const float *own = matrixOf(F, e), *f1 = matrixOf(F, rows[c][0]), *f2 = matrixOf(F, rows[c][1]),
-                    *f3 = matrixOf(F, rows[c][2]);
+        const float *own = F + slot, *f1 = F + rows[c][0], *f2 = F + rows[c][1], *f3 = F + rows[c][2];
         for (int r = 0; r < 3; ++r) {
             const int k = (3 * r + c) * kTileNodes;
             const float f0 = own[k];

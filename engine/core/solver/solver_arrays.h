@@ -26,6 +26,8 @@ struct ZLatticeLinkArrays {
     int* links = nullptr;                ///< per link: the link node (self, i-1, i+1, j-1, j+1, k-1, k+1; 0 none)
     int* rowPlans = nullptr;             ///< per group of four nodes: how its six neighbour rows read
                                          ///< (ZAState::buildRowPlans; per-link sized, two ints a row)
+    int* neighbourSlots = nullptr;       ///< 6 per node: the tiled-matrix entry of element 0 of the
+                                         ///< matrix of each of those rows' node (ZAState::buildRowPlans)
     ZVECTOR* invCellCount = nullptr;     ///< 1 / filled cells on the + side along i, j, k (0: none)
     int* latticeI = nullptr;             ///< lattice coordinates, carried between stored states
     int* latticeJ = nullptr;

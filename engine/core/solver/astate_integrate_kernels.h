@@ -216,18 +216,25 @@ ZL_LANES_FN void sinCos(typename L::V h, typename L::V* sn, typename L::V* cs) {
 template <class L>
 ZL_LANES_FN void linkPositions(const ZAState& s, const int* row, typename L::M present, typename L::V* x,
                                typename L::V* y, typename L::V* z) {
-    const typename L::Row r = L::nodeRow(row);
-    if (!L::any(present)) {
-        *x = *y = *z = L::splat(0.0f);
-    } else if (r.run && r.base >= 0 && r.base + L::W - 1 <= s.npts) {
-        const typename L::V zero = L::splat(0.0f);
-        *x = L::select(r.none, zero, L::load(s.linkPosX + r.base));
-        *y = L::select(r.none, zero, L::load(s.linkPosY + r.base));
-        *z = L::select(r.none, zero, L::load(s.linkPosZ + r.base));
+    if constexpr (L::W == 1) {
+        // One lane: its link node or none, no run to find.
+        *x = present ? s.linkPosX[*row] : 0.0f;
+        *y = present ? s.linkPosY[*row] : 0.0f;
+        *z = present ? s.linkPosZ[*row] : 0.0f;
     } else {
-        *x = L::gather(s.linkPosX, row);
-        *y = L::gather(s.linkPosY, row);
-        *z = L::gather(s.linkPosZ, row);
+        const typename L::Row r = L::nodeRow(row);
+        if (!L::any(present)) {
+            *x = *y = *z = L::splat(0.0f);
+        } else if (r.run && r.base >= 0 && r.base + L::W - 1 <= s.npts) {
+            const typename L::V zero = L::splat(0.0f);
+            *x = L::select(r.none, zero, L::load(s.linkPosX + r.base));
+            *y = L::select(r.none, zero, L::load(s.linkPosY + r.base));
+            *z = L::select(r.none, zero, L::load(s.linkPosZ + r.base));
+        } else {
+            *x = L::gather(s.linkPosX, row);
+            *y = L::gather(s.linkPosY, row);
+            *z = L::gather(s.linkPosZ, row);
+        }
     }
 }
 

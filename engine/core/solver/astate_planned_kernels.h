@@ -31,24 +31,23 @@ namespace planned {
 inline const float* matrixOf(const float* a, int n) { return a + tileSlot<kMatrixRows>(0, n); }
 
 /// The entries of element 0 of the matrices of the six neighbour rows' nodes
-/// of node e (row_plans.h order), from neighbourSlots once it is built.
-inline void neighbourSlotsOf(const ZAState& s, int e, int out[rowplan::kRows]) {
+/// of node e (row_plans.h order): neighbourSlots once it is built, else
+/// worked out into `own`.
+inline const int* neighbourSlotsOf(const ZAState& s, int e, int own[rowplan::kRows]) {
     using namespace rowplan;
-    if (s.rowPlansBuilt) {
-        for (int r = 0; r < kRows; ++r) out[r] = s.neighbourSlots[kRows * e + r];
-        return;
-    }
+    if (s.rowPlansBuilt) return s.neighbourSlots + kRows * e;
     const int ip = s.nbIp[e], jp = s.nbJp[e], kp = s.nbKp[e];
     const int n[kRows] = {ip, jp, kp, s.nbJp[kp], s.nbKp[ip], s.nbIp[jp]};
-    for (int r = 0; r < kRows; ++r) out[r] = static_cast<int>(tileSlot<kMatrixRows>(0, n[r]));
+    for (int r = 0; r < kRows; ++r) own[r] = static_cast<int>(tileSlot<kMatrixRows>(0, n[r]));
+    return own;
 }
 
 /// cellStrainGroup<Lanes1> of node e.
 inline void cellStrainNode(ZAState& s, int e) {
     using namespace rowplan;
     const float* G = s.edgeStrain;
-    int at[kRows];
-    neighbourSlotsOf(s, e, at);
+    int slots[kRows];
+    const int* at = neighbourSlotsOf(s, e, slots);
     const float* own = matrixOf(G, e);
     const float* rows[3][3] = {{G + at[kJp], G + at[kKp], G + at[kJpOfKp]},
                                {G + at[kKp], G + at[kIp], G + at[kKpOfIp]},
@@ -66,27 +65,29 @@ inline void cellStrainNode(ZAState& s, int e) {
 inline void edgeFrameNode(ZAState& s, int e) {
     using namespace rowplan;
     const float* N = s.nodeFrame;
-    int at[kRows];
-    neighbourSlotsOf(s, e, at);
+    int slots[kRows];
+    const int* at = neighbourSlotsOf(s, e, slots);
     const float* own = matrixOf(N, e);
     const float* far[3] = {N + at[kIp], N + at[kJp], N + at[kKp]};
     const bool flat = s.nbKm[e] == 0 && s.nbKp[e] == 0;
     const std::ptrdiff_t slot = s.matrixSlot(0, e);
     float* out[3] = {s.edgeFrameI + slot, s.edgeFrameJ + slot, s.edgeFrameK + slot};
-    for (int a = 0; a < 3; ++a)
+    // A flat node's k edge is its own frame: one branch a node, not one an element.
+    const int means = flat ? 2 : 3;
+    for (int a = 0; a < means; ++a)
         for (int j = 0; j < 9; ++j) {
             const int k = j * kTileNodes;
-            const float o = own[k];
-            const float mean = 0.5f * (far[a][k] + o);
-            out[a][k] = a == 2 && flat ? o : mean;
+            out[a][k] = 0.5f * (far[a][k] + own[k]);
         }
+    if (flat)
+        for (int j = 0; j < 9; ++j) out[2][j * kTileNodes] = own[j * kTileNodes];
 }
 
 /// cellFrameGroup<Lanes1> of node e.
 inline void cellFrameNode(ZAState& s, int e) {
     using namespace rowplan;
-    int at[kRows];
-    neighbourSlotsOf(s, e, at);
+    int slots[kRows];
+    const int* at = neighbourSlotsOf(s, e, slots);
     const float* frames[3] = {s.edgeFrameI, s.edgeFrameJ, s.edgeFrameK};
     const int rows[3][3] = {{at[kKp], at[kJp], at[kJpOfKp]}, {at[kKp], at[kIp], at[kKpOfIp]}, {at[kJp], at[kIp], at[kIpOfJp]}};
     const bool flat = s.nbKm[e] == 0 && s.nbKp[e] == 0;
@@ -95,12 +96,17 @@ inline void cellFrameNode(ZAState& s, int e) {
     for (int c = 0; c < 3; ++c) {
         const float* F = frames[c];
         const float *own = F + slot, *f1 = F + rows[c][0], *f2 = F + rows[c][1], *f3 = F + rows[c][2];
-        for (int r = 0; r < 3; ++r) {
-            const int k = (3 * r + c) * kTileNodes;
-            const float f0 = own[k];
-            const float four = 0.25f * (((f0 + f1[k]) + f2[k]) + f3[k]);
-            out[k] = c == 2 || !flat ? four : 0.5f * (f0 + f2[k]);
-        }
+        // At a flat node the i and j columns are the mean of two edges.
+        if (c < 2 && flat)
+            for (int r = 0; r < 3; ++r) {
+                const int k = (3 * r + c) * kTileNodes;
+                out[k] = 0.5f * (own[k] + f2[k]);
+            }
+        else
+            for (int r = 0; r < 3; ++r) {
+                const int k = (3 * r + c) * kTileNodes;
+                out[k] = 0.25f * (((own[k] + f1[k]) + f2[k]) + f3[k]);
+            }
     }
 }
 

@@ -305,12 +305,15 @@ ZL_LANES_FN void turnAndMeasureGroup(ZAState& s, int e, float invH, bool frames,
         D[0][k] = L::select(present[k], gx[k] - (L::load(s.restOffsetX + sl) + px), zero);
         D[1][k] = L::select(present[k], gy[k] - (L::load(s.restOffsetY + sl) + py), zero);
         D[2][k] = L::select(present[k], gz[k] - (L::load(s.restOffsetZ + sl) + pz), zero);
-        if (keepDeviations) {
+    }
+    // Apart from the loop above, which then unrolls whole.
+    if (keepDeviations)
+        for (int k = 0; k < 7; ++k) {
+            const std::ptrdiff_t sl = s.linkSlot(k, e);
             L::store(s.linkDevX + sl, D[0][k]);
             L::store(s.linkDevY + sl, D[1][k]);
             L::store(s.linkDevZ + sl, D[2][k]);
         }
-    }
 
     // Rotation vector: Vc(a) = w_a (Dc(plus) - Dc(minus)) + sel_a Dc(one side),
     // E = V R, rot = (1 / 2h) (E21 - E12, E02 - E20, E10 - E01).

@@ -8,6 +8,7 @@
 #include "base/diagnostics.h"
 #include "base/octree.h"
 #include "base/worker_pool.h"
+#include "solver/row_plans.h"
 
 namespace {
 
@@ -68,6 +69,7 @@ ZAState::~ZAState() {
 
 void ZAState::clearLinks() {
     passReach = 0;
+    rowPlansBuilt = false;
     if (cellFill == nullptr) return;
     for (int e = 0; e <= npts; ++e) {
         for (int t = 0; t < 8; ++t) cellCorner[t][e] = 0;
@@ -135,4 +137,35 @@ void ZAState::buildLinks() {
         invCellCount[e].y = nj != 0 ? 1.0f / static_cast<float>(nj) : 0.0f;
         invCellCount[e].z = nk != 0 ? 1.0f / static_cast<float>(nk) : 0.0f;
     }
+    buildRowPlans();
+}
+
+void ZAState::buildRowPlans() {
+    using namespace zl::rowplan;
+    rowPlansBuilt = false;
+    if (nbIm == nullptr || nbIp == nullptr || nbJp == nullptr || nbKp == nullptr) return;
+    const auto nodeOf = [this](int n, int row) {
+        switch (row) {
+            case kIp: return nbIp[n];
+            case kJp: return nbJp[n];
+            case kKp: return nbKp[n];
+            case kJpOfKp: return nbJp[nbKp[n]];
+            case kKpOfIp: return nbKp[nbIp[n]];
+            default: return nbIp[nbJp[n]];
+        }
+    };
+    for (int e = 1; e <= npts; ++e)
+        for (int r = 0; r < kRows; ++r)
+            neighbourSlots[kRows * e + r] = static_cast<int>(zl::tileSlot<zl::kMatrixRows>(0, nodeOf(e, r)));
+    // The groups that the four-lane passes run: whole groups of nodes 1..npts.
+    for (int e = 1; e + 3 <= npts; e += 4) {
+        int* plan = rowPlans + groupAt(e);
+        plan[kGroupCode] = 0;
+        for (int r = 0; r < kRows; ++r) {
+            const int row[4] = {nodeOf(e, r), nodeOf(e + 1, r), nodeOf(e + 2, r), nodeOf(e + 3, r)};
+            planRow(row, e, &plan[2 * r], &plan[2 * r + 1]);
+            if (plan[2 * r + 1] & kGather) plan[kGroupCode] |= kGroupGathers;
+        }
+    }
+    rowPlansBuilt = true;
 }

@@ -101,6 +101,10 @@ public:
     void clearLinks();
     /// Builds cellCorner, links and invCellCount from the foundation tables.
     void buildLinks();
+    /// Decodes the neighbour rows of every group of four nodes into
+    /// rowPlans (row_plans.h), from the neighbour tables as they are now:
+    /// buildLinks and loadTopology call it.
+    void buildRowPlans();
 
     // --- Rest geometry ---
     /// initRestMetrics, then invertRestMetrics.
@@ -362,10 +366,10 @@ public:
     static constexpr int kLinkTile = zl::kTileNodes;
     /// Entry of link k (0..6) of node e (0..npts) in the per-link arrays:
     /// tile (e + 7) / 8, lane (e + 7) % 8.
-    int linkSlot(int k, int e) const { return zl::tileSlot<zl::kLinkRows>(k, e); }
+    std::ptrdiff_t linkSlot(int k, int e) const { return zl::tileSlot<zl::kLinkRows>(k, e); }
     /// Entry of element k (0..8) of node e's matrix in the tiled per-node
     /// matrices (the node, edge and cell frames, the strains and stresses).
-    int matrixSlot(int k, int e) const { return zl::tileSlot<zl::kMatrixRows>(k, e); }
+    std::ptrdiff_t matrixSlot(int k, int e) const { return zl::tileSlot<zl::kMatrixRows>(k, e); }
     /// Entries of each per-link array: whole tiles from node 0 to npts (the
     /// entries of no node are zero), followed by a spare tile of zeros, so
     /// that a row of eight nodes from any node up to npts reads inside the array.

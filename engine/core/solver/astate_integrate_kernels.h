@@ -19,6 +19,7 @@
 #define ZELLOID_ASTATE_INTEGRATE_KERNELS_H
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "base/invert3.h"
@@ -215,18 +216,25 @@ ZL_LANES_FN void sinCos(typename L::V h, typename L::V* sn, typename L::V* cs) {
 template <class L>
 ZL_LANES_FN void linkPositions(const ZAState& s, const int* row, typename L::M present, typename L::V* x,
                                typename L::V* y, typename L::V* z) {
-    const typename L::Row r = L::nodeRow(row);
-    if (!L::any(present)) {
-        *x = *y = *z = L::splat(0.0f);
-    } else if (r.run && r.base >= 0 && r.base + L::W - 1 <= s.npts) {
-        const typename L::V zero = L::splat(0.0f);
-        *x = L::select(r.none, zero, L::load(s.linkPosX + r.base));
-        *y = L::select(r.none, zero, L::load(s.linkPosY + r.base));
-        *z = L::select(r.none, zero, L::load(s.linkPosZ + r.base));
+    if constexpr (L::W == 1) {
+        // One lane: its link node or none, no run to find.
+        *x = present ? s.linkPosX[*row] : 0.0f;
+        *y = present ? s.linkPosY[*row] : 0.0f;
+        *z = present ? s.linkPosZ[*row] : 0.0f;
     } else {
-        *x = L::gather(s.linkPosX, row);
-        *y = L::gather(s.linkPosY, row);
-        *z = L::gather(s.linkPosZ, row);
+        const typename L::Row r = L::nodeRow(row);
+        if (!L::any(present)) {
+            *x = *y = *z = L::splat(0.0f);
+        } else if (r.run && r.base >= 0 && r.base + L::W - 1 <= s.npts) {
+            const typename L::V zero = L::splat(0.0f);
+            *x = L::select(r.none, zero, L::load(s.linkPosX + r.base));
+            *y = L::select(r.none, zero, L::load(s.linkPosY + r.base));
+            *z = L::select(r.none, zero, L::load(s.linkPosZ + r.base));
+        } else {
+            *x = L::gather(s.linkPosX, row);
+            *y = L::gather(s.linkPosY, row);
+            *z = L::gather(s.linkPosZ, row);
+        }
     }
 }
 
@@ -241,7 +249,7 @@ ZL_LANES_FN void turnOffsets(ZAState& s, int e, typename L::V vx, typename L::V 
     typedef typename L::V V;
     typedef typename L::M M;
     for (int k = 0; k < 7; ++k) {
-        const int sl = s.linkSlot(k, e);
+        const std::ptrdiff_t sl = s.linkSlot(k, e);
         ox[k] = L::load(s.restOffsetX + sl);
         oy[k] = L::load(s.restOffsetY + sl);
         oz[k] = L::load(s.restOffsetZ + sl);
@@ -262,7 +270,7 @@ ZL_LANES_FN void turnOffsets(ZAState& s, int e, typename L::V vx, typename L::V 
     const M flat = L::both(L::isZero(L::loadi(s.nbKm + e)), L::isZero(L::loadi(s.nbKp + e)));
     for (int k = 0; k < 7; ++k) {
         const M turned = L::both(on, k == 6 ? L::either(present[k], flat) : present[k]);
-        const int sl = s.linkSlot(k, e);
+        const std::ptrdiff_t sl = s.linkSlot(k, e);
         const V nx = Q[0] * ox[k] + Q[1] * oy[k] + Q[2] * oz[k];
         const V ny = Q[3] * ox[k] + Q[4] * oy[k] + Q[5] * oz[k];
         const V nz = Q[6] * ox[k] + Q[7] * oy[k] + Q[8] * oz[k];
@@ -290,19 +298,22 @@ ZL_LANES_FN void turnAndMeasureGroup(ZAState& s, int e, float invH, bool frames,
     V gx[7], gy[7], gz[7], D[3][7];
     M present[7];
     for (int k = 0; k < 7; ++k) {
-        const int sl = s.linkSlot(k, e);
+        const std::ptrdiff_t sl = s.linkSlot(k, e);
         const int* row = s.links + sl;
         present[k] = L::nonzero(L::loadi(row));
         linkPositions<L>(s, row, present[k], &gx[k], &gy[k], &gz[k]);
         D[0][k] = L::select(present[k], gx[k] - (L::load(s.restOffsetX + sl) + px), zero);
         D[1][k] = L::select(present[k], gy[k] - (L::load(s.restOffsetY + sl) + py), zero);
         D[2][k] = L::select(present[k], gz[k] - (L::load(s.restOffsetZ + sl) + pz), zero);
-        if (keepDeviations) {
+    }
+    // Apart from the loop above, which then unrolls whole.
+    if (keepDeviations)
+        for (int k = 0; k < 7; ++k) {
+            const std::ptrdiff_t sl = s.linkSlot(k, e);
             L::store(s.linkDevX + sl, D[0][k]);
             L::store(s.linkDevY + sl, D[1][k]);
             L::store(s.linkDevZ + sl, D[2][k]);
         }
-    }
 
     // Rotation vector: Vc(a) = w_a (Dc(plus) - Dc(minus)) + sel_a Dc(one side),
     // E = V R, rot = (1 / 2h) (E21 - E12, E02 - E20, E10 - E01).
@@ -356,7 +367,7 @@ ZL_LANES_FN void turnAndMeasureGroup(ZAState& s, int e, float invH, bool frames,
 
     // New link strains: (neighbour - node) - turned offset, in the node's frame.
     for (int k = 0; k < 7; ++k) {
-        const int sl = s.linkSlot(k, e);
+        const std::ptrdiff_t sl = s.linkSlot(k, e);
         const V dx = (gx[k] - px) - ox[k];
         const V dy = (gy[k] - py) - oy[k];
         const V dz = (gz[k] - pz) - oz[k];
@@ -391,7 +402,7 @@ ZL_LANES_FN void edgeStrainGroup(ZAState& s, int e) {
     V G[9], Gp[9];
     for (int a = 0; a < 3; ++a) {
         const int plus = 2 + 2 * a, minus = 1 + 2 * a;
-        const int sl = s.linkSlot(plus, e);
+        const std::ptrdiff_t sl = s.linkSlot(plus, e);
         const typename L::Row row = L::nodeRow(s.links + sl);
         for (int c = 0; c < 3; ++c) {
             G[3 * c + a] = half * (L::load(Lc[c] + sl) - atLinkNodes<L>(Lc[c], minus, row));

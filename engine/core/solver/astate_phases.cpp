@@ -13,6 +13,7 @@
 #include "solver/astate_force_kernels.h"
 #include "solver/astate_integrate_kernels.h"
 #include "solver/astate_node_kernels.h"
+#include "solver/astate_planned_kernels.h"
 #include "solver/astate_simd.h"
 #include "solver/astate_tiled_kernels.h"
 #include "solver/kernel_path.h"
@@ -30,35 +31,58 @@ constexpr int kBlocksPerThread = 4;
 
 inline int blockEnd(int first, int last) { return first + kBlock - 1 < last ? first + kBlock - 1 : last; }
 
-// A tiled pass over nodes first..last off the AVX2 path: Pass::group<L>(s,
-// e, args) for the groups of four nodes inside the tiles, one node at a time
-// before the first and after the last (every node alone in the scalar build).
+// A tiled pass over nodes first..last off the AVX2 path: Pass::group4(s, e,
+// args) for the groups of four nodes inside the tiles, one node at a time
+// (Pass::group1) before the first and after the last (every node alone in
+// the scalar build).
 template <class Pass, class... Args>
 void narrowGroups(ZAState& s, int first, int last, Args... args) {
     using namespace zl::linkrows;
     int e = first;
 #if ZL_SIMD
-    for (; e <= last && !groupStart<Lanes4>(e); ++e) Pass::template group<Lanes1>(s, e, args...);
-    for (; e + 3 <= last; e += 4) Pass::template group<Lanes4>(s, e, args...);
+    for (; e <= last && !groupStart<Lanes4>(e); ++e) Pass::group1(s, e, args...);
+    if (s.rowPlansBuilt)
+        for (; e + 3 <= last; e += 4) Pass::group4(s, e, args...);
+    else
+        for (; e + 3 <= last; e += 4) Pass::template group<Lanes4>(s, e, args...);
 #endif
-    for (; e <= last; ++e) Pass::template group<Lanes1>(s, e, args...);
+    for (; e <= last; ++e) Pass::group1(s, e, args...);
 }
 
+// The passes that read neighbour rows: group4 the four-lane form with the
+// rows read through their plans, group1 the one-node form
+// (astate_planned_kernels.h).
 struct CellStrainPass {
     template <class L>
     static void group(ZAState& s, int e) { zl::linkrows::cellStrainGroup<L>(s, e); }
+    static void group1(ZAState& s, int e) { zl::planned::cellStrainNode(s, e); }
+#if ZL_SIMD
+    static void group4(ZAState& s, int e) { zl::planned::cellStrainGroup(s, e); }
+#endif
 };
 struct StressPass {
     template <class L>
     static void group(ZAState& s, int e, float invDt, bool keep) { zl::linkrows::stressGroup<L>(s, e, invDt, keep); }
+    static void group1(ZAState& s, int e, float invDt, bool keep) { group<zl::linkrows::Lanes1>(s, e, invDt, keep); }
+#if ZL_SIMD
+    static void group4(ZAState& s, int e, float invDt, bool keep) { group<zl::linkrows::Lanes4>(s, e, invDt, keep); }
+#endif
 };
 struct EdgeFramePass {
     template <class L>
     static void group(ZAState& s, int e) { zl::linkrows::edgeFrameGroup<L>(s, e); }
+    static void group1(ZAState& s, int e) { zl::planned::edgeFrameNode(s, e); }
+#if ZL_SIMD
+    static void group4(ZAState& s, int e) { zl::planned::edgeFrameGroup(s, e); }
+#endif
 };
 struct CellFramePass {
     template <class L>
     static void group(ZAState& s, int e) { zl::linkrows::cellFrameGroup<L>(s, e); }
+    static void group1(ZAState& s, int e) { zl::planned::cellFrameNode(s, e); }
+#if ZL_SIMD
+    static void group4(ZAState& s, int e) { zl::planned::cellFrameGroup(s, e); }
+#endif
 };
 
 }  // namespace

@@ -67,6 +67,8 @@ bool ZAState::loadTopology(const ZTOPREC* t) {
         topWord17[e] = r.mirror[1];
         topWord18[e] = r.mirror[2];
     }
+    // The four-lane passes read the neighbour rows through their plans.
+    buildRowPlans();
     return true;
 }
 

@@ -7,6 +7,8 @@
 #ifndef ZELLOID_NODE_TILES_H
 #define ZELLOID_NODE_TILES_H
 
+#include <cstddef>
+
 namespace zl {
 
 /// Nodes per tile.
@@ -16,10 +18,12 @@ constexpr int kLinkRows = 7;
 constexpr int kMatrixRows = 9;
 
 /// Entry of row k of node e (e >= -7) in an array of tiles of Rows rows.
+/// Pointer-wide, so that the entries of one node in rows k, k + 1, ... are
+/// one base and constant offsets (an int sum is widened at every use).
 template <int Rows>
-constexpr int tileSlot(int k, int e) {
-    const int p = e + kTileNodes - 1;  // >= 0: shifts and masks are the division and remainder
-    return (p >> 3) * (Rows * kTileNodes) + k * kTileNodes + (p & (kTileNodes - 1));
+constexpr std::ptrdiff_t tileSlot(int k, int e) {
+    const std::ptrdiff_t p = std::ptrdiff_t{e} + kTileNodes - 1;  // >= 0: shifts and masks are the division and remainder
+    return (p >> 3) * (Rows * kTileNodes) + (p & (kTileNodes - 1)) + k * kTileNodes;
 }
 
 /// Tiles that hold nodes 0..n.

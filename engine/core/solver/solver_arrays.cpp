@@ -11,6 +11,8 @@
 #include <cstring>
 #include <new>
 
+#include "solver/row_plans.h"
+
 namespace {
 
 // The tiles and the position copies start on 32-byte boundaries, so that a
@@ -71,6 +73,8 @@ template <typename V>
 void eachArray(ZLatticeLinkArrays& r, V& v) {
     for (int*& a : r.cellCorner) v.perNode(a);
     v.perLink(r.links);
+    v.perLink(r.rowPlans);
+    v.perNode(r.neighbourSlots, zl::rowplan::kRows);
     v.perNode(r.invCellCount);
     v.perNode(r.latticeI);
     v.perNode(r.latticeJ);

@@ -24,6 +24,10 @@ struct ZArraySizes {
 struct ZLatticeLinkArrays {
     int* cellCorner[8]{};                ///< corner t = 4di + 2dj + dk of the cell below the node
     int* links = nullptr;                ///< per link: the link node (self, i-1, i+1, j-1, j+1, k-1, k+1; 0 none)
+    int* rowPlans = nullptr;             ///< per group of four nodes: how its six neighbour rows read
+                                         ///< (ZAState::buildRowPlans; per-link sized, two ints a row)
+    int* neighbourSlots = nullptr;       ///< 6 per node: the tiled-matrix entry of element 0 of the
+                                         ///< matrix of each of those rows' node (ZAState::buildRowPlans)
     ZVECTOR* invCellCount = nullptr;     ///< 1 / filled cells on the + side along i, j, k (0: none)
     int* latticeI = nullptr;             ///< lattice coordinates, carried between stored states
     int* latticeJ = nullptr;
@@ -37,6 +41,8 @@ struct ZLatticeLinkArrays {
     /// reads of another pass's results: two link steps or a cell corner
     /// (ZAState::buildLinks); the fused passes wait for the blocks within it.
     int passReach = 0;
+    /// rowPlans holds the rows of the neighbour tables as they are now.
+    bool rowPlansBuilt = false;
 
     /// Allocates every array zeroed, of the sizes of its kind.
     void allocate(const ZArraySizes& sizes);

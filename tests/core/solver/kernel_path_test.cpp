@@ -4,6 +4,7 @@
 // array the second phase writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -151,6 +152,49 @@ TEST(KernelPath, OneNodeAtATimeGivesTheBitsOfTheBlockedPass) {
             bool strained = false;
             for (int e = 1; e <= s->npts; ++e) strained = strained || s->linkStrainI[s->linkSlot(2, e)] != 0.0f;
             EXPECT_TRUE(strained);
+        }
+    }
+}
+
+// The passes that read neighbour rows, node by node (the one-node forms)
+// against the same passes over the whole range (groups of four or eight
+// through the row plans), on inputs that differ from the rest state.
+TEST(KernelPath, NeighbourRowPassesNodeByNodeGiveTheBitsOfTheGroups) {
+    PathGuard guard;
+    for (ZKernelPath path : {ZKERNELS_SSE2, ZKERNELS_AVX2}) {
+        ZForceKernelPath(path);
+        for (const Shape& c : kShapes) {
+            SolverGel g(c.ni, c.nj, c.nk, 1.0f, nullptr, 0, cellsOf(c));
+            ASSERT_NE(g.solver, nullptr);
+            DeformForSubFrames(g);
+            g.subFrames(6, 3);
+            ZAState* s = g.solver;
+            const size_t matrices = static_cast<size_t>(s->matrixEntries);
+            const auto frames = [&] {
+                std::vector<float> out;
+                for (const float* m : {s->edgeFrameI, s->edgeFrameJ, s->edgeFrameK, s->cellFrame, s->cellStrain})
+                    out.insert(out.end(), m, m + matrices);
+                return out;
+            };
+            s->computeEdgeFrames(1, s->npts);
+            s->computeCellFrames(1, s->npts);
+            s->computeCellStrains(1, s->npts);
+            const std::vector<float> grouped = frames();
+            // Cleared first, so that every entry is written again.
+            for (float* m : {s->edgeFrameI, s->edgeFrameJ, s->edgeFrameK, s->cellFrame, s->cellStrain})
+                std::fill(m, m + matrices, 0.0f);
+            for (int e = 1; e <= s->npts; ++e) s->computeEdgeFrames(e, e);
+            for (int e = 1; e <= s->npts; ++e) s->computeCellFrames(e, e);
+            for (int e = 1; e <= s->npts; ++e) s->computeCellStrains(e, e);
+            const std::vector<float> single = frames();
+            ASSERT_EQ(grouped.size(), single.size());
+            EXPECT_EQ(differingWords(grouped, single), 0u)
+                << ZKernelPathName(ZActiveKernelPath()) << " " << c.ni << "x" << c.nj << "x" << c.nk
+                << (c.holes ? " with holes" : "");
+            // The frames are not the rest ones: the cell frames moved with the nodes.
+            bool some = false;
+            for (size_t i = 0; i < matrices; ++i) some = some || grouped[3 * matrices + i] != 0.0f;
+            EXPECT_TRUE(some);
         }
     }
 }

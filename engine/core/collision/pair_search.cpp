@@ -65,22 +65,28 @@ bool ZBeginPairSearch(ZPairSearch* search, ZAState* pointBody, ZAState* faceBody
     s.points = A.npts + (A.edgeList != nullptr ? A.edges : 0);
     // Without a time step no face is near.
     if (!(s.dt > 0.0f)) return false;
-    for (int a = 0; a < 3; ++a) {
-        s.lo[a] = 9e30f;
-        s.hi[a] = -9e30f;
-    }
+    // The bounds in locals: stores into the search could alias the
+    // positions, and would be reloaded at every face.
+    float lo[3] = {9e30f, 9e30f, 9e30f};
+    float hi[3] = {-9e30f, -9e30f, -9e30f};
+    const uint32_t* active = B.collActive;
+    const uint32_t bit = s.faceBit;
     bool any = false;
     for (int f = 1; f <= B.faces; ++f) {
-        ZFACE4 face = B.faceList[f];
-        if ((B.collActive[face.node[0]] & s.faceBit) == 0) continue;
+        const ZFACE4& face = B.faceList[f];
+        if ((active[face.node[0]] & bit) == 0) continue;
         ZVECTOR centre{0.0f, 0.0f, 0.0f};
         B.faceCentre(&face, &centre);
         const float c[3] = {centre.x, centre.y, centre.z};
         for (int a = 0; a < 3; ++a) {
-            s.lo[a] = c[a] < s.lo[a] ? c[a] : s.lo[a];
-            s.hi[a] = c[a] > s.hi[a] ? c[a] : s.hi[a];
+            lo[a] = c[a] < lo[a] ? c[a] : lo[a];
+            hi[a] = c[a] > hi[a] ? c[a] : hi[a];
         }
         any = true;
+    }
+    for (int a = 0; a < 3; ++a) {
+        s.lo[a] = lo[a];
+        s.hi[a] = hi[a];
     }
     return any;
 }

@@ -22,16 +22,21 @@ using CollisionGel = ZGroup::CollisionGel;
 /// Bounds of the solver's current node positions into g (every collision
 /// point and every face centre lies inside them).
 void nodeBox(const ZAState* s, CollisionGel* g) {
-    for (int a = 0; a < 3; ++a) {
-        g->lo[a] = 9e30f;
-        g->hi[a] = -9e30f;
-    }
+    // In locals, selected without branches: the stores into g could alias
+    // the positions.
+    float lo[3] = {9e30f, 9e30f, 9e30f};
+    float hi[3] = {-9e30f, -9e30f, -9e30f};
+    const ZVECTOR* pos = s->pos;
     for (int i = 1; i <= s->npts; ++i) {
-        const float q[3] = {s->pos[i].x, s->pos[i].y, s->pos[i].z};
+        const float q[3] = {pos[i].x, pos[i].y, pos[i].z};
         for (int a = 0; a < 3; ++a) {
-            if (q[a] < g->lo[a]) g->lo[a] = q[a];
-            if (q[a] > g->hi[a]) g->hi[a] = q[a];
+            lo[a] = q[a] < lo[a] ? q[a] : lo[a];
+            hi[a] = q[a] > hi[a] ? q[a] : hi[a];
         }
+    }
+    for (int a = 0; a < 3; ++a) {
+        g->lo[a] = lo[a];
+        g->hi[a] = hi[a];
     }
 }
 

@@ -311,10 +311,11 @@ int main(int argc, char** argv) {
             // One verdict per size and start: finite, no gel passed through
             // another, the glued seam held, and the rest rule.
             std::printf("k=%d start=%d frames=%d rested_at=%d deepest=%.3f centre_drift_mm=%.3f mean_speed=%.4f "
-                        "kinetic=%.2g ms_per_frame=%.2f rest=%s valid=%d\n",
+                        "kinetic=%.2g ms_per_frame=%.2f rest=%s valid=%d hash=%016llx\n",
                         k, s, r.frames, r.restFrame, static_cast<double>(r.deepest),
                         1000.0 * static_cast<double>(r.windowMotion), r.windowSpeed, r.kinetic,
-                        1000.0 * r.seconds / r.frames, rest ? "yes" : "no", valid ? 1 : 0);
+                        1000.0 * r.seconds / r.frames, rest ? "yes" : "no", valid ? 1 : 0,
+                        static_cast<unsigned long long>(r.positionsHash));
             std::fflush(stdout);
             if (!valid) all = false;
 #ifdef ZELLOID_HAVE_BULLET

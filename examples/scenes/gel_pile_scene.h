@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -365,6 +366,9 @@ struct PileResult {
     float windowMotion = 0.0f;  ///< farthest a mass centre came over the last kSettleFrames frames from their start
     double windowSpeed = 0.0;   ///< largest mean node speed of a frame over the last kSettleFrames frames
     int restFrame = 0;  ///< the rest window's: first frame since which the gels have been still (0: not at the end)
+    /// FNV-1a of every gel's node positions at the last frame, in gel order:
+    /// runs of the same pile on any thread count must print the same.
+    uint64_t positionsHash = 0;
     bool finite = false, apart = false, held = false;
     bool valid() const { return finite && apart && held && atRest(); }
     /// The rest rule: still over the last frames (a rest window's restFrame),
@@ -685,6 +689,12 @@ inline int GelPile(const char* svgPath, int count, int frames, bool quiet = fals
     }
     panel(ran);  // the last frame run
     frames = ran;
+    uint64_t positionsHash = 1469598103934665603ull;
+    for (auto& g : gels) {
+        const unsigned char* b = reinterpret_cast<const unsigned char*>(g->now.data());
+        for (size_t i = 0; i < g->now.size() * sizeof(ZVECTOR); ++i)
+            positionsHash = (positionsHash ^ b[i]) * 1099511628211ull;
+    }
     const float settle = window.settle();
     const double seconds = Seconds(began, std::chrono::steady_clock::now());
     float drift = 0.0f;
@@ -758,6 +768,7 @@ inline int GelPile(const char* svgPath, int count, int frames, bool quiet = fals
         out->windowMotion = window.motion();
         out->windowSpeed = window.speed();
         out->restFrame = window.restFrame();
+        out->positionsHash = positionsHash;
         out->finite = finite;
         out->apart = apart;
         out->held = held;

@@ -1,11 +1,13 @@
 // astate_self_collision.cpp - one gel colliding with itself: the points of
 // one collision part against the surface faces of another (or the same) part,
-// found by the pair search (collision/pair_search.h) through the octree of
+// found by the pair search (collision/pair_search.h, its points in runs on the
+// worker pool by collision/pair_search_batch.h) through the octree of
 // predicted face centres and resolved by corrections of the step
 // displacements.
 #include "collision/contact_list.h"
 #include "collision/contact_relaxation.h"
 #include "collision/pair_search.h"
+#include "collision/pair_search_batch.h"
 #include "solver/astate.h"
 
 int ZAState::collision(int a, int b, int mode, float thickness, int symmetry) {
@@ -13,13 +15,16 @@ int ZAState::collision(int a, int b, int mode, float thickness, int symmetry) {
     const ZStepContext step = stepContext();
     setCollideMasks(a, mode, 0, step.subFrame, step.subFrameCount);
     if (b != a) setCollideMasks(b, mode, 0, step.subFrame, step.subFrameCount);
-    ZCList list;
-    findContacts(&list, a, b, thickness, step);
-    if (symmetry == 2 && b != a) findContacts(&list, b, a, thickness, step);
-    int result = 0;
-    if (list.count > 0) result = resolveContacts(&list, a, b, step);
-    ZClearCList(&list);
-    return result;
+    // The searches run side by side on the worker pool, as a group's pair
+    // searches do, and give the list that they give run in turn. One batch
+    // per host thread, kept from call to call so that a warm call allocates
+    // nothing.
+    static thread_local ZPairSearchBatch searches;
+    searches.clear();
+    searches.add(this, this, a, b, thickness, thickness, step);
+    if (symmetry == 2 && b != a) searches.add(this, this, b, a, thickness, thickness, step);
+    ZCList* list = searches.run();
+    return list->count > 0 ? resolveContacts(list, a, b, step) : 0;
 }
 
 void ZAState::findContacts(ZCList* list, int pp, int fp, float thickness, const ZStepContext& step) {

@@ -65,22 +65,42 @@ bool ZBeginPairSearch(ZPairSearch* search, ZAState* pointBody, ZAState* faceBody
     s.points = A.npts + (A.edgeList != nullptr ? A.edges : 0);
     // Without a time step no face is near.
     if (!(s.dt > 0.0f)) return false;
-    for (int a = 0; a < 3; ++a) {
-        s.lo[a] = 9e30f;
-        s.hi[a] = -9e30f;
-    }
+    // The bounds in locals: stores into the search could alias the
+    // positions, and would be reloaded at every face. The centres are
+    // ZBody::faceCentre's, sum for sum, its four node checks taken at once.
+    float lo[3] = {9e30f, 9e30f, 9e30f};
+    float hi[3] = {-9e30f, -9e30f, -9e30f};
+    const uint32_t* active = B.collActive;
+    const uint32_t bit = s.faceBit;
+    const ZVECTOR* pos = B.pos;
+    const unsigned npts = static_cast<unsigned>(B.npts);
     bool any = false;
     for (int f = 1; f <= B.faces; ++f) {
-        ZFACE4 face = B.faceList[f];
-        if ((B.collActive[face.node[0]] & s.faceBit) == 0) continue;
-        ZVECTOR centre{0.0f, 0.0f, 0.0f};
-        B.faceCentre(&face, &centre);
-        const float c[3] = {centre.x, centre.y, centre.z};
+        const int32_t* n = B.faceList[f].node;
+        if ((active[n[0]] & bit) == 0) continue;
+        // A face of unknown nodes (or a body without positions) counts with
+        // its centre at the origin, as faceCentre leaves it.
+        float c[3] = {0.0f, 0.0f, 0.0f};
+        const unsigned n0 = static_cast<unsigned>(n[0]), n1 = static_cast<unsigned>(n[1]),
+                       n2 = static_cast<unsigned>(n[2]), n3 = static_cast<unsigned>(n[3]);
+        if (pos != nullptr && n0 <= npts && n1 <= npts && n2 <= npts && n3 <= npts) {
+            const ZVECTOR& p0 = pos[n0];
+            const ZVECTOR& p1 = pos[n1];
+            const ZVECTOR& p2 = pos[n2];
+            const ZVECTOR& p3 = pos[n3];
+            c[0] = 0.25f * ((((0.0f + p0.x) + p1.x) + p2.x) + p3.x);
+            c[1] = 0.25f * ((((0.0f + p0.y) + p1.y) + p2.y) + p3.y);
+            c[2] = 0.25f * ((((0.0f + p0.z) + p1.z) + p2.z) + p3.z);
+        }
         for (int a = 0; a < 3; ++a) {
-            s.lo[a] = c[a] < s.lo[a] ? c[a] : s.lo[a];
-            s.hi[a] = c[a] > s.hi[a] ? c[a] : s.hi[a];
+            lo[a] = c[a] < lo[a] ? c[a] : lo[a];
+            hi[a] = c[a] > hi[a] ? c[a] : hi[a];
         }
         any = true;
+    }
+    for (int a = 0; a < 3; ++a) {
+        s.lo[a] = lo[a];
+        s.hi[a] = hi[a];
     }
     return any;
 }

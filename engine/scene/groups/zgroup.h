@@ -16,9 +16,11 @@
 
 #include "base/frame_clock.h"
 #include "camera/zcamera.h"
+#include "collision/contact_relaxation.h"
 #include "collision/pair_search_batch.h"
 #include "gel/zobject.h"
 #include "screen/gel_screen.h"
+#include "solver/step_context.h"
 #include "zelloid.h"
 
 /// Sub-frame callback of a group: asked once per frame with a null handle for
@@ -277,6 +279,16 @@ public:
     /// The contact resolution of a group collision; 1 when a correction was applied.
     int resolveContacts(struct ZCList* list, int sel1, int sel2, int part1, int part2, float dt);
 
+    /// A gel of the collision call in progress: its solver, its number, the
+    /// bounds of its current node positions and its sub-frame's step.
+    struct CollisionGel {
+        ZAState* solver;
+        int geln;
+        float lo[3];
+        float hi[3];
+        ZStepContext step;
+    };
+
     // --- Fields, in record order ---
     ZObject* head = nullptr;          ///< first gel of the list
     ZFrameClock clock;                ///< the selection's clock: 30 fps, frames 0..100
@@ -294,6 +306,12 @@ private:
     /// The pair searches of the collision call in progress, kept with their
     /// storage from call to call.
     ZPairSearchBatch pairSearches;
+    /// The gels of the two selections and the solvers that the contacts name,
+    /// of the collision call in progress, kept with their storage from call to
+    /// call.
+    std::vector<CollisionGel> collideFirst;
+    std::vector<CollisionGel> collideSecond;
+    std::vector<ZRelaxedSolver> relaxedSolvers;
     /// The solvers whose octrees updateOTree builds, kept from call to call.
     std::vector<ZAState*> treeSolvers;
     /// Writes node's partner (node and gel) in gel's solver, its state-0

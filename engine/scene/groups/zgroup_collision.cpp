@@ -17,43 +17,38 @@
 
 namespace {
 
-/// Bounds of a solver's current node positions (every collision point and
-/// every face centre lies inside them).
-struct NodeBox {
-    float lo[3];
-    float hi[3];
-};
+using CollisionGel = ZGroup::CollisionGel;
 
-NodeBox nodeBox(const ZAState* s) {
-    NodeBox b{{9e30f, 9e30f, 9e30f}, {-9e30f, -9e30f, -9e30f}};
+/// Bounds of the solver's current node positions into g (every collision
+/// point and every face centre lies inside them).
+void nodeBox(const ZAState* s, CollisionGel* g) {
+    // In locals, selected without branches: the stores into g could alias
+    // the positions.
+    float lo[3] = {9e30f, 9e30f, 9e30f};
+    float hi[3] = {-9e30f, -9e30f, -9e30f};
+    const ZVECTOR* pos = s->pos;
     for (int i = 1; i <= s->npts; ++i) {
-        const float q[3] = {s->pos[i].x, s->pos[i].y, s->pos[i].z};
+        const float q[3] = {pos[i].x, pos[i].y, pos[i].z};
         for (int a = 0; a < 3; ++a) {
-            if (q[a] < b.lo[a]) b.lo[a] = q[a];
-            if (q[a] > b.hi[a]) b.hi[a] = q[a];
+            lo[a] = q[a] < lo[a] ? q[a] : lo[a];
+            hi[a] = q[a] > hi[a] ? q[a] : hi[a];
         }
     }
-    return b;
+    for (int a = 0; a < 3; ++a) {
+        g->lo[a] = lo[a];
+        g->hi[a] = hi[a];
+    }
 }
 
 /// True when the boxes lie at least `gap` apart along some axis: then no
 /// point of the one comes within gap of a face centre of the other (a gap
 /// rounded towards the point stays a gap). A NaN bound never counts as
 /// apart.
-bool apart(const NodeBox& a, const NodeBox& b, float gap) {
+bool apart(const CollisionGel& a, const CollisionGel& b, float gap) {
     for (int k = 0; k < 3; ++k)
         if (a.lo[k] - b.hi[k] >= gap || b.lo[k] - a.hi[k] >= gap) return true;
     return false;
 }
-
-/// The solvers of the selected gels, in list order, with their boxes and
-/// the step contexts of their sub-frames (each gel's own clock).
-struct Member {
-    ZAState* solver;
-    int geln;
-    NodeBox box;
-    ZStepContext step;
-};
 
 }  // namespace
 
@@ -72,8 +67,10 @@ int ZGroup::collision(int sel1, int sel2, int part1, int part2, int maskMode, fl
     // as in a gel's self collision.
     const ZStepContext groupStep = ZMakeStepContext(&clock, 0.0f);
 
-    std::vector<Member> first;
-    std::vector<Member> second;
+    std::vector<CollisionGel>& first = collideFirst;
+    std::vector<CollisionGel>& second = collideSecond;
+    first.clear();
+    second.clear();
     for (ZObject* g = head; g != nullptr; g = g->next) {
         ZAState* s = g->solver;
         if (s == nullptr || s->npts < 1 || s->pos == nullptr) continue;
@@ -83,7 +80,8 @@ int ZGroup::collision(int sel1, int sel2, int part1, int part2, int maskMode, fl
         if ((sel1 != sel2 || part1 != part2) && in2)
             s->setCollideMasks(part2, maskMode, 0, groupStep.subFrame, groupStep.subFrameCount);
         if (in1 || in2) {
-            const Member m{s, g->geln, nodeBox(s), s->stepContext()};
+            CollisionGel m{s, g->geln, {}, {}, s->stepContext()};
+            nodeBox(s, &m);
             if (in1) first.push_back(m);
             if (in2) second.push_back(m);
         }
@@ -93,13 +91,13 @@ int ZGroup::collision(int sel1, int sel2, int part1, int part2, int maskMode, fl
     // search whose gel boxes lie a face's reach (the face gel's spacing)
     // apart cannot find a contact.
     pairSearches.clear();
-    for (const Member& A : first) {
-        for (const Member& B : second) {
+    for (const CollisionGel& A : first) {
+        for (const CollisionGel& B : second) {
             const bool same = A.solver == B.solver;
-            if (same || !apart(A.box, B.box, B.solver->metric))
+            if (same || !apart(A, B, B.solver->metric))
                 pairSearches.add(A.solver, B.solver, part1, part2, thick1, thick2, A.step);
             if (symmetry == 2 && (A.geln != B.geln || part1 != part2) &&
-                (same || !apart(A.box, B.box, A.solver->metric)))
+                (same || !apart(A, B, A.solver->metric)))
                 pairSearches.add(B.solver, A.solver, part2, part1, thick2, thick1, B.step);
         }
     }
@@ -112,7 +110,8 @@ int ZGroup::resolveContacts(ZCList* list, int sel1, int sel2, int part1, int par
     // Every solver named by a contact takes part: its accumulators are
     // cleared, its corrections committed and applied, once each, with the
     // hit threshold of its own sub-frame.
-    std::vector<ZRelaxedSolver> solvers;
+    std::vector<ZRelaxedSolver>& solvers = relaxedSolvers;
+    solvers.clear();
     auto note = [&solvers](ZAState* s) {
         if (s == nullptr) return;
         for (const ZRelaxedSolver& t : solvers)

@@ -10,16 +10,29 @@
 #include "collision/pair_search_batch.h"
 #include "solver/astate.h"
 
+namespace {
+
+// The solver's own batch of searches, made at its first self collision.
+ZPairSearchBatch& selfSearchBatch(ZAState& s) {
+    if (s.selfSearches == nullptr) {
+        s.selfSearches = new ZPairSearchBatch;
+        s.freeSelfSearches = [](void* p) { delete static_cast<ZPairSearchBatch*>(p); };
+    }
+    return *static_cast<ZPairSearchBatch*>(s.selfSearches);
+}
+
+}  // namespace
+
 int ZAState::collision(int a, int b, int mode, float thickness, int symmetry) {
     if (clock == nullptr || npts < 1 || pos == nullptr || dispX == nullptr) return 0;
     const ZStepContext step = stepContext();
     setCollideMasks(a, mode, 0, step.subFrame, step.subFrameCount);
     if (b != a) setCollideMasks(b, mode, 0, step.subFrame, step.subFrameCount);
     // The searches run side by side on the worker pool, as a group's pair
-    // searches do, and give the list that they give run in turn. One batch
-    // per host thread, kept from call to call so that a warm call allocates
+    // searches do, and give the list that they give run in turn. The batch
+    // is the solver's, kept from call to call so that a warm call allocates
     // nothing.
-    static thread_local ZPairSearchBatch searches;
+    ZPairSearchBatch& searches = selfSearchBatch(*this);
     searches.clear();
     searches.add(this, this, a, b, thickness, thickness, step);
     if (symmetry == 2 && b != a) searches.add(this, this, b, a, thickness, thickness, step);

@@ -65,6 +65,7 @@ ZAState::~ZAState() {
     for (ZVECTOR* a : {oriRef, rigRef, lfixRef}) delete[] a;
     for (uint32_t* a : {collActive, collHit, collHistory, collExclude}) delete[] a;
     delete otree;
+    if (freeSelfSearches != nullptr) freeSelfSearches(selfSearches);
 }
 
 void ZAState::clearLinks() {

@@ -397,6 +397,11 @@ public:
     uint32_t* collExclude = nullptr;
 
     ZOTree* otree = nullptr;            ///< octree over the surface faces (built on request)
+    /// The self collision's searches (a ZPairSearchBatch of the collision
+    /// folder), made at its first call and kept for the next ones, and the
+    /// routine that frees them (the solver does not know their type).
+    void* selfSearches = nullptr;
+    void (*freeSelfSearches)(void*) = nullptr;
 
 private:
     bool isFlat(int e) const { return nbKm[e] == 0 && nbKp[e] == 0; }

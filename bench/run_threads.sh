@@ -37,6 +37,15 @@ frames_for() {
 field() {  # field <name> <line>
     sed -n "s/.*\b$1=\([^ ]*\).*/\1/p" <<<"$2"
 }
+rotated() {  # rotated <k> <words...>: the words from the k-th on, then the first k-1
+    local k=$1; shift
+    local n=$#
+    local i
+    for i in $(seq 0 $((n - 1))); do
+        local j=$(( (i + k - 1) % n + 1 ))
+        echo -n "${!j} "
+    done
+}
 median() {
     tr ' ' '\n' | sed '/^$/d' | sort -g | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'
 }
@@ -64,7 +73,10 @@ for load in quiet busy; do
     [ "$load" = busy ] && start_busy
     for r in $(seq "$RUNS"); do
         for n in $SIZES; do
-            for t in $THREADS; do
+            # The first run of a size pays for a cold start (N = 8, one block
+            # whatever the threads, ran 1.2x slower first): each round starts
+            # at another thread count.
+            for t in $(rotated "$r" $THREADS); do
                 line=$(ZELLOID_THREADS=$t taskset -c "$CPUS" "$bench" --n "$n" --frames "$(frames_for "$n")")
                 echo "$load $line"
                 kernels=$(field kernels "$line")

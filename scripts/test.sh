@@ -95,9 +95,12 @@ cmake --build build/release -j "$jobs"
 # busy; the tests that open windows get up to three tries, all others one.
 # They run one at a time: they find their windows by title or process through
 # xdotool, which fails on a window that another test closes meanwhile.
-run_tests() {  # run_tests <build dir> <timeout>
-    ctest --test-dir "$1" -j "$jobs" --timeout "$2" -LE 'demo|aboutbox|scalar'
-    ctest --test-dir "$1" -j 1 --timeout "$2" -L 'demo|aboutbox' --repeat until-pass:3
+run_tests() {  # run_tests <build dir> <timeout> [VAR=value of the demo's window tests...]
+    local dir=$1 timeout=$2
+    shift 2
+    ctest --test-dir "$dir" -j "$jobs" --timeout "$timeout" -LE 'demo|aboutbox|scalar'
+    ctest --test-dir "$dir" -j 1 --timeout "$timeout" -L aboutbox --repeat until-pass:3
+    env "$@" ctest --test-dir "$dir" -j 1 --timeout "$timeout" -L demo --repeat until-pass:3
 }
 
 phase "Release tests"
@@ -128,8 +131,12 @@ configure build/asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" 
     -DZELLOID_SANITIZE=ON -DZELLOID_BENCH=OFF -DZELLOID_TEST_SHARDS="$shards"
 cmake --build build/asan -j "$jobs"
 phase "ASan+UBSan tests"
+# The demo's tests run Mesa's GL with its worker threads: on two processors
+# LeakSanitizer's own tracer at times crashes at their exit (signal 11 in the
+# tracer, after every case passed), so they run without the leak check; every
+# other test keeps it.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    run_tests build/asan 900
+    run_tests build/asan 900 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 
 # The worker pool and the threaded phases under ThreadSanitizer (thread_tests:
 # the core tests' files that hold them).

@@ -2,15 +2,22 @@
 //
 // Every global here is constant-initialised: nothing runs at load or unload.
 //
+// A job is published as one word: its generation, the threads it engages,
+// its block count and the next block to take. A thread takes a block by one
+// compare-and-swap of the word, only while it holds the job the thread
+// joined, so the block it took, the job's count and the job it belongs to
+// come from one atomic step, never from two jobs. Only then does it read the
+// job's function and context: the caller writes them before it publishes the
+// word and rewrites them only after every block of the job has run, and the
+// block just taken has not. A thread that comes late, after its job ended,
+// finds nothing to take.
+//
 // Waiting: a thread with nothing to do spins for a short while (the passes of
 // a sub-frame follow each other closely), then sleeps until it is woken. The
-// caller that waits for the last blocks of its job does the same. A busy
-// machine gives a spinning thread's processor to another program, and the
-// job then waits for that thread's next turn: the spin is short, and a thread
-// that sees it has lost its processor while spinning sleeps at once.
-//
-// A job engages at most one thread per block, and no more than the thread
-// limit (base/thread_limit.h) allows; the others are neither woken nor asked.
+// caller that waits for the last blocks of its job takes every block left
+// first, then does the same. A thread that sees it has lost its processor
+// while spinning sleeps at once: on a busy machine spinning on only takes the
+// processor from the threads that have work.
 #include "base/worker_pool.h"
 
 #include <atomic>
@@ -23,24 +30,18 @@
 #include <thread>
 #include <vector>
 
-#include "base/thread_limit.h"
+#include "base/processors.h"
+#include "base/worker_pool_seams.h"
 
 namespace zl {
 namespace {
 
 constexpr int kMaxThreads = 64;
 // How long a thread with nothing to do spins before it sleeps.
-constexpr std::chrono::microseconds kSpin{200};
+constexpr std::chrono::microseconds kSpin{50};
 // A gap this long between two looks at the clock while spinning means the
-// thread lost its processor: the machine is busy, and spinning on only
-// takes the processor from the threads that have work.
+// thread lost its processor.
 constexpr std::chrono::microseconds kPreempted{40};
-// A job stalled when it took more than kStallRatio times what its threads
-// would take running side by side at the pace of the caller's own blocks,
-// plus kStallSlack, more than waking a sleeping thread takes: threads lost
-// their processors.
-constexpr int kStallRatio = 3;
-constexpr std::chrono::microseconds kStallSlack{200};
 // Pauses between two looks at the clock.
 constexpr int kPausesPerLook = 64;
 
@@ -68,15 +69,34 @@ bool spinUntil(Ready ready) {
     }
 }
 
-// The job word: generation (upper 32 bits) and the job's block count.
-inline uint64_t jobWord(uint64_t generation, uint64_t blocks) { return (generation << 32) | blocks; }
-inline uint32_t wordGeneration(uint64_t w) { return static_cast<uint32_t>(w >> 32); }
-inline int wordBlocks(uint64_t w) { return static_cast<int>(w & 0xffffffffu); }
+// The job word, from the top: generation (25 bits), threads engaged (7),
+// block count (16), next block (16). A block is taken by a compare-and-swap
+// of the whole word that adds one to its next block, only while the word
+// holds the generation that the thread joined and blocks are left: a thread
+// never takes a block of a job that it did not join. (A generation comes
+// back after 2^25 jobs: no thread waits that long between its look at the
+// word and its swap.)
+struct JobWord {
+    static constexpr int kNextBits = 16, kCountBits = 16, kEngagedBits = 7, kGenerationBits = 25;
+    static constexpr int kCountShift = kNextBits, kEngagedShift = kCountShift + kCountBits,
+                         kGenerationShift = kEngagedShift + kEngagedBits;
+    static constexpr uint64_t kNextMask = (uint64_t{1} << kNextBits) - 1;
+    static constexpr uint64_t kCountMask = (uint64_t{1} << kCountBits) - 1;
+    static constexpr uint64_t kEngagedMask = (uint64_t{1} << kEngagedBits) - 1;
+    static constexpr uint32_t kGenerationMask = (uint32_t{1} << kGenerationBits) - 1;
+    static constexpr int kMaxCount = static_cast<int>(kCountMask);
 
-// First block of a job for thread t of n: each thread owns a fixed run of
-// consecutive blocks, the same for every job of that size, so that it keeps
-// working on the nodes already in its caches from one pass to the next.
-inline int firstBlockOf(int t, int n, int blocks) { return static_cast<int>(int64_t{blocks} * t / n); }
+    static uint64_t make(uint32_t generation, int engaged, int count) {
+        return (uint64_t{generation & kGenerationMask} << kGenerationShift) |
+               (static_cast<uint64_t>(engaged) << kEngagedShift) | (static_cast<uint64_t>(count) << kCountShift);
+    }
+    static uint32_t generation(uint64_t w) { return static_cast<uint32_t>(w >> kGenerationShift); }
+    static int engaged(uint64_t w) { return static_cast<int>((w >> kEngagedShift) & kEngagedMask); }
+    static int count(uint64_t w) { return static_cast<int>((w >> kCountShift) & kCountMask); }
+    static int next(uint64_t w) { return static_cast<int>(w & kNextMask); }
+};
+static_assert(JobWord::kGenerationShift + JobWord::kGenerationBits == 64, "the job word fills 64 bits");
+static_assert(kMaxThreads <= static_cast<int>(JobWord::kEngagedMask), "every thread count fits the word");
 
 // A place where one thread sleeps until another wakes it.
 struct alignas(64) SleepSlot {
@@ -102,51 +122,32 @@ struct alignas(64) SleepSlot {
 
 struct Pool {
     explicit Pool(int workers)
-        : participants(workers + 1), shares(new Share[static_cast<size_t>(workers) + 1]),
-          slots(new SleepSlot[static_cast<size_t>(workers) + 1]), limit(workers + 1) {
+        : participants(workers + 1), slots(new SleepSlot[static_cast<size_t>(workers) + 1]) {
         threads.reserve(static_cast<size_t>(workers));
         for (int w = 1; w <= workers; ++w) threads.emplace_back(&Pool::work, this, w);
     }
 
     void work(int index);
     void run(int threads, int blocks, BlockFunction function, void* context);
-    // Thread t runs the blocks it owns, then takes those that the others
-    // have not started (a thread held up elsewhere holds up no job).
-    // Returns the blocks that thread t ran.
-    int runShare(int t, uint64_t word, int engaged);
-    // Claims the next block of thread owner's share of job `generation`; -1
-    // when none is left.
-    int claim(int owner, int engaged, uint32_t generation, int blocks);
+    // Takes blocks of job `generation` and runs them until none is left.
+    void takeBlocks(uint32_t generation);
     void stopThreads();
 
-    // A thread's share of the current job: generation (upper 32 bits) and
-    // the next block to run, claimed by a compare-and-swap of the whole word,
-    // so that no thread can claim a block of one job with the function of
-    // another (a job's function is rewritten only after all its blocks ran).
-    struct alignas(64) Share {
-        std::atomic<uint64_t> next{0};
-    };
-
     const int participants;  // the caller (0) and the workers (1..)
-    std::unique_ptr<Share[]> shares;
     // Slot 0 is the caller's, waiting for the last block; slot w is worker
     // w's, waiting for a job.
     std::unique_ptr<SleepSlot[]> slots;
 
-    // The job word, the threads it engages (0..engaged-1), its function and
-    // context, read by every thread, on one cache line; the count of blocks
-    // run on another.
+    // The job word and the job's function and context, read by every
+    // thread, on one cache line; the count of blocks run on another.
     alignas(64) std::atomic<uint64_t> job{0};
-    std::atomic<int> engaged{0};
     std::atomic<BlockFunction> function{nullptr};
     std::atomic<void*> context{nullptr};
     alignas(64) std::atomic<int> done{0};  // blocks of the current job that have run
 
     alignas(64) std::atomic<bool> stop{false};
-    std::atomic<bool> stallNoted{false};  // a block of the current job waited long
 
     std::mutex runLock;  // one job at a time
-    ZThreadLimit limit;  // held with runLock
     std::vector<std::thread> threads;
 };
 
@@ -157,7 +158,19 @@ int g_users = 0;
 std::atomic<int> g_threads{0};  // 0: the setting is not read yet
 thread_local bool t_inJob = false;
 
+#if defined(ZELLOID_POOL_SEAMS)
+std::atomic<PoolSeamHook> g_seamHook{nullptr};
+#endif
+
 }  // namespace
+
+#if defined(ZELLOID_POOL_SEAMS)
+void setPoolSeamHook(PoolSeamHook hook) { g_seamHook.store(hook); }
+void poolSeam(PoolSeam seam) {
+    const PoolSeamHook hook = g_seamHook.load();
+    if (hook != nullptr) hook(seam);
+}
+#endif
 
 int threadSetting(const char* text) {
     if (text == nullptr) return 1;
@@ -171,94 +184,66 @@ bool poolRunning() { return g_pool.load(std::memory_order_acquire) != nullptr; }
 
 namespace {
 
-int Pool::claim(int owner, int engagedThreads, uint32_t generation, int blocks) {
-    const uint64_t end = static_cast<uint64_t>(firstBlockOf(owner + 1, engagedThreads, blocks));
-    std::atomic<uint64_t>& next = shares[owner].next;
-    uint64_t w = next.load(std::memory_order_acquire);
-    while (wordGeneration(w) == generation && (w & 0xffffffffu) < end) {
-        if (next.compare_exchange_weak(w, w + 1, std::memory_order_acq_rel, std::memory_order_acquire))
-            return static_cast<int>(w & 0xffffffffu);
-    }
-    return -1;
-}
-
-int Pool::runShare(int t, uint64_t word, int engagedThreads) {
-    const uint32_t generation = wordGeneration(word);
-    const int blocks = wordBlocks(word);
-    // Valid once a claim succeeds: the caller rewrites them only after every
-    // block of the job has run.
-    const BlockFunction f = function.load(std::memory_order_relaxed);
-    void* const c = context.load(std::memory_order_relaxed);
+void Pool::takeBlocks(uint32_t generation) {
     const bool outer = t_inJob;
     t_inJob = true;
-    int total = 0;
-    for (int i = 0; i < engagedThreads; ++i) {
-        const int owner = (t + i) % engagedThreads;
-        int ran = 0;
-        for (int b = claim(owner, engagedThreads, generation, blocks); b >= 0;
-             b = claim(owner, engagedThreads, generation, blocks)) {
-            f(c, b);
-            ++ran;
-        }
+    uint64_t w = job.load(std::memory_order_acquire);
+    for (;;) {
+        const int block = JobWord::next(w);
+        const int count = JobWord::count(w);
+        if (JobWord::generation(w) != generation || block >= count) break;
+        if (!job.compare_exchange_weak(w, w + 1, std::memory_order_acq_rel, std::memory_order_acquire)) continue;
+        poolSeam(PoolSeam::kBlockTaken);
+        // The job of w: its block is taken and not done, so the caller has
+        // not moved on.
+        const BlockFunction f = function.load(std::memory_order_relaxed);
+        void* const c = context.load(std::memory_order_relaxed);
+        f(c, block);
         // The thread that runs the last block wakes the caller if it sleeps.
-        if (ran > 0 && done.fetch_add(ran) + ran == blocks) slots[0].wakeUp();
-        total += ran;
+        if (done.fetch_add(1) + 1 == count) slots[0].wakeUp();
+        w = job.load(std::memory_order_acquire);
     }
     t_inJob = outer;
-    return total;
 }
 
 void Pool::work(int index) {
     uint32_t seen = 0;
     auto ready = [&] {
-        return wordGeneration(job.load()) != seen || stop.load(std::memory_order_relaxed);
+        return JobWord::generation(job.load()) != seen || stop.load(std::memory_order_relaxed);
     };
     for (;;) {
         if (!spinUntil(ready)) slots[index].sleepUntil(ready);
         if (stop.load(std::memory_order_relaxed)) return;
         const uint64_t word = job.load(std::memory_order_acquire);
-        seen = wordGeneration(word);
+        seen = JobWord::generation(word);
+        poolSeam(PoolSeam::kWorkerSawJob);
         // A job that does not engage this thread has no block for it.
-        const int n = engaged.load(std::memory_order_relaxed);
-        if (index < n) runShare(index, word, n);
+        if (index < JobWord::engaged(word)) takeBlocks(seen);
     }
 }
 
 void runInline(int blocks, BlockFunction function, void* context);
 
 void Pool::run(int threads, int count, BlockFunction f, void* c) {
-    // One thread per block at most, and no more than asked and the limit.
+    // One thread per block at most, and no more than asked.
     int n = count < participants ? count : participants;
     if (n > threads) n = threads;
-    if (n > limit.threads()) n = limit.threads();
     if (n <= 1) {
         runInline(count, f, c);
-        limit.jobEnded(1, false);
         return;
     }
+    // Every block of the previous job has run: no thread reads these now.
     function.store(f, std::memory_order_relaxed);
     context.store(c, std::memory_order_relaxed);
-    engaged.store(n, std::memory_order_relaxed);
     done.store(0, std::memory_order_relaxed);
-    const uint32_t generation = wordGeneration(job.load(std::memory_order_relaxed)) + 1u;
-    for (int t = 0; t < n; ++t)
-        shares[t].next.store(jobWord(generation, static_cast<uint64_t>(firstBlockOf(t, n, count))),
-                             std::memory_order_relaxed);
-    const uint64_t word = jobWord(generation, static_cast<uint64_t>(count));
-    job.store(word);
+    poolSeam(PoolSeam::kCallerWroteJob);
+    const uint32_t generation = (JobWord::generation(job.load(std::memory_order_relaxed)) + 1u) & JobWord::kGenerationMask;
+    job.store(JobWord::make(generation, n, count));
+    poolSeam(PoolSeam::kCallerPublishedJob);
     for (int w = 1; w < n; ++w) slots[w].wakeUp();
-    const auto start = std::chrono::steady_clock::now();
-    const int ran = runShare(0, word, n);
-    const auto idle = std::chrono::steady_clock::now();
+    takeBlocks(generation);
     auto finished = [&] { return done.load() >= count; };
     if (!spinUntil(finished)) slots[0].sleepUntil(finished);
-    bool stalled = stallNoted.exchange(false);
-    // A caller that ran no block has no pace to judge by.
-    if (ran > 0) {
-        const auto paced = (idle - start) / ran * ((count + n - 1) / n);
-        stalled = stalled || std::chrono::steady_clock::now() - start > kStallRatio * paced + kStallSlack;
-    }
-    limit.jobEnded(n, stalled);
 }
 
 void Pool::stopThreads() {
@@ -306,6 +291,9 @@ int workerThreads() {
     int n = g_threads.load(std::memory_order_relaxed);
     if (n == 0) {
         n = threadSetting(std::getenv("ZELLOID_THREADS"));
+        // More threads than processors only wait for each other.
+        const int processors = processorsAvailable();
+        if (n > processors) n = processors;
         int expected = 0;
         if (!g_threads.compare_exchange_strong(expected, n, std::memory_order_relaxed)) n = expected;
     }
@@ -328,13 +316,27 @@ void runBlocksOn(int threads, int blocks, BlockFunction function, void* context)
         runInline(blocks, function, context);
         return;
     }
-    pool->run(threads, blocks, function, context);
+    // A job larger than the word holds runs as several, in order.
+    for (int first = 0; first < blocks; first += JobWord::kMaxCount) {
+        const int count = blocks - first < JobWord::kMaxCount ? blocks - first : JobWord::kMaxCount;
+        if (first == 0 && count == blocks) {
+            pool->run(threads, blocks, function, context);
+            break;
+        }
+        struct Slice {
+            BlockFunction function;
+            void* context;
+            int first;
+        } slice{function, context, first};
+        pool->run(
+            threads, count,
+            [](void* s, int block) {
+                const Slice& part = *static_cast<const Slice*>(s);
+                part.function(part.context, part.first + block);
+            },
+            &slice);
+    }
     pool->runLock.unlock();
-}
-
-void noteStall() {
-    Pool* pool = g_pool.load(std::memory_order_acquire);
-    if (pool != nullptr) pool->stallNoted.store(true, std::memory_order_relaxed);
 }
 
 void addPoolUser() {

@@ -3,10 +3,13 @@
 // A job is a number of blocks, each run exactly once by one thread: the
 // caller's or one of the pool's. A block must write only what no other block
 // of the job reads or writes; then the results do not depend on which thread
-// ran which block, nor on the number of threads.
+// ran which block, nor on the number of threads. The threads of a job take
+// its blocks in order, one at a time, from one counter: a thread that loses
+// its processor in the middle of a block holds back that block alone.
 //
 // The pool's size is the setting ZELLOID_THREADS (a whole number 1..64, read
-// once, at the first job; anything else counts as 1). With one thread no
+// once, at the first job; anything else counts as 1), never more than the
+// processors the process may run on. With one thread no
 // thread is ever made and every job runs on the caller's thread, block by
 // block in order. Nothing runs at load: the pool is made at the first job of
 // a larger size and its threads end when the last solver that uses it is
@@ -50,12 +53,8 @@ void runBlocksOn(int threads, int blocks, F&& f) {
         static_cast<void*>(&f));
 }
 
-/// Called from a block that waited long for another thread's block: that
-/// thread lost its processor, and the job counts as stalled
-/// (base/thread_limit.h).
-void noteStall();
-
-/// Threads that a job may use (the setting, read on the first call).
+/// Threads that a job may use: the setting (read on the first call), at most
+/// the processors of the process's affinity mask.
 int workerThreads();
 
 /// A user of the pool (each solver) registers when made and leaves when
@@ -75,7 +74,8 @@ int threadSetting(const char* text);
 bool poolRunning();
 
 /// For tests: the number of threads from now on (1..64), as if the setting
-/// said so. A new count only between jobs; the count in force changes nothing.
+/// said so, whatever the processors. A new count only between jobs; the count
+/// in force changes nothing.
 void setWorkerThreadsForTesting(int threads);
 
 }  // namespace zl

@@ -20,10 +20,12 @@
 #ifndef ZELLOID_ASTATE_H
 #define ZELLOID_ASTATE_H
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 
 #include "base/frame_clock.h"
+#include "base/thread_choice.h"
 #include "body/zbody.h"
 #include "solver/node_blocks.h"
 #include "solver/node_tiles.h"
@@ -219,6 +221,12 @@ public:
 
     /// The sub-frame's time step and 1/h from the clock and the metric.
     ZStepContext stepContext() const { return ZMakeStepContext(clock, metric); }
+    /// The split of the nodes for this sub-frame, on the threads that the
+    /// gel's thread choice gives it.
+    ZNodeBlocks subFrameBlocks();
+    /// Adds the time since `start` to the sub-frame's; at its end tells the
+    /// thread choice (gels that may use one thread only are not timed).
+    void timePhase(std::chrono::steady_clock::time_point start, bool subFrameEnds);
     /// False when the computed frame lies outside first..last.
     bool frameInRange() const;
 
@@ -402,6 +410,9 @@ public:
     /// routine that frees them (the solver does not know their type).
     void* selfSearches = nullptr;
     void (*freeSelfSearches)(void*) = nullptr;
+
+    ZThreadChoice threadChoice;  ///< threads of the sub-frames' passes, from their times
+    double phaseSeconds = 0.0;   ///< the current sub-frame's time so far
 
 private:
     bool isFlat(int e) const { return nbKm[e] == 0 && nbKp[e] == 0; }

@@ -3,6 +3,7 @@
 // in the order the physics happens. The per-node arithmetic is in
 // astate_force_kernels.h (first phase) and astate_integrate_kernels.h
 // (second phase).
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 
@@ -26,8 +27,12 @@ constexpr int kBlock = 32;
 // Fewest nodes for each thread of a parallel pass: with fewer a pass costs
 // less than handing it to another thread.
 constexpr int kMinThreadNodes = 1024;
-// Blocks for each thread: a thread held up leaves its later blocks to others.
+// Blocks for each thread at least: a thread held up leaves the later blocks
+// to others.
 constexpr int kBlocksPerThread = 4;
+// Nodes per block of a parallel pass, about: a block costs a few
+// microseconds a pass, many times what taking it costs.
+constexpr int kTaskNodes = 256;
 
 inline int blockEnd(int first, int last) { return first + kBlock - 1 < last ? first + kBlock - 1 : last; }
 
@@ -99,11 +104,27 @@ ZNodeBlocks ZNodeBlocks::split(int n) {
         b.count = b.nodes > 0 ? 1 : 0;
         return b;
     }
-    // Whole 32-node blocks.
-    const int blocks = kBlocksPerThread * b.threads;
+    // Whole 32-node blocks, of about kTaskNodes whatever the thread count.
+    int blocks = b.nodes / kTaskNodes;
+    if (blocks < kBlocksPerThread * b.threads) blocks = kBlocksPerThread * b.threads;
+    if (blocks > ZPassFlow::kMaxBlocks) blocks = ZPassFlow::kMaxBlocks;
     b.size = ((b.nodes + blocks - 1) / blocks + kBlock - 1) / kBlock * kBlock;
     b.count = (b.nodes + b.size - 1) / b.size;
     return b;
+}
+
+ZNodeBlocks ZAState::subFrameBlocks() {
+    ZNodeBlocks blocks = ZNodeBlocks::split(npts);
+    blocks.threads = threadChoice.threads(blocks.threads);
+    return blocks;
+}
+
+void ZAState::timePhase(std::chrono::steady_clock::time_point start, bool subFrameEnds) {
+    if (ZNodeBlocks::split(npts).threads <= 1) return;
+    phaseSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!subFrameEnds) return;
+    threadChoice.took(phaseSeconds);
+    phaseSeconds = 0.0;
 }
 
 bool ZAState::frameInRange() const {
@@ -131,7 +152,8 @@ void ZAState::stepForces() {
     clock->inSubFrame = 1;
     if (!step.time.timed || !frameInRange()) return;
 
-    const ZNodeBlocks blocks = ZNodeBlocks::split(npts);
+    const auto started = std::chrono::steady_clock::now();
+    const ZNodeBlocks blocks = subFrameBlocks();
     const bool frameStart = clock->subFrame == 1;
     const float dt = step.time.dt, dt2 = dt * dt;
     // Passes that read nothing of other nodes share a job with the pass
@@ -149,6 +171,7 @@ void ZAState::stepForces() {
         finish();
 #endif
     });
+    timePhase(started, false);
 }
 
 void ZAState::keepFrameStart(int first, int last) {
@@ -336,7 +359,8 @@ void ZAState::stepIntegrate() {
     clock->inSubFrame = 0;
     if (!step.time.timed || !frameInRange()) return;
 
-    const ZNodeBlocks blocks = ZNodeBlocks::split(npts);
+    const auto started = std::chrono::steady_clock::now();
+    const ZNodeBlocks blocks = subFrameBlocks();
     const float invDt = step.time.invDt;
     // One job: the link measures read the committed positions of the link
     // nodes, the edge frames the node frames of the neighbours, the cell
@@ -365,6 +389,7 @@ void ZAState::stepIntegrate() {
     });
 
     clock->inSubFrame = 0;
+    timePhase(started, true);
 }
 
 void ZAState::commitStep(int first, int last, float invDt) {

@@ -1,9 +1,11 @@
 // node_blocks.h - the split of a solver's nodes 1..n into the blocks of a
 // parallel pass. Each block is a run of consecutive nodes whose results it
-// alone writes; with one worker thread the whole range is one block, so the
-// passes run exactly as a plain loop over the nodes. A gel gets no more
-// threads than it has nodes to keep them busy between two handovers, and
-// about four blocks for each of them, for balance.
+// alone writes; on one thread the whole range is one block, so the passes
+// run exactly as a plain loop over the nodes. A gel gets no more threads
+// than it has nodes to keep them busy between two handovers. The blocks are
+// small (a few hundred nodes, at least four for each thread), so that a
+// thread held up holds back little; their length does not depend on the
+// threads that run them.
 #ifndef ZELLOID_NODE_BLOCKS_H
 #define ZELLOID_NODE_BLOCKS_H
 
@@ -16,13 +18,14 @@ struct ZNodeBlocks {
     int count = 0;  ///< blocks
     int threads = 1;  ///< threads that run the blocks, at most
 
-    /// The split of nodes 1..n for the pool's thread count.
+    /// The split of nodes 1..n for the pool's thread count; `threads` is the
+    /// most that may run it.
     static ZNodeBlocks split(int n);
 
     /// Runs pass(first, last) for every block, on the pool when there is one.
     template <class Pass>
     void run(Pass&& pass) const {
-        if (count == 1) {
+        if (count == 1 || threads <= 1) {
             pass(1, nodes);
             return;
         }
@@ -37,7 +40,7 @@ struct ZNodeBlocks {
     /// done on the blocks of every node within `reach` of the block's nodes.
     template <class Pass>
     void runPasses(int passes, int reach, Pass&& pass) const {
-        if (count == 1) {
+        if (count == 1 || threads <= 1) {
             for (int p = 0; p < passes; ++p) pass(p, 1, nodes);
             return;
         }
@@ -50,8 +53,9 @@ struct ZNodeBlocks {
             const int first = 1 + b * size;
             pass(p, first, lastOf(first));
         };
-        const int lanes = threads < count ? threads : count;
-        zl::runBlocksOn(threads, lanes, [&](int lane) { flow.lane(lane, lanes, block); });
+        // Every thread of the job takes the flow's tasks in order.
+        const int takers = threads < count ? threads : count;
+        zl::runBlocksOn(threads, takers, [&](int) { flow.takeTasks(block); });
     }
 
 private:

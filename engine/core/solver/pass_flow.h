@@ -3,12 +3,16 @@
 //
 // Pass p of block b may start once pass p-1 is done on every block within
 // `reach` blocks of b: the blocks of the nodes that pass p of b reads of
-// what pass p-1 wrote. Each thread of the job (a lane) runs its own run of
-// blocks, pass after pass, in order. A pass-(p-1) block that it needs and
-// that nobody has taken yet it runs itself; one that another thread runs it
-// waits for. A thread waits only for a block of an earlier pass that a
-// running thread holds, so the job always ends, whether its lanes run side by
-// side or one after another on one thread.
+// what pass p-1 wrote. The tasks (pass p of block b) are taken in order,
+// pass after pass, from one counter by every thread of the job, so a thread
+// held up elsewhere holds back the one task it took, never a run of them. A
+// task waits only for tasks taken before it, each held by a thread that runs
+// it or waits in turn for tasks before that one: the earliest task not done
+// always has its inputs, and the job always ends, whether its threads run
+// side by side or one after another on one thread (which never waits).
+//
+// A task that waits spins for a short while, then sleeps until the task it
+// waits for is done.
 //
 // Every pass of every block runs exactly once and reads only what is done,
 // so the results are those of the passes run one after another.
@@ -17,10 +21,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
-#include <thread>
-
-#include "base/worker_pool.h"
+#include <mutex>
 
 class ZPassFlow {
 public:
@@ -30,61 +33,73 @@ public:
     /// The flow of `passes` passes over `blocks` blocks (within the maxima).
     ZPassFlow(int passes, int blocks, int reach) : passes_(passes), blocks_(blocks), reach_(reach) {
         for (int p = 0; p < passes; ++p)
-            for (int b = 0; b < blocks; ++b) state_[p][b].store(kFree, std::memory_order_relaxed);
+            for (int b = 0; b < blocks; ++b) done_[p][b].store(false, std::memory_order_relaxed);
     }
 
-    /// Lane `lane` of `lanes`: its blocks, every pass. run(p, b) runs pass p
-    /// of block b.
+    /// Takes tasks until none is left; every thread of the job calls it.
+    /// run(p, b) runs pass p of block b.
     template <class Run>
-    void lane(int lane, int lanes, Run& run) {
-        const int lo = static_cast<int>(int64_t{blocks_} * lane / lanes);
-        const int hi = static_cast<int>(int64_t{blocks_} * (lane + 1) / lanes);
-        for (int p = 0; p < passes_; ++p)
-            for (int b = lo; b < hi; ++b) take(p, b, run, false);
-    }
-
-private:
-    enum : uint8_t { kFree = 0, kRunning = 1, kDone = 2 };
-
-    // Runs pass p of block b after its inputs, unless another thread took
-    // it; with `wait`, returns only once it is done.
-    template <class Run>
-    void take(int p, int b, Run& run, bool wait) {
-        std::atomic<uint8_t>& s = state_[p][b];
-        uint8_t seen = s.load(std::memory_order_acquire);
-        if (seen == kDone) return;
-        if (seen == kFree && s.compare_exchange_strong(seen, kRunning, std::memory_order_acq_rel)) {
+    void takeTasks(Run& run) {
+        const int tasks = passes_ * blocks_;
+        for (int k = next_.fetch_add(1, std::memory_order_relaxed); k < tasks;
+             k = next_.fetch_add(1, std::memory_order_relaxed)) {
+            const int p = k / blocks_, b = k - p * blocks_;
             if (p > 0) {
                 const int first = b - reach_ > 0 ? b - reach_ : 0;
                 const int last = b + reach_ < blocks_ - 1 ? b + reach_ : blocks_ - 1;
-                for (int d = first; d <= last; ++d) take(p - 1, d, run, true);
+                for (int d = first; d <= last; ++d) waitFor(p - 1, d);
             }
             run(p, b);
-            s.store(kDone, std::memory_order_release);
-            return;
-        }
-        if (!wait) return;
-        std::chrono::steady_clock::time_point since;
-        bool noted = false;
-        for (int spins = 0; s.load(std::memory_order_acquire) != kDone; ++spins) {
-            if (spins < kSpins) continue;
-            // A holder that lost its processor gets it back sooner; one that
-            // keeps the block far longer than a block takes stalls the job.
-            std::this_thread::yield();
-            const auto now = std::chrono::steady_clock::now();
-            if (spins == kSpins) since = now;
-            if (!noted && now - since > kLongWait) {
-                zl::noteStall();
-                noted = true;
-            }
+            finish(p, b);
         }
     }
 
-    static constexpr int kSpins = 256;
-    static constexpr std::chrono::microseconds kLongWait{200};
+private:
+    // Returns once pass p of block b is done.
+    void waitFor(int p, int b) {
+        std::atomic<bool>& d = done_[p][b];
+        if (d.load(std::memory_order_acquire)) return;
+        const auto end = std::chrono::steady_clock::now() + kSpin;
+        for (;;) {
+            for (int i = 0; i < kPausesPerLook; ++i) {
+                if (d.load(std::memory_order_acquire)) return;
+                pause();
+            }
+            if (std::chrono::steady_clock::now() >= end) break;
+        }
+        std::unique_lock<std::mutex> hold(lock_);
+        sleepers_.fetch_add(1);
+        wake_.wait(hold, [&] { return d.load(); });
+        sleepers_.fetch_sub(1);
+    }
+
+    void finish(int p, int b) {
+        done_[p][b].store(true);
+        // A sleeper counted itself before its last look at the flag, under
+        // the lock: it either saw the flag or is woken here.
+        if (sleepers_.load() > 0) {
+            { std::lock_guard<std::mutex> hold(lock_); }
+            wake_.notify_all();
+        }
+    }
+
+    static void pause() {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+
+    // How long a task spins for its inputs before it sleeps; pauses between
+    // two looks at the clock.
+    static constexpr std::chrono::microseconds kSpin{30};
+    static constexpr int kPausesPerLook = 32;
 
     int passes_, blocks_, reach_;
-    std::atomic<uint8_t> state_[kMaxPasses][kMaxBlocks];
+    alignas(64) std::atomic<int> next_{0};
+    alignas(64) std::atomic<int> sleepers_{0};
+    std::mutex lock_;
+    std::condition_variable wake_;
+    std::atomic<bool> done_[kMaxPasses][kMaxBlocks];
 };
 
 #endif  // ZELLOID_PASS_FLOW_H

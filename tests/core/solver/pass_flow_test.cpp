@@ -1,10 +1,13 @@
 // pass_flow_test.cpp - passes in one job: every pass of every block runs
 // once, and only after the pass before is done on the blocks within reach,
-// for any number of lanes and threads, with the lanes side by side on the
-// pool or one after another on one thread.
+// for any number of threads taking the tasks, side by side on the pool or
+// one after another on one thread, also when a task outlasts every spin so
+// that the tasks waiting for it sleep.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "base/worker_pool.h"
@@ -19,7 +22,7 @@ struct Case {
 
 // Runs the flow of a case; counts the runs of each pass and block, and the
 // runs that started before an input was done.
-void runFlow(const Case& c, bool onPool, std::vector<int>* runs, int* early) {
+void runFlow(const Case& c, bool onPool, bool slowTask, std::vector<int>* runs, int* early) {
     std::vector<std::atomic<int>> done(static_cast<size_t>(c.passes * c.blocks));
     for (auto& d : done) d.store(0);
     std::atomic<int> before{0};
@@ -32,12 +35,13 @@ void runFlow(const Case& c, bool onPool, std::vector<int>* runs, int* early) {
         // Some work, so that the lanes overlap.
         volatile float x = 0.0f;
         for (int i = 0; i < 200 * (1 + (b % 3)); ++i) x = x + 1.0f;
+        if (slowTask && p == 0 && b == c.blocks / 2) std::this_thread::sleep_for(std::chrono::microseconds(300));
         done[static_cast<size_t>(p * c.blocks + b)].fetch_add(1);
     };
     if (onPool) {
-        zl::runBlocks(c.lanes, [&](int lane) { flow.lane(lane, c.lanes, run); });
+        zl::runBlocks(c.lanes, [&](int) { flow.takeTasks(run); });
     } else {
-        for (int lane = 0; lane < c.lanes; ++lane) flow.lane(lane, c.lanes, run);
+        for (int lane = 0; lane < c.lanes; ++lane) flow.takeTasks(run);
     }
     runs->clear();
     for (auto& d : done) runs->push_back(d.load());
@@ -54,7 +58,7 @@ TEST_P(PassFlowOnTheWorkerPool, EveryPassOfEveryBlockRunsOnceAfterItsInputs) {
             for (int repeat = 0; repeat < 10; ++repeat) {
                 std::vector<int> runs;
                 int early = -1;
-                runFlow(c, onPool, &runs, &early);
+                runFlow(c, onPool, repeat % 3 == 2, &runs, &early);
                 for (size_t i = 0; i < runs.size(); ++i)
                     ASSERT_EQ(runs[i], 1) << c.passes << " passes, " << c.blocks << " blocks, reach " << c.reach
                                           << ", " << c.lanes << " lanes: pass " << i / c.blocks << ", block "

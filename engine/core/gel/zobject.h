@@ -71,6 +71,8 @@ public:
     void* findWatcher(ZGelWatchFn fn) const;
     /// True when a pair with this watcher pointer is registered.
     bool isWatchedBy(const void* watcher) const;
+    /// Room for n pairs, so that adding up to n later allocates nothing.
+    void reserveWatchers(size_t n) { watchers.reserve(n); }
 
     // --- Foundation ---
     void buildFoundation();

@@ -343,6 +343,8 @@ private:
     /// Reads the record after the header; false on any bad or short value.
     bool readRecord(FILE* f, const unsigned char* header);
 
+    /// Frees every set, mask, table, array and the solver (null afterwards).
+    void releaseArrays();
     /// Tells every watcher, once, that the gel is being destroyed.
     void notifyWatchers();
 

@@ -161,16 +161,18 @@ void GObject::fromHeader(const unsigned char* h) {
 }
 
 int GObject::createFromFile(FILE* stream, unsigned long d) {
-    userData = d;
     if (stream == nullptr) {
         ZDiag("GObject::createFromFile: no stream\n");
+        userData = d;
         return 0;
     }
-    // Everything is read and checked before this object lets go of its mesh.
+    // Everything is read, checked and made before this object lets go of
+    // its mesh; a std::bad_alloc meanwhile leaves it as it was.
     GObject read;
-    if (!read.readStream(stream)) return 0;
-    takeContents(read);
-    return 1;
+    const bool whole = read.readStream(stream);
+    if (whole) takeContents(read);
+    userData = d;
+    return whole ? 1 : 0;
 }
 
 bool GObject::readFailed(const char* what) {

@@ -6,19 +6,38 @@
 #include <string>
 #include <vector>
 
+#if defined(_WIN32)
+#  include <windows.h>
+#endif
+
 namespace {
+
+// Moves from over to, replacing to.
+bool renameOver(const std::string& from, const std::string& to) {
+#if defined(_WIN32)
+    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+#else
+    return std::rename(from.c_str(), to.c_str()) == 0;
+#endif
+}
 
 constexpr int kSize = 256;
 constexpr int kCells = 8;  // bumps and tiles per side
 
 bool writeImage(const std::string& path, const char* magic, const char* comment,
                 const std::vector<unsigned char>& bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
+    // Written to a temporary beside the image and renamed over it only when
+    // whole, so that a failed write leaves the old image.
+    const std::string temporary = path + ".partial";
+    std::FILE* f = std::fopen(temporary.c_str(), "wb");
     if (!f) return false;
     // Magic, size and maximum value each on their own line.
     std::fprintf(f, "%s\n# %s\n%d %d\n255\n", magic, comment, kSize, kSize);
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && std::fflush(f) == 0 &&
+                    std::ferror(f) == 0;
+    if (std::fclose(f) == 0 && ok && renameOver(temporary, path)) return true;
+    std::remove(temporary.c_str());
+    return false;
 }
 
 unsigned char toByte(double v) {

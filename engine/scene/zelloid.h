@@ -120,6 +120,23 @@
 // comment says. The only line on the standard output is the trace
 // "GObject::updateOTree geon <n>" of CZLGeoObject::updateOTree.
 //
+// ---- Files and memory ----
+// Every write (CZLGelObject, CZLGelGroup, CZLCamera, CZLGeoObject) writes to
+// a stream the host opened and reports nothing: a read-only stream, a full
+// disk or a crash half-way shows only in ferror(f) and fclose(f), which the
+// host must check. To replace a file safely, write a temporary beside it and
+// rename it over the old file only when ferror and fclose report no error
+// (examples/save_group.cpp); a file written in place is lost when the save
+// fails. Every file the engine writes reads back whole.
+// When memory runs out, new raises std::bad_alloc and the engine does not
+// catch it. The calls that replace an object's contents build the new parts
+// first and swap them in last, so after a std::bad_alloc the object is
+// exactly as it was: CZLGeoObject::create (all three), CZLGelObject::
+// makePhysical, CZLGelGroup::load, CZLGelForm::reCreate; CZLGelForm::
+// createGel then makes no gel and keeps the form's cells. Any other call
+// that allocates (constructors, createGGel, snapshots, recording, group
+// makePhysical over several gels, ...) may throw it too.
+//
 // ---- Handles and ownership ----
 // Every handle holds one pointer to its implementation object inside the
 // library and forwards each method to it. A handle without implementation
@@ -229,7 +246,9 @@ public:
     // --- Record, name and user data ---
     /// 1 when the handle has a gel that was built or read without fault.
     int isValid();
-    /// Writes the gel object record; nothing for a null stream.
+    /// Writes the gel object record; nothing for a null stream. Reports
+    /// nothing: check ferror(f) and fclose(f), and replace a file by a
+    /// temporary renamed over it on success (see the top).
     void write(FILE* f);
     /// Sets the name (at most 19 characters are kept).
     void setName(char* s);
@@ -451,7 +470,8 @@ public:
     /// Makes the gel physical: builds its solver, loads stored state s into it (rest
     /// offsets as stored: none for a form-built gel) and saves it as stored state 0. A
     /// second call replaces the solver (with two diagnostic lines). See the top: the
-    /// start-up sequence.
+    /// start-up sequence. May throw std::bad_alloc, leaving the gel with the solver
+    /// (or none) it had.
     void makePhysical(int s);
     /// Removes the solver; the gel keeps its stored states.
     void makeNonPhysical();
@@ -600,7 +620,8 @@ public:
     /// owner stays its owner. Destroy this handle before the owner.
     CZLGelForm& operator=(const CZLGelForm& other);
 
-    /// Re-sizes the form for the box's current sizes and empties it.
+    /// Re-sizes the form for the box's current sizes and empties it. May
+    /// throw std::bad_alloc, leaving the form as it was.
     void reCreate();
     /// Fills every cell that the filled cells enclose; returns how many it filled.
     int autoFill();
@@ -625,6 +646,7 @@ public:
     /// every node with matter (the default matter when null). It has no solver and no
     /// rest shape yet: see the start-up sequence at the top.
     /// A NaN or infinite box metric is taken as 0 (all nodes at the origin).
+    /// May throw std::bad_alloc: then no gel is made and the form's cells stay.
     CZLGelObject* createGel(int geln, int fps, int first, int last, ZMATTER* matter);
     /// Fills (op 1) or empties (op -1) the cell beside surface face f of the
     /// handle's gel and rebuilds it (physical, at rest; appended to group when
@@ -689,11 +711,16 @@ public:
     int nextFreeGeln();
     /// Destroys the selected gels together with their handles.
     void destroy(int sel);
-    /// Writes the group file: the gel count, then the gels' records in list order.
+    /// Writes the group file: the gel count, then the gels' records in list
+    /// order. Reports nothing: check ferror(f) and fclose(f), and replace a
+    /// file by a temporary renamed over it on success (see the top).
     void write(FILE* f);
     /// Replaces the group's gels and their handles by the gels of a group
     /// file, each physical and wrapped in a new handle that the group owns. A
-    /// file that cannot be read whole leaves the group unchanged.
+    /// file that cannot be read whole (one shorter than its 4-byte count, a
+    /// count below 0, a refused record) leaves the group unchanged with one
+    /// diagnostic line; a whole file of count 0 empties it; a null stream
+    /// empties it. May throw std::bad_alloc, leaving the group unchanged.
     void load(FILE* f);
     /// Sets the name of the first gel numbered geln.
     void setName(int geln, char* name);
@@ -1011,7 +1038,9 @@ public:
     /// camera's owner stays its owner. Destroy this handle before the owner.
     CZLCamera& operator=(const CZLCamera& other);
 
-    /// Writes the camera as one 128-byte record.
+    /// Writes the camera as one 128-byte record. Reports nothing: check
+    /// ferror(f) and fclose(f), and replace a file by a temporary renamed
+    /// over it on success (see the top).
     void write(FILE* f);
     /// Projection scales for the window, then the view matrix. A window of
     /// width or height 0 (a minimised one) keeps the scales it had.
@@ -1137,14 +1166,19 @@ public:
     /// Reads a geometry file; 1 on success. A refused stream (null, short or
     /// damaged) gives 0 with one diagnostic line and leaves the object as it
     /// was: its mesh, lists and octree are replaced only by a whole file.
-    /// The user-data word becomes 0 either way.
+    /// The user-data word becomes 0 either way. May throw std::bad_alloc,
+    /// leaving the object (user data too) as it was.
     int create(FILE* f);
     /// Makes lists for the described counts and points info's list pointers
     /// at them; the host fills them and calls closeSetElts. 0 for geon 0.
+    /// May throw std::bad_alloc, leaving the object and info as they were.
     int create(zlgeoinfo_tag* info, int geon, unsigned long userData);
-    /// Builds the mesh from the library's geometry model id; 0 when there is none.
+    /// Builds the mesh from the library's geometry model id; 0 when there is
+    /// none. May throw std::bad_alloc, leaving the object as it was.
     int create(unsigned int id, int geon, unsigned long userData);
-    /// Writes the geometry file.
+    /// Writes the geometry file. Reports nothing: check ferror(f) and
+    /// fclose(f), and replace a file by a temporary renamed over it on
+    /// success (see the top).
     void write(FILE* f);
 
     // --- Identity ---
@@ -1240,7 +1274,8 @@ public:
     /// handle that the caller owns, or null when no gel was made. A bad dim,
     /// axis or ncells leaves the mesh unchanged; a geln below 1 is refused
     /// later, after the current points were reset to the rest points and cube
-    /// and matter were written.
+    /// and matter were written. May throw std::bad_alloc, which may leave the
+    /// points reset and the ties changed as that refusal does.
     CZLGelObject* createGGel(int geln, int fps, int first, int last, int mode, char* name, int fill, int dim,
                              int axis, int ncells, ZCUBE* cube, ZMATTER* matter, unsigned long userData);
     /// Places the bound gel again by the transforms and initialises it in mode.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "replace_file.h"
 #include "zelloid_types.h"
 
 /// The cells a host fills in a form's box of ni x nj x nk lattice points (at
@@ -203,7 +204,8 @@ inline std::string ShadedFill(const char* colour, double tint, double light) {
 constexpr double kPanelMargin = 12.0;  // pixels kept free around what a panel shows
 
 /// Writes the rows of panels, each panel width x height pixels with a caption
-/// under it; false when the file cannot be written. The panels of a row share
+/// under it; false, with an older picture at path left as it was, when the
+/// file cannot be written whole. The panels of a row share
 /// one frame, fitted to everything the row draws, so that a sequence of frames
 /// keeps its scale and nothing runs off a panel.
 inline bool WritePanelsSvg(const char* path, const std::vector<std::vector<PicturePanel>>& rows, int width,
@@ -215,8 +217,8 @@ inline bool WritePanelsSvg(const char* path, const std::vector<std::vector<Pictu
     const double cellH = height + kCaption;
     const double W = static_cast<double>(width) * static_cast<double>(columns);
     const double H = cellH * static_cast<double>(rows.size());
-    std::FILE* f = std::fopen(path, "w");
-    if (f == nullptr) return false;
+    // A temporary beside the picture, renamed over it once whole.
+    return ReplaceFile(path, false, [&](std::FILE* f) {
     std::fprintf(f,
                  "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f %.0f\">\n",
                  W, H, W, H);
@@ -255,8 +257,7 @@ inline bool WritePanelsSvg(const char* path, const std::vector<std::vector<Pictu
         }
     }
     std::fprintf(f, "</svg>\n");
-    const bool ok = std::ferror(f) == 0;
-    return std::fclose(f) == 0 && ok;
+    });
 }
 
 #endif  // ZELLOID_SCENES_GEL_LATTICE_PICTURE_H

@@ -1,5 +1,7 @@
 #include "base/le_stream.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 
 namespace zl {
@@ -58,6 +60,13 @@ int64_t LeReader::remaining() const {
     if (file_ == nullptr) return 0;
     const long here = std::ftell(file_);
     if (here < 0) return -1;
+    // A regular file tells its size without a seek: a seek drops the
+    // stream's buffer, and a loader asks at every list it sizes.
+    struct stat st;
+    if (fstat(fileno(file_), &st) == 0 && S_ISREG(st.st_mode)) {
+        const int64_t end = static_cast<int64_t>(st.st_size);
+        return end > here ? end - here : 0;
+    }
     if (std::fseek(file_, 0, SEEK_END) != 0) return -1;
     const long end = std::ftell(file_);
     std::fseek(file_, here, SEEK_SET);

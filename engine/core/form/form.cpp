@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "base/diagnostics.h"
 
@@ -43,26 +44,39 @@ void ZForm::allocArrays() {
     // Each step stays far inside 64 bits: a, b and c are at most INT_MAX.
     if (a < 1 || b < 1 || c < 1 || a * b > kMaxFormPoints || a * b * c > kMaxFormPoints) {
         ZDiag("ZForm::reCreate: bad cube size %d x %d x %d\n", cube->ni, cube->nj, cube->nk);
+        freeArrays();
         return;
     }
+    const int points = static_cast<int>(a * b * c);
+    const size_t n = static_cast<size_t>(points) + 1;
+    // Every array is made before the form takes any, so that a
+    // std::bad_alloc leaves the form as it was.
+    std::unique_ptr<int[]> u(new int[n]), ce(new int[n]), wk[6], su(new int[n]), no(new int[n]);
+    for (auto& w : wk) w.reset(new int[n]);
+    std::unique_ptr<float[]> x(new float[n]()), y(new float[n]()), z(new float[n]());
+    std::unique_ptr<ZFORMCOORD[]> co(new ZFORMCOORD[n]);
+    freeArrays();
     ni = cube->ni;
     nj = cube->nj;
     nk = cube->nk;
-    npoints = static_cast<int>(a * b * c);
-    const size_t n = static_cast<size_t>(npoints) + 1;
-    used = new int[n];
-    cell = new int[n];
-    for (int*& w : work) w = new int[n];
-    surface = new int[n];
-    node = new int[n];
-    px = new float[n]();
-    py = new float[n]();
-    pz = new float[n]();
-    coords = new ZFORMCOORD[n];
+    npoints = points;
+    used = u.release();
+    cell = ce.release();
+    for (int w = 0; w < 6; ++w) work[w] = wk[w].release();
+    surface = su.release();
+    node = no.release();
+    px = x.release();
+    py = y.release();
+    pz = z.release();
+    coords = co.release();
 }
 
 void ZForm::reCreate() {
-    freeArrays();
+    if (cube == nullptr) {
+        freeArrays();
+        ZDiag("ZForm::reCreate: no cube\n");
+        return;
+    }
     allocArrays();
     empty();
 }

@@ -1,5 +1,6 @@
 // form_build.cpp - building a gel object from the form's used points.
 #include <cstring>
+#include <memory>
 
 #include "base/part_mask.h"
 #include "form/form.h"
@@ -108,7 +109,8 @@ ZObject* ZForm::createGel(int geln, int fps, int first, int last, ZMATTER* matte
     node[0] = 0;
     lastNodes = npts;
 
-    ZObject* gel = new ZObject(0, npts, geln, fps, first, last);
+    std::unique_ptr<ZObject> made(new ZObject(0, npts, geln, fps, first, last));
+    ZObject* gel = made.get();
     classifySurface();
     computePositions();
 
@@ -158,5 +160,5 @@ ZObject* ZForm::createGel(int geln, int fps, int first, int last, ZMATTER* matte
     gel->buildFoundation();
     if (mat != nullptr)
         for (int n = 1; n <= npts; ++n) mat[n] = *matter;
-    return gel;
+    return made.release();
 }

@@ -3,6 +3,8 @@
 #include "gel/zobject.h"
 
 #include <cstring>
+#include <initializer_list>
+#include <memory>
 
 #include "base/diagnostics.h"
 #include "base/le_stream.h"
@@ -14,10 +16,13 @@ constexpr int kMainKinds = ZST_TOP | ZST_DYN | ZST_MAT;
 /// A set for npts nodes with the given kinds and states 0..states, each with
 /// its element array.
 ZSTAS* NewStateSet(int npts, int kinds, int states) {
-    ZSTAS* s = CreateStas(npts);
-    CreateAst(s, kinds, states);
-    for (int k = 0; k <= states; ++k) CreateSt(s, kinds, k);
-    return s;
+    struct Release {
+        void operator()(ZSTAS* s) const { DestroyStas(s); }
+    };
+    std::unique_ptr<ZSTAS, Release> s(CreateStas(npts));
+    CreateAst(s.get(), kinds, states);
+    for (int k = 0; k <= states; ++k) CreateSt(s.get(), kinds, k);
+    return s.release();
 }
 
 }  // namespace
@@ -31,30 +36,51 @@ ZObject::ZObject(int states, int n, int gel, int fps, int first, int last) : ZBo
         states = -1;
         valid = false;
     }
-    if (states >= 0) allocStateSets(states);
-    allocPartMasks();
-    allocFoundation(npts);
-    allocNodeArrays();
+    try {
+        if (states >= 0) allocStateSets(states);
+        allocPartMasks();
+        allocFoundation(npts);
+        allocNodeArrays();
+    } catch (...) {
+        // A constructor that throws runs no destructor: free what was made.
+        releaseArrays();
+        throw;
+    }
     clock.init(fps, first, last);
 }
 
 ZObject::~ZObject() {
     // Whoever lists the gel takes it off first, while it is still whole.
     notifyWatchers();
+    releaseArrays();
+}
+
+void ZObject::releaseArrays() {
     DestroyStas(mainSet);
     for (ZSTAS* s : refSets) DestroyStas(s);
     for (ZSTAS* s : collSets) DestroyStas(s);
     DestroyStas(recSet);
+    mainSet = recSet = nullptr;
+    for (ZSTAS*& s : refSets) s = nullptr;
+    for (ZSTAS*& s : collSets) s = nullptr;
     delete[] motionMask;
     delete[] collisionMask;
-    destroyFoundation();
-    delete[] pos;
-    delete[] vel;
-    delete[] dispX;
-    delete[] dispY;
-    delete[] dispZ;
-    for (float*& a : interp) delete[] a;
+    motionMask = collisionMask = nullptr;
+    if (cellFill != nullptr) destroyFoundation();
+    for (ZVECTOR** a : {&pos, &vel}) {
+        delete[] *a;
+        *a = nullptr;
+    }
+    for (float** a : {&dispX, &dispY, &dispZ}) {
+        delete[] *a;
+        *a = nullptr;
+    }
+    for (float*& a : interp) {
+        delete[] a;
+        a = nullptr;
+    }
     delete[] viewRecords;
+    viewRecords = nullptr;
     destroySolver();
 }
 

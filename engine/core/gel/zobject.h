@@ -71,6 +71,8 @@ public:
     void* findWatcher(ZGelWatchFn fn) const;
     /// True when a pair with this watcher pointer is registered.
     bool isWatchedBy(const void* watcher) const;
+    /// Room for n pairs, so that adding up to n later allocates nothing.
+    void reserveWatchers(size_t n) { watchers.reserve(n); }
 
     // --- Foundation ---
     void buildFoundation();
@@ -341,6 +343,8 @@ private:
     /// Reads the record after the header; false on any bad or short value.
     bool readRecord(FILE* f, const unsigned char* header);
 
+    /// Frees every set, mask, table, array and the solver (null afterwards).
+    void releaseArrays();
     /// Tells every watcher, once, that the gel is being destroyed.
     void notifyWatchers();
 

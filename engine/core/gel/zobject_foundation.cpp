@@ -228,8 +228,9 @@ void ZObject::buildFaces() {
             }
         }
         if (pass == 0) {
+            ZFACE4* made = new ZFACE4[count + 1]();  // before the old list goes
             delete[] faceList;
-            faceList = new ZFACE4[count + 1]();
+            faceList = made;
             faces = count;
         }
     }
@@ -251,8 +252,9 @@ void ZObject::buildEdges() {
         for (int n = 1; n <= npts; ++n)
             if (nbKp[n] != 0 && plusCellsK[n] == 1) add(n, nbKp[n]);
         if (pass == 0) {
+            ZLINE2* made = new ZLINE2[count + 1]();  // before the old list goes
             delete[] edgeList;
-            edgeList = new ZLINE2[count + 1]();
+            edgeList = made;
             edges = count;
         }
     }

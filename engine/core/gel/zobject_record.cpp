@@ -146,17 +146,23 @@ void ZObject::write(FILE* f) {
 
 ZObject::ZObject(FILE* f) {
     valid = false;
-    unsigned char header[kGelHeaderBytes];
-    if (f == nullptr || std::fread(header, 1, sizeof header, f) != sizeof header) {
-        ZDiag("ZObject: bad gel record\n");
-    } else if (readRecord(f, header)) {
-        valid = true;
-        return;
+    try {
+        unsigned char header[kGelHeaderBytes];
+        if (f == nullptr || std::fread(header, 1, sizeof header, f) != sizeof header) {
+            ZDiag("ZObject: bad gel record\n");
+        } else if (readRecord(f, header)) {
+            valid = true;
+            return;
+        }
+        // A consistent empty gel: no nodes, no sets, tables of the one unused entry.
+        npts = 0;
+        allocFoundation(0);
+        allocNodeArrays();
+    } catch (...) {
+        // A constructor that throws runs no destructor: free what was made.
+        releaseArrays();
+        throw;
     }
-    // A consistent empty gel: no nodes, no sets, tables of the one unused entry.
-    npts = 0;
-    allocFoundation(0);
-    allocNodeArrays();
 }
 
 bool ZObject::readRecord(FILE* f, const unsigned char* header) {

@@ -1,5 +1,7 @@
 // zobject_solver.cpp - the gel object's link to its solver: building and
 // deleting it, and the two state operations that reach it.
+#include <memory>
+
 #include "base/diagnostics.h"
 #include "gel/zobject.h"
 #include "solver/astate.h"
@@ -16,16 +18,24 @@ void ZObject::createAState(int s) {
     if (solver != nullptr) {
         ZDiag("ZObject::createAState ..already exists:-\n");
         ZDiag("ZObject::createAState ..replacing old:-\n");
-        destroySolver();
     }
     // The solver reads its lattice from the topology states; a set sized for
-    // another node count would be read past its end.
+    // another node count would be read past its end. (Refused like this, a
+    // second call leaves the gel without its old solver, as it always did.)
     if (mainSet == nullptr || mainSet->npts == 0 || mainSet->npts != npts ||
-        mainSet->kind[ZSK_TOP].states == nullptr)
+        mainSet->kind[ZSK_TOP].states == nullptr) {
+        destroySolver();
         return;
-    solver = new ZAState(&clock, geln, groups, npts, metric, faces, edges, this);
-    solver->buildLinks();
-    solver->initRestGeometry();
+    }
+    // The new solver makes all its arrays, lattice links and rest geometry
+    // (reading the stored states only) beside the old one: a std::bad_alloc
+    // leaves the gel with the solver it had. Loading a state into it writes
+    // the gel's shared arrays and allocates nothing.
+    std::unique_ptr<ZAState> made(new ZAState(&clock, geln, groups, npts, metric, faces, edges, this));
+    made->buildLinks();
+    made->initRestGeometry();
+    destroySolver();
+    solver = made.release();
     solver->initialise(s);
     solver->setState(0);
 }

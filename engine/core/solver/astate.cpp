@@ -35,36 +35,58 @@ ZAState::ZAState(ZFrameClock* clk, int gel, uint32_t grp, int n, float h, int nf
     // The per-link arrays, like the tiled matrices, with a spare tile (node_tiles.h).
     const ZArraySizes sizes{nodes, linkEntries + zl::kLinkRows * zl::kTileNodes, matrixEntries};
 
-    ZLatticeLinkArrays::allocate(sizes);
-    ZRestGeometryArrays::allocate(sizes);
-    ZMaterialArrays::allocate(sizes);
-    ZStrainFrameArrays::allocate(sizes);
-    ZSolverWorkArrays::allocate(sizes);
-    // The collision and constraint arrays, zeroed.
-    for (float** a : {&collAccumX, &collAccumY, &collAccumZ, &collCorrX, &collCorrY, &collCorrZ})
-        *a = new float[nodes]();
-    collMoved = new int[nodes]();
-    for (ZVECTOR** a : {&oriRef, &rigRef, &lfixRef}) *a = new ZVECTOR[nodes]();
-    for (uint32_t** a : {&collActive, &collHit, &collHistory, &collExclude}) *a = new uint32_t[nodes]();
-    otree = new ZOTree();
+    try {
+        ZLatticeLinkArrays::allocate(sizes);
+        ZRestGeometryArrays::allocate(sizes);
+        ZMaterialArrays::allocate(sizes);
+        ZStrainFrameArrays::allocate(sizes);
+        ZSolverWorkArrays::allocate(sizes);
+        // The collision and constraint arrays, zeroed.
+        for (float** a : {&collAccumX, &collAccumY, &collAccumZ, &collCorrX, &collCorrY, &collCorrZ})
+            *a = new float[nodes]();
+        collMoved = new int[nodes]();
+        for (ZVECTOR** a : {&oriRef, &rigRef, &lfixRef}) *a = new ZVECTOR[nodes]();
+        for (uint32_t** a : {&collActive, &collHit, &collHistory, &collExclude}) *a = new uint32_t[nodes]();
+        otree = new ZOTree();
+    } catch (...) {
+        // A constructor that throws runs no destructor: free what was made.
+        releaseArrays();
+        zl::removePoolUser();
+        throw;
+    }
 
     // The zero sentinel of node 0 of the shared positions; the solver's own
     // arrays start zeroed (node 0 and the entries of no node).
     if (pos != nullptr) pos[0] = ZVECTOR{0.0f, 0.0f, 0.0f};
 }
 
-ZAState::~ZAState() {
-    zl::removePoolUser();
+void ZAState::releaseArrays() {
     ZLatticeLinkArrays::release();
     ZRestGeometryArrays::release();
     ZMaterialArrays::release();
     ZStrainFrameArrays::release();
     ZSolverWorkArrays::release();
-    for (float* a : {collAccumX, collAccumY, collAccumZ, collCorrX, collCorrY, collCorrZ}) delete[] a;
+    for (float** a : {&collAccumX, &collAccumY, &collAccumZ, &collCorrX, &collCorrY, &collCorrZ}) {
+        delete[] *a;
+        *a = nullptr;
+    }
     delete[] collMoved;
-    for (ZVECTOR* a : {oriRef, rigRef, lfixRef}) delete[] a;
-    for (uint32_t* a : {collActive, collHit, collHistory, collExclude}) delete[] a;
+    collMoved = nullptr;
+    for (ZVECTOR** a : {&oriRef, &rigRef, &lfixRef}) {
+        delete[] *a;
+        *a = nullptr;
+    }
+    for (uint32_t** a : {&collActive, &collHit, &collHistory, &collExclude}) {
+        delete[] *a;
+        *a = nullptr;
+    }
     delete otree;
+    otree = nullptr;
+}
+
+ZAState::~ZAState() {
+    zl::removePoolUser();
+    releaseArrays();
     if (freeSelfSearches != nullptr) freeSelfSearches(selfSearches);
 }
 

@@ -61,6 +61,8 @@ public:
             int edges, const ZBody* shared);
     /// Frees every owned array and the octree, never a shared array.
     ~ZAState() override;
+    /// Frees every array the constructor makes (null afterwards).
+    void releaseArrays();
 
     // --- Body operations (the working state: -2 current, -3 predicted, -4 step) ---
     // A part number is used modulo 32; a node outside 1..npts or a null record

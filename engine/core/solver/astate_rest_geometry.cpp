@@ -1,6 +1,7 @@
 // astate_rest_geometry.cpp - rest metric tensors of every cell and lattice
 // edge, their inverses and determinants, and the batched 3 x 3 inversion.
 #include <cmath>
+#include <memory>
 
 #include "base/zl_math.h"
 #include "solver/astate.h"
@@ -33,22 +34,14 @@ void metricTensor(Column u0, Column u1, Column u2, bool flat, ZMATRIX* out) {
 // Work arrays of one rest-metric computation: forward Jacobian columns and
 // cell-averaged columns, per node.
 struct RestWork {
-    Column* jac[3];
-    Column* cell[3];
+    std::unique_ptr<Column[]> jac[3];
+    std::unique_ptr<Column[]> cell[3];
     explicit RestWork(int nodes) {
         for (int c = 0; c < 3; ++c) {
-            jac[c] = new Column[nodes];
-            cell[c] = new Column[nodes];
+            jac[c].reset(new Column[nodes]);
+            cell[c].reset(new Column[nodes]);
         }
     }
-    ~RestWork() {
-        for (int c = 0; c < 3; ++c) {
-            delete[] jac[c];
-            delete[] cell[c];
-        }
-    }
-    RestWork(const RestWork&) = delete;
-    RestWork& operator=(const RestWork&) = delete;
 };
 
 }  // namespace
@@ -98,9 +91,9 @@ void ZAState::initRestMetrics() {
     const int* jp = nbJp;
     const int* kp = nbKp;
     for (int e = 1; e <= n; ++e) {
-        const Column* A0 = w.jac[0];
-        const Column* A1 = w.jac[1];
-        const Column* A2 = w.jac[2];
+        const Column* A0 = w.jac[0].get();
+        const Column* A1 = w.jac[1].get();
+        const Column* A2 = w.jac[2].get();
         w.cell[0][e] = scale(0.25f, add4(A0[e], A0[jp[e]], A0[kp[e]], A0[jp[kp[e]]]));
         w.cell[1][e] = scale(0.25f, add4(A1[e], A1[kp[e]], A1[ip[e]], A1[kp[ip[e]]]));
         w.cell[2][e] = scale(0.25f, add4(A2[e], A2[jp[e]], A2[ip[e]], A2[ip[jp[e]]]));
@@ -125,20 +118,20 @@ void ZAState::initRestMetrics() {
         const float invI = invCellCount[e].x, invJ = invCellCount[e].y, invK = invCellCount[e].z;
         {
             const int c0 = e, c1 = nbKm[e], c2 = nbJm[e], c3 = cellCorner[3][e];
-            const Column Tj = filledSum(w.cell[1], c0, c1, c2, c3, invI);
-            const Column Tk = filledSum(w.cell[2], c0, c1, c2, c3, invI);
+            const Column Tj = filledSum(w.cell[1].get(), c0, c1, c2, c3, invI);
+            const Column Tk = filledSum(w.cell[2].get(), c0, c1, c2, c3, invI);
             metricTensor(w.jac[0][e], Tj, Tk, flat, &edgeMetricI[e]);
         }
         {
             const int c0 = e, c1 = nbKm[e], c2 = nbIm[e], c3 = cellCorner[5][e];
-            const Column Ti = filledSum(w.cell[0], c0, c1, c2, c3, invJ);
-            const Column Tk = filledSum(w.cell[2], c0, c1, c2, c3, invJ);
+            const Column Ti = filledSum(w.cell[0].get(), c0, c1, c2, c3, invJ);
+            const Column Tk = filledSum(w.cell[2].get(), c0, c1, c2, c3, invJ);
             metricTensor(Ti, w.jac[1][e], Tk, flat, &edgeMetricJ[e]);
         }
         {
             const int c0 = e, c1 = nbJm[e], c2 = nbIm[e], c3 = cellCorner[6][e];
-            const Column Ti = filledSum(w.cell[0], c0, c1, c2, c3, invK);
-            const Column Tj = filledSum(w.cell[1], c0, c1, c2, c3, invK);
+            const Column Ti = filledSum(w.cell[0].get(), c0, c1, c2, c3, invK);
+            const Column Tj = filledSum(w.cell[1].get(), c0, c1, c2, c3, invK);
             metricTensor(Ti, Tj, w.jac[2][e], flat, &edgeMetricK[e]);
         }
     }

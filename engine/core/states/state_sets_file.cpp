@@ -164,19 +164,30 @@ int ZLoadStas(FILE* f, ZSTAS* s) {
         return 0;
     }
 
-    const int32_t oldNpts = s->npts;
+    // The set as it came, given back whole when the load fails or a
+    // std::bad_alloc leaves it.
+    struct Restore {
+        ZSTAS* s;
+        int32_t npts;
+        int32_t counts[kStateKindCount];
+        bool kept = false;
+        ~Restore() {
+            if (kept) return;
+            DestroyAst(s, kStateAllKinds);
+            s->npts = npts;
+            for (int k : kStorageOrder) s->kind[k].count = counts[k];
+        }
+    } restore{s, s->npts, {}};
+    for (int k : kStorageOrder) restore.counts[k] = s->kind[k].count;
     s->npts = npts;
     for (int k : kStorageOrder) s->kind[k].count = 0;
     for (int k : kStorageOrder) {
         // A negative count leaves the kind absent, with nothing to read.
         if (presence[k] == 0 || counts[k] < 0) continue;
         s->kind[k].count = counts[k];
-        if (!LoadKinds(r, s, ZStateKindBit(k), "ZLoadStas")) {
-            DestroyAst(s, kStateAllKinds);
-            s->npts = oldNpts;
-            return 0;
-        }
+        if (!LoadKinds(r, s, ZStateKindBit(k), "ZLoadStas")) return 0;
     }
+    restore.kept = true;
     return 1;
 }
 

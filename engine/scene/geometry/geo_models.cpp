@@ -83,9 +83,20 @@ void ZClearGeoModels() {
 }
 
 int GObject::createFromResource(unsigned int id, int requestedGeon, unsigned long d) {
-    userData = d;
     ZGeoModelResource res;
-    if (!ZFindGeoModel(id, &res)) return 0;
+    int built = 0;
+    if (ZFindGeoModel(id, &res)) {
+        // The model is built in a fresh object and taken whole; a
+        // std::bad_alloc meanwhile leaves this one as it was.
+        GObject made;
+        built = made.buildModel(id, res, requestedGeon, d);
+        if (built != 0) takeContents(made);
+    }
+    userData = d;
+    return built;
+}
+
+int GObject::buildModel(unsigned int id, const ZGeoModelResource& res, int requestedGeon, unsigned long d) {
     const unsigned char* bytes = res.bytes;
     const size_t size = res.size;
     if (size < kGeoModelHeaderBytes || bytes == nullptr) {

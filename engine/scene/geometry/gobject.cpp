@@ -186,12 +186,15 @@ void GObject::takeContents(GObject& from) {
 }
 
 int GObject::createFromInfo(zlgeoinfo_tag* info, int requestedGeon, unsigned long d) {
-    userData = d;
-    if (info == nullptr) return 0;
+    if (info == nullptr) {
+        userData = d;
+        return 0;
+    }
     if (info->name[0] == '\0')
         ZDiag("GObject::GObject:  Geo Name too short (zlgeo %d)\n", requestedGeon);
     if (requestedGeon == 0) {
         ZDiag("GObject::GObject:  bad Geo Number (zlgeo %d)\n", requestedGeon);
+        userData = d;
         return 0;
     }
     // The description is the host's own memory, not a file: any count is
@@ -202,59 +205,68 @@ int GObject::createFromInfo(zlgeoinfo_tag* info, int requestedGeon, unsigned lon
     for (int k = 0; k < 4; ++k)
         if (!listSizeFits(counts[k], widest[k])) {
             ZDiag("GObject::createFromInfo: bad count %d (zlgeo %d)\n", counts[k], requestedGeon);
+            userData = d;
             return 0;
         }
-    freeContents();
-    char buffer[20] = {};
-    std::memcpy(buffer, info->name, sizeof(buffer) - 1);
-    setName(buffer);
-    geon = requestedGeon;
-    MGeln = info->gelNumber;
-    stateFlags = info->stateFlags;
-    transformFlags = info->transformFlags;
-    timeStep = info->timeStep;
-    nPts = info->nPts;
-    nF3 = info->nF3;
-    nF4 = info->nF4;
-    nL2 = info->nL2;
-    groupBits = info->groupBits | 2u;
-    otree = new ZOTree();
+    // Every list is made in a fresh object first: a std::bad_alloc leaves
+    // this one, and the host's description, as they were.
+    GObject made;
+    made.makeListsFor(*info, requestedGeon);
+    takeContents(made);
+    userData = d;
     if (nPts != 0) {
-        points = zeroedList<ZVECTOR>(nPts);
-        basePoints = zeroedList<ZVECTOR>(nPts);
-        assocs = zeroedList<ZMVECTOR>(nPts);
         info->points = points;
         info->basePoints = basePoints;
     }
-    if (nF3 != 0) {
-        triangles = zeroedList<ZFACE3>(nF3);
-        triNeighbours = zeroedList<ZFACE3>(nF3);
-        triVisible = zeroedList<int>(nF3);
-        info->triangles = triangles;
+    if (nF3 != 0) info->triangles = triangles;
+    if (nF4 != 0) info->quads = quads;
+    if (nL2 != 0) info->lines = lines;
+    return 1;
+}
+
+void GObject::makeListsFor(const zlgeoinfo_tag& info, int requestedGeon) {
+    char buffer[20] = {};
+    std::memcpy(buffer, info.name, sizeof(buffer) - 1);
+    setName(buffer);
+    geon = requestedGeon;
+    MGeln = info.gelNumber;
+    stateFlags = info.stateFlags;
+    transformFlags = info.transformFlags;
+    timeStep = info.timeStep;
+    groupBits = info.groupBits | 2u;
+    otree = new ZOTree();
+    // Each count is set once its lists exist, so that the object's
+    // destructor frees what a std::bad_alloc left half made.
+    if (info.nPts != 0) {
+        points = zeroedList<ZVECTOR>(info.nPts);
+        basePoints = zeroedList<ZVECTOR>(info.nPts);
+        assocs = zeroedList<ZMVECTOR>(info.nPts);
+        velocities = zeroedList<ZVECTOR>(info.nPts);
+        parts = zeroedList<uint32_t>(info.nPts);
+        viewCache = zeroedList<ZVIEWREC>(info.nPts);
     }
-    if (nF4 != 0) {
-        quads = zeroedList<ZFACE4>(nF4);
-        quadNeighbours = zeroedList<ZFACE4>(nF4);
-        quadVisible = zeroedList<int>(nF4);
-        info->quads = quads;
+    if (info.nF3 != 0) {
+        triangles = zeroedList<ZFACE3>(info.nF3);
+        triNeighbours = zeroedList<ZFACE3>(info.nF3);
+        triVisible = zeroedList<int>(info.nF3);
     }
-    if (nL2 != 0) {
-        lines = zeroedList<ZLINE2>(nL2);
-        info->lines = lines;
+    if (info.nF4 != 0) {
+        quads = zeroedList<ZFACE4>(info.nF4);
+        quadNeighbours = zeroedList<ZFACE4>(info.nF4);
+        quadVisible = zeroedList<int>(info.nF4);
     }
-    if (nPts != 0) {
-        velocities = zeroedList<ZVECTOR>(nPts);
-        parts = zeroedList<uint32_t>(nPts);
-        viewCache = zeroedList<ZVIEWREC>(nPts);
-    }
-    ZVECTOR* const tv[3] = {info->t0, info->t1, info->t2};
-    ZMATRIX* const tm[3] = {info->m0, info->m1, info->m2};
+    if (info.nL2 != 0) lines = zeroedList<ZLINE2>(info.nL2);
+    nPts = info.nPts;
+    nF3 = info.nF3;
+    nF4 = info.nF4;
+    nL2 = info.nL2;
+    ZVECTOR* const tv[3] = {info.t0, info.t1, info.t2};
+    ZMATRIX* const tm[3] = {info.m0, info.m1, info.m2};
     for (int k = 0; k < 5; ++k) {
         identity(&T[k]);
         if (k < 3 && tv[k] != nullptr) T[k].t = *tv[k];
         if (k < 3 && tm[k] != nullptr) T[k].m = *tm[k];
     }
-    return 1;
 }
 
 ZVECTOR* GObject::setEltP3(int i, float x, float y, float z) {

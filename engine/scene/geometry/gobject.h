@@ -19,6 +19,7 @@ class ZCamera;
 class ZForm;
 class ZObject;
 class ZOTree;
+struct ZGeoModelResource;
 
 /// Callbacks of the drawing: the owner handle first, the user-data word last;
 /// the points are the object's own view coordinates, valid during the call.
@@ -221,6 +222,12 @@ private:
     /// numbers, flags, mean edge length, time step and transforms (from is
     /// left without lists). from is unbound, and so this object ends.
     void takeContents(GObject& from);
+    /// The lists, counts, names and transforms that info describes, made in
+    /// this (empty) object for createFromInfo.
+    void makeListsFor(const zlgeoinfo_tag& info, int geon);
+    /// createFromResource's work on this (empty) object: the model's checks,
+    /// its description and lists; 1 when it was built.
+    int buildModel(unsigned int id, const ZGeoModelResource& res, int geon, unsigned long userData);
     /// Reads a whole geometry file into this fresh object and finishes the
     /// mesh; false (one diagnostic line) when the file is refused.
     bool readStream(FILE* stream);

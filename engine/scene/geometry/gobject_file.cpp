@@ -4,8 +4,11 @@
 // every point number. It reads into a fresh object and hands the lists over
 // only when the whole file was read, so a refused file leaves the object as
 // it was.
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <type_traits>
+#include <vector>
 
 #include "base/diagnostics.h"
 #include "base/le_stream.h"
@@ -45,6 +48,10 @@ void putFloat(unsigned char* b, float f) {
 constexpr int kPointWords = 3;
 constexpr int kAssocWords = 5;
 
+// Entries read at first into a list that grows as a stream of unknown length
+// delivers them (doubled at each step).
+constexpr int64_t kFirstChunkEntries = 1024;
+
 // Discards count entries of words words each; false on a short read.
 bool skip(zl::LeReader& in, int64_t count, int words) {
     uint32_t w;
@@ -53,9 +60,38 @@ bool skip(zl::LeReader& in, int64_t count, int words) {
     return true;
 }
 
-// Reads a stored count: 0..cap, else false.
-bool readCount(zl::LeReader& in, int32_t* count) {
-    return in.i32(count) && *count >= 0 && *count <= zl::kMaxLoadElements;
+// Reads a stored count: at least 0 and, from a stream that tells its length,
+// no more entries of words words than the bytes left hold.
+bool readCount(zl::LeReader& in, int32_t* count, int words) {
+    if (!in.i32(count) || *count < 0) return false;
+    const int64_t left = in.remaining();
+    return left < 0 || int64_t{*count} * words * 4 <= left;
+}
+
+// Reads count entries of T into entries 1.. of a new list of count + 1
+// entries (entry 0 zero); null on a short read. From a stream that tells its
+// length the list is made at once (the caller checked the count against the
+// bytes left). From one that cannot (a pipe) the entries go into storage that
+// grows as they arrive, so a count the stream does not back costs no more
+// than what came.
+template <class T>
+T* readList(zl::LeReader& in, int32_t count, bool sized) {
+    constexpr int64_t words = sizeof(T) / 4;
+    if (sized) {
+        std::unique_ptr<T[]> list(new T[static_cast<size_t>(count) + 1]());
+        if (!in.words(&list[1], int64_t{count} * words)) return nullptr;
+        return list.release();
+    }
+    std::vector<T> got(1);
+    for (int64_t chunk = kFirstChunkEntries; static_cast<int64_t>(got.size()) - 1 < count; chunk *= 2) {
+        const int64_t have = static_cast<int64_t>(got.size()) - 1;
+        const int64_t n = std::min<int64_t>(chunk, count - have);
+        got.resize(got.size() + static_cast<size_t>(n));
+        if (!in.words(&got[static_cast<size_t>(have) + 1], n * words)) return nullptr;
+    }
+    std::unique_ptr<T[]> list(new T[got.size()]);
+    std::copy(got.begin(), got.end(), list.get());
+    return list.release();
 }
 
 // Reads a block of count entries into entries 1.. of a list of size + 1
@@ -125,16 +161,18 @@ void GObject::fromHeader(const unsigned char* h) {
 }
 
 int GObject::createFromFile(FILE* stream, unsigned long d) {
-    userData = d;
     if (stream == nullptr) {
         ZDiag("GObject::createFromFile: no stream\n");
+        userData = d;
         return 0;
     }
-    // Everything is read and checked before this object lets go of its mesh.
+    // Everything is read, checked and made before this object lets go of
+    // its mesh; a std::bad_alloc meanwhile leaves it as it was.
     GObject read;
-    if (!read.readStream(stream)) return 0;
-    takeContents(read);
-    return 1;
+    const bool whole = read.readStream(stream);
+    if (whole) takeContents(read);
+    userData = d;
+    return whole ? 1 : 0;
 }
 
 bool GObject::readFailed(const char* what) {
@@ -151,55 +189,56 @@ bool GObject::readStream(FILE* stream) {
     const int32_t counts[4] = {nPts, nF3, nF4, nL2};
     nPts = nF3 = nF4 = nL2 = 0;  // nothing is allocated yet
     for (int32_t c : counts)
-        if (c < 0 || c > zl::kMaxLoadElements) return readFailed("bad count in header");
+        if (c < 0) return readFailed("bad count in header");
     zl::LeReader in(stream);
     // The lists and the six counts that follow the header must fit in what
-    // is left of a file whose size is known.
+    // is left of a file whose size is known; a stream that cannot tell (a
+    // pipe) gets its lists made as their entries arrive.
     const int64_t need = 12 * int64_t{counts[0]} + 12 * int64_t{counts[1]} +
                          16 * int64_t{counts[2]} + 8 * int64_t{counts[3]} + 24;
     const int64_t left = in.remaining();
     if (left >= 0 && need > left) return readFailed("counts past the end of the file");
-    nPts = counts[0];
-    nF3 = counts[1];
-    nF4 = counts[2];
-    nL2 = counts[3];
+    const bool sized = left >= 0;
     otree = new ZOTree();
     auto zeroed = [](auto*& list, int count) {
         using T = std::remove_reference_t<decltype(*list)>;
         list = new T[static_cast<size_t>(count) + 1]();
     };
-    if (nPts != 0) {
+    if (counts[0] != 0) {
+        basePoints = readList<ZVECTOR>(in, counts[0], sized);
+        if (basePoints == nullptr) return readFailed("short read of the points");
+        nPts = counts[0];
         // The part list is made with the points, whether the file stores
         // parts or not, so that parts can be set on any mesh read.
         zeroed(points, nPts);
-        zeroed(basePoints, nPts);
         zeroed(velocities, nPts);
         zeroed(parts, nPts);
         zeroed(viewCache, nPts);
-        if (!in.words(&basePoints[1], int64_t{nPts} * kPointWords))
-            return readFailed("short read of the points");
     }
     int32_t count = 0;
-    if (!readCount(in, &count))
+    if (!readCount(in, &count, kAssocWords))
         return readFailed(in.ok() ? "bad association count" : "short read of the association count");
     if (count != 0) {
         zeroed(assocs, nPts);
         if (!readBlock(in, assocs, nPts, count, kAssocWords))
             return readFailed("short read of the associations");
     }
-    if (nF3 != 0) {
-        zeroed(triangles, nF3);
-        if (!in.words(&triangles[1], int64_t{nF3} * 3)) return readFailed("short read of the triangles");
+    if (counts[1] != 0) {
+        triangles = readList<ZFACE3>(in, counts[1], sized);
+        if (triangles == nullptr) return readFailed("short read of the triangles");
+        nF3 = counts[1];
         for (int t = 1; t <= nF3; ++t) checkPoints(triangles[t].node, 3, nPts);
     }
-    if (nF4 != 0) {
-        zeroed(quads, nF4);
-        if (!in.words(&quads[1], int64_t{nF4} * 4)) return readFailed("short read of the quads");
+    if (counts[2] != 0) {
+        quads = readList<ZFACE4>(in, counts[2], sized);
+        if (quads == nullptr) return readFailed("short read of the quads");
+        nF4 = counts[2];
         for (int q = 1; q <= nF4; ++q) checkPoints(quads[q].node, 4, nPts);
     }
-    if (nL2 != 0) {
-        zeroed(lines, nL2);
-        if (!in.words(&lines[1], int64_t{nL2} * 2)) return readFailed("short read of the lines");
+    if (counts[3] != 0) {
+        lines = readList<ZLINE2>(in, counts[3], sized);
+        if (lines == nullptr) return readFailed("short read of the lines");
+        nL2 = counts[3];
         for (int l = 1; l <= nL2; ++l) checkPoints(lines[l].node, 2, nPts);
     }
     zeroed(triNeighbours, nF3);
@@ -214,11 +253,11 @@ bool GObject::readStream(FILE* stream) {
     const Block blocks[4] = {{triNeighbours, nF3, 3}, {triVisible, nF3, 1},
                              {quadNeighbours, nF4, 4}, {quadVisible, nF4, 1}};
     for (const Block& b : blocks) {
-        if (!readCount(in, &count) || !readBlock(in, b.list, b.size, count, b.words))
+        if (!readCount(in, &count, b.words) || !readBlock(in, b.list, b.size, count, b.words))
             return readFailed(in.ok() ? "bad neighbour or visibility count"
                                       : "short read of the neighbours or visibility");
     }
-    if (!readCount(in, &count))
+    if (!readCount(in, &count, 1))
         return readFailed(in.ok() ? "bad part count" : "short read of the part count");
     if (count != 0 && !readBlock(in, parts, nPts, count, 1)) return readFailed("short read of the parts");
     closeSetElts();

@@ -71,11 +71,13 @@ public:
     void write(FILE* f);
     /// Replaces the group's gels by those of a group file, each with its
     /// lattice tables and a solver built from stored state 0, and finds the
-    /// glue partners again. A null stream, a short count or a count below 1
-    /// empty the group. Every record is read and checked before the group is
-    /// touched: a count beyond what the stream can hold or a refused record
-    /// leaves the group's gels as they were (one diagnostic line). The old
-    /// gels are deleted with their handles when withHandles. 1 when the
+    /// glue partners again. A null stream empties the group; a whole file
+    /// of count 0 empties it too. Every record is read and checked, and every
+    /// new gel's tables, solver and glue tags made, before the group is
+    /// touched: a file shorter than its count, a count below 0 or beyond
+    /// what the stream can hold, or a refused record leaves the group's gels
+    /// as they were (one diagnostic line), and so does a std::bad_alloc. The
+    /// old gels are deleted with their handles when withHandles. 1 when the
     /// group holds the file's gels, 0 otherwise.
     int load(FILE* f, bool withHandles);
 
@@ -296,13 +298,16 @@ public:
     unsigned long userData = 0;       ///< handed to the group's callbacks
 
 private:
+    /// Last gel of the list (null for an empty list): appending takes no walk.
+    ZObject* tail = nullptr;
     /// The partner gel of each glued node, kept beside the partner node it
     /// was set for (a partner word changed since then makes the tag stale).
     struct GlueTags {
         std::vector<int> partner;  ///< the partner node the tag was set for
         std::vector<int> gel;      ///< the partner's gel number
     };
-    std::unordered_map<const ZObject*, GlueTags> glueTags;
+    using GlueTagMap = std::unordered_map<const ZObject*, GlueTags>;
+    GlueTagMap glueTags;
     /// The pair searches of the collision call in progress, kept with their
     /// storage from call to call.
     ZPairSearchBatch pairSearches;
@@ -317,9 +322,14 @@ private:
     /// Writes node's partner (node and gel) in gel's solver, its state-0
     /// topology word and the tags.
     void writeGlue(ZObject* gel, int node, int partner, int partnerGel);
-    /// The listed gel whose node partner names node of gel back, the nearest
-    /// when several do; null when none.
-    ZObject* findMutualPartner(ZObject* gel, int node, int partner);
+    /// The gel of the list that starts at first whose node partner names
+    /// node of gel back, the nearest when several do; null when none.
+    static ZObject* findMutualPartner(ZObject* first, ZObject* gel, int node, int partner);
+    /// gluePartnerGel over the list that starts at first, with the tags in tags.
+    static int partnerGelIn(ZObject* first, GlueTagMap* tags, ZObject* gel, int node);
+    /// The tags of every glued node of the list that starts at first, found
+    /// from the partner words alone (relinkGlue's work, into tags).
+    static void findGlueTags(ZObject* first, GlueTagMap* tags);
 
     /// Watcher of a listed gel: takes it off the list when it is destroyed.
     static void listedGelDestroyed(void* group, ZObject* gel);

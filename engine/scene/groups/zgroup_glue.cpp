@@ -43,10 +43,10 @@ void ZGroup::writeGlue(ZObject* gel, int node, int partner, int partnerGel) {
     tags.gel[node] = partner != 0 ? partnerGel : 0;
 }
 
-ZObject* ZGroup::findMutualPartner(ZObject* gel, int node, int partner) {
+ZObject* ZGroup::findMutualPartner(ZObject* first, ZObject* gel, int node, int partner) {
     ZObject* best = nullptr;
     float bestD = 0.0f;
-    for (ZObject* g = head; g != nullptr; g = g->next) {
+    for (ZObject* g = first; g != nullptr; g = g->next) {
         if (!gluable(g) || partner < 1 || partner > g->solver->npts) continue;
         if (g == gel && partner == node) continue;  // a node is never its own partner
         if (g->solver->gluePartner[partner] != node) continue;
@@ -59,18 +59,18 @@ ZObject* ZGroup::findMutualPartner(ZObject* gel, int node, int partner) {
     return best;
 }
 
-int ZGroup::gluePartnerGel(ZObject* gel, int node) {
+int ZGroup::partnerGelIn(ZObject* first, GlueTagMap* tagMap, ZObject* gel, int node) {
     if (gel == nullptr || !gluable(gel) || node < 1 || node > gel->solver->npts) return 0;
     const int partner = gel->solver->gluePartner[node];
     if (partner == 0) return 0;
-    auto it = glueTags.find(gel);
-    if (it != glueTags.end() && static_cast<size_t>(node) < it->second.partner.size() &&
+    auto it = tagMap->find(gel);
+    if (it != tagMap->end() && static_cast<size_t>(node) < it->second.partner.size() &&
         it->second.partner[node] == partner && it->second.gel[node] != 0)
         return it->second.gel[node];
     // No tag for this partner word: find the gel that names the node back.
-    ZObject* g = findMutualPartner(gel, node, partner);
+    ZObject* g = findMutualPartner(first, gel, node, partner);
     if (g == nullptr) return 0;
-    GlueTags& tags = glueTags[gel];
+    GlueTags& tags = (*tagMap)[gel];
     const size_t size = static_cast<size_t>(gel->npts) + 1;
     if (tags.partner.size() != size) {
         tags.partner.assign(size, 0);
@@ -81,15 +81,22 @@ int ZGroup::gluePartnerGel(ZObject* gel, int node) {
     return g->geln;
 }
 
+int ZGroup::gluePartnerGel(ZObject* gel, int node) { return partnerGelIn(head, &glueTags, gel, node); }
+
+void ZGroup::findGlueTags(ZObject* first, GlueTagMap* tags) {
+    for (ZObject* g = first; g != nullptr; g = g->next) {
+        if (!gluable(g)) continue;
+        for (int i = 1; i <= g->solver->npts; ++i)
+            if (g->solver->gluePartner[i] != 0) partnerGelIn(first, tags, g, i);
+    }
+}
+
 void ZGroup::relinkGlue() {
     // Tags of gels read before may name gels that no longer exist. Only the
     // tags are rebuilt: every partner word stays as read.
-    glueTags.clear();
-    for (ZObject* g = head; g != nullptr; g = g->next) {
-        if (!gluable(g)) continue;
-        for (int i = 1; i <= g->solver->npts; ++i)
-            if (g->solver->gluePartner[i] != 0) gluePartnerGel(g, i);
-    }
+    GlueTagMap fresh;
+    findGlueTags(head, &fresh);
+    glueTags.swap(fresh);
 }
 
 void ZGroup::setGlue(int sel1, int sel2, int part1, int part2, int mode, float dist) {

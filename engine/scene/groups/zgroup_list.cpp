@@ -47,6 +47,7 @@ bool ZGroup::unlink(ZObject* gel) {
             head = g->next;
         else
             prev->next = g->next;
+        if (tail == g) tail = prev;
         g->next = nullptr;
         g->removeWatcher(this, &ZGroup::listedGelDestroyed);
         glueTags.erase(g);
@@ -81,13 +82,11 @@ void ZGroup::addToZList(ZObject* gel) {
         return;
     }
     gel->next = nullptr;
-    if (head == nullptr) {
+    if (head == nullptr)
         head = gel;
-    } else {
-        ZObject* tail = head;
-        while (tail->next != nullptr) tail = tail->next;
+    else
         tail->next = gel;
-    }
+    tail = gel;
     gel->addWatcher(this, &ZGroup::listedGelDestroyed);
     userData = gel->getUserData();
 }

@@ -1,5 +1,7 @@
 // gel_form_handle.cpp - CZLGelForm: the exported handle of a gel form. Every
 // method forwards to the form; a handle without form does nothing.
+#include <memory>
+
 #include "form/form.h"
 #include "gel/zobject.h"
 #include "groups/zgroup_form.h"
@@ -64,11 +66,12 @@ void CZLGelForm::castMAssoc(int geln, ZMVECTOR* mv) {
 
 CZLGelObject* CZLGelForm::createGel(int geln, int fps, int first, int last, ZMATTER* matter) {
     if (m_pForm == nullptr) return nullptr;
-    ZObject* gel = m_pForm->createGel(geln, fps, first, last, matter);
+    std::unique_ptr<ZObject> gel(m_pForm->createGel(geln, fps, first, last, matter));
     if (gel == nullptr) return nullptr;
-    CZLGelObject* handle = new CZLGelObject();
-    ZGelObjectAccess::attach(handle, gel);
-    return handle;
+    std::unique_ptr<CZLGelObject> handle(new CZLGelObject());
+    gel->reserveWatchers(1);
+    ZGelObjectAccess::attach(handle.get(), gel.release());
+    return handle.release();
 }
 
 namespace {

@@ -1,6 +1,8 @@
 // gel_object_handle.cpp - CZLGelObject, the host's handle of a gel. Every
 // method forwards to the gel object; a handle without gel does nothing and
 // returns 0 or null.
+#include <memory>
+
 #include "gel/zobject.h"
 #include "handles/camera_access.h"
 #include "handles/gel_object_access.h"
@@ -15,11 +17,23 @@ void ZGelObjectAccess::gelDestroyed(void* handle, ZObject* gel) {
     if (h->m_pObject == gel) h->m_pObject = nullptr;
 }
 
-CZLGelObject::CZLGelObject(int states, int npts, int geln, int fps, int first, int last) : m_pObject(nullptr) {
-    ZGelObjectAccess::attach(this, new ZObject(states, npts, geln, fps, first, last));
+namespace {
+
+/// Makes h the owner of a gel it made; the watch is made room for first, so
+/// that a std::bad_alloc frees the gel instead of leaving it without owner.
+void adopt(CZLGelObject* h, ZObject* made) {
+    std::unique_ptr<ZObject> gel(made);
+    gel->reserveWatchers(1);
+    ZGelObjectAccess::attach(h, gel.release());
 }
 
-CZLGelObject::CZLGelObject(FILE* f) : m_pObject(nullptr) { ZGelObjectAccess::attach(this, new ZObject(f)); }
+}  // namespace
+
+CZLGelObject::CZLGelObject(int states, int npts, int geln, int fps, int first, int last) : m_pObject(nullptr) {
+    adopt(this, new ZObject(states, npts, geln, fps, first, last));
+}
+
+CZLGelObject::CZLGelObject(FILE* f) : m_pObject(nullptr) { adopt(this, new ZObject(f)); }
 
 CZLGelObject::CZLGelObject() : m_pObject(nullptr) {}
 

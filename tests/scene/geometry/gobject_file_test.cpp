@@ -6,10 +6,13 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "base/le_stream.h"
 #include "geo_mesh_fixture.h"
 #include "geometry/gobject.h"
+#include "os_pipe.h"
 
 namespace {
 
@@ -319,6 +322,75 @@ TEST(GObjectFile, TruncatedAtEveryByteIsRefused) {
     MakeHeldMesh(whole);
     EXPECT_EQ(ReadBytes(whole, bytes), 1);
     EXPECT_EQ(WrittenBytes(whole), bytes);
+}
+
+// Reads bytes into g through a pipe (a stream that cannot tell its length),
+// written by a thread of its own; the create's result.
+int ReadThroughPipe(GObject& g, const std::vector<unsigned char>& bytes) {
+    int fds[2];
+    if (OpenPipe(fds) != 0) return -1;
+    std::thread writer([&] {
+        size_t done = 0;
+        while (done < bytes.size()) {
+            const auto n = write(fds[1], bytes.data() + done, static_cast<unsigned>(bytes.size() - done));
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+        close(fds[1]);
+    });
+    FILE* f = fdopen(fds[0], "rb");
+    EXPECT_EQ(zl::LeReader(f).remaining(), -1);
+    const int r = g.createFromFile(f, 0);
+    // Whatever the reader left unread, the writer must finish.
+    char sink[4096];
+    while (std::fread(sink, 1, sizeof sink, f) > 0) {
+    }
+    std::fclose(f);
+    writer.join();
+    return r;
+}
+
+TEST(GObjectFile, APipeDeliversAMeshLargerThanTheReadersFirstStepWhole) {
+    // More points, triangles and lines than the lists hold at their first
+    // step, so that each list grows as the pipe delivers its entries.
+    const int n = 3000;
+    std::vector<ZVECTOR> pts;
+    std::vector<ZFACE3> tris;
+    std::vector<ZLINE2> lines;
+    for (int i = 0; i < n; ++i) pts.push_back(ZVECTOR{float(i), float(i % 7), float(i % 3)});
+    for (int i = 1; i + 2 <= n; ++i) tris.push_back(ZFACE3{{i, i + 1, i + 2}});
+    for (int i = 1; i < n; ++i) lines.push_back(ZLINE2{{i, i + 1}});
+    GObject src;
+    MakeMesh(src, pts, tris, {{{1, 2, 3, 4}}}, lines, 4);
+    src.assocs[n] = ZMVECTOR{2, 9, 0.5f, 0.5f, 0.5f};
+    src.parts[n - 1] = 12;
+    const std::vector<unsigned char> bytes = WrittenBytes(src);
+    GObject back;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ReadThroughPipe(back, bytes), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(back.nL2, n - 1);
+    EXPECT_EQ(WrittenBytes(back), bytes);
+}
+
+TEST(GObjectFile, APipeClaimingMoreThanItHoldsIsRefusedWithoutSizingListsByTheClaim) {
+    // Counts of 2^31 - 1 lines, points or triangles with a few entries behind
+    // them: a reader that sized its lists by the claim would ask for 16 GB or
+    // more; this one reads what arrives and stops at the end.
+    for (size_t at : {size_t{40}, size_t{44}, size_t{52}}) {
+        FileBuilder f = TenPointFile();
+        std::vector<unsigned char> b = f.bytes();
+        PutWord(b, 8 + at, 0x7FFFFFFF);
+        GObject g;
+        MakeHeldMesh(g);
+        const Kept before(g);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(ReadThroughPipe(g, b), 0) << at;
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(Lines(err), 1) << err;
+        EXPECT_NE(err.find("short read"), std::string::npos) << err;
+        ExpectKept(g, before, "pipe claim at " + std::to_string(at));
+    }
 }
 
 TEST(GObjectFile, NullStream) {

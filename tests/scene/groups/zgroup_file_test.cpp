@@ -3,6 +3,7 @@
 // found again), byte-exact round trips, and files that cannot be read whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -88,21 +89,66 @@ TEST(GelGroupFile, EmptyGroupWritesAZeroCountAndLoadingItEmpties) {
     g.addToZList(NewBareGel(1, 2, false));
     g.addToZList(NewBareGel(2, 2, false));
     int r = -1;
-    LoadBytes(g, b, false, &r);
+    EXPECT_EQ(LoadBytes(g, b, false, &r), "");
+    EXPECT_EQ(r, 1);
     EXPECT_EQ(g.getNumGels(), 0);
     EXPECT_EQ(g.head, nullptr);
-    // A null stream writes nothing and empties the group as well; so do a
-    // short count and a negative count.
+    // The emptied group takes gels at its tail again.
+    g.addToZList(NewBareGel(4, 2, false));
+    g.addToZList(NewBareGel(5, 2, false));
+    EXPECT_EQ(Order(g), (std::vector<int>{4, 5}));
+    // A null stream writes nothing and empties the group.
     empty.write(nullptr);
-    for (const Bytes& bad : {Bytes{}, Bytes{1, 0}, Bytes{0xff, 0xff, 0xff, 0xff}}) {
-        g.addToZList(NewBareGel(1, 2, false));
-        LoadBytes(g, bad, false);
-        EXPECT_EQ(g.head, nullptr) << bad.size();
-    }
-    g.addToZList(NewBareGel(1, 2, false));
     EXPECT_EQ(g.load(nullptr, false), 0);
     EXPECT_EQ(g.head, nullptr);
 }
+
+// A file cut short before its count is complete (what a save in place leaves
+// when its writer is killed after opening the file, or when the disk is
+// full), or a count below 0, says nothing of any gels: the group keeps its
+// own, and the loader says why in one line.
+struct CountCase {
+    const char* name;
+    Bytes bytes;
+};
+
+class GelGroupFileCount : public testing::TestWithParam<CountCase> {};
+
+TEST_P(GelGroupFileCount, LeavesTheGroupUnchangedWithOneLine) {
+    CZLGelGroup group;
+    ZGroup* g = ZGelGroupAccess::get(&group);
+    CZLGelObject* h1 = NewGroupGel(1, 2, true);
+    CZLGelObject* h2 = NewGroupGel(2, 2, true);
+    group.addToZList(h1);
+    group.addToZList(h2);
+    const std::vector<const ZObject*> before = Gels(*g);
+    const Bytes bytesBefore = WriteGroup(*g);
+    int r = -1;
+    const std::string diag = LoadBytes(*g, GetParam().bytes, true, &r);
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(Gels(*g), before);
+    EXPECT_EQ(group.getZObject(1), h1);
+    EXPECT_EQ(group.getZObject(2), h2);
+    EXPECT_EQ(WriteGroup(*g), bytesBefore);
+    EXPECT_EQ(diag.rfind("ZGroup::load: ", 0), 0u) << diag;
+    EXPECT_EQ(std::count(diag.begin(), diag.end(), '\n'), 1) << diag;
+    // The handle's load keeps them as well.
+    FILE* f = Stream(GetParam().bytes);
+    testing::internal::CaptureStderr();
+    group.load(f);
+    testing::internal::GetCapturedStderr();
+    std::fclose(f);
+    EXPECT_EQ(Gels(*g), before);
+    EXPECT_EQ(group.getZObject(1), h1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ShortOrNegative, GelGroupFileCount,
+    testing::Values(CountCase{"NoBytes", Bytes{}}, CountCase{"OneByte", Bytes{1}}, CountCase{"TwoBytes", Bytes{1, 0}},
+                    CountCase{"ThreeBytes", Bytes{0, 0, 0}},
+                    CountCase{"MinusOne", Bytes{0xff, 0xff, 0xff, 0xff}},
+                    CountCase{"Lowest", Bytes{0, 0, 0, 0x80}}),
+    [](const testing::TestParamInfo<CountCase>& info) { return std::string(info.param.name); });
 
 TEST(GelGroupFile, ListOrderAndRecordsSurviveAndLoadedGelsArePhysical) {
     ZGroup g;

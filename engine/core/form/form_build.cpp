@@ -1,6 +1,7 @@
 // form_build.cpp - building a gel object from the form's used points.
 #include <cstring>
 
+#include "base/diagnostics.h"
 #include "base/part_mask.h"
 #include "form/form.h"
 #include "gel/zobject.h"
@@ -107,6 +108,8 @@ ZObject* ZForm::createGel(int geln, int fps, int first, int last, ZMATTER* matte
             }
     node[0] = 0;
     lastNodes = npts;
+    if (npts == 0)
+        ZDiag("ZForm::createGel: the form has no filled cell (fill, fillElement or fillCube first): the gel has 0 nodes\n");
 
     ZObject* gel = new ZObject(0, npts, geln, fps, first, last);
     classifySurface();

@@ -123,8 +123,8 @@
 // ---- Velocities and rest ----
 // The current state (ZSTATE_CURRENT) of CZLGelObject::getVel answers 0: the
 // solver's velocities are read through a group (CZLGelGroup::getVel on
-// ZSTATE_CURRENT), or from a stored state (setDState(f) or
-// setState(n), then getVel(p, n, ...)), or measured from positions: a
+// ZSTATE_CURRENT), from a stored state (n = setDState(frame) stores them as
+// snapshot slot n, then getVel(p, n, ...)), or measured from positions: a
 // node's move over one frame (getPosElt on ZSTATE_CURRENT) times fps. The
 // examples call a gel at rest when, over its last 30 frames, its mass
 // centre (getPos(ZPART_ALL, ZSTATE_CURRENT, ...)) stayed within 1 mm of

@@ -381,14 +381,23 @@ INT_PTR X11DialogHost::RunModal(const DialogResource& resource, HWND owner, DLGP
     }
 
     // Base units of the font, widened so that each one-line static text of
-    // the template fits its box.
+    // the template fits its box and each button's label its button (the
+    // dialog units and control sizes stay the template's).
     d.base.x = std::max(1, BaseUnitXFromAlphabetWidth(d.font.TextWidth(kAlphabet)));
     d.base.y = std::max(1, d.font.Height());
     for (std::size_t i = 0; i < resource.controlCount; ++i) {
         const DialogControl& c = resource.controls[i];
-        if (c.kind != ControlKind::StaticText || c.text[0] == '\0' || c.cx <= 0) continue;
-        if (DialogUnitsToPixelsY(c.cy, d.base) >= 2 * d.font.Height()) continue;
-        const int needed = ((d.font.TextWidth(c.text) + 2) * 4 + c.cx - 1) / c.cx;
+        if (c.text[0] == '\0' || c.cx <= 0) continue;
+        int room = 0;  // pixels the label needs beyond its own width
+        if (c.kind == ControlKind::StaticText) {
+            if (DialogUnitsToPixelsY(c.cy, d.base) >= 2 * d.font.Height()) continue;  // wraps
+            room = 2;
+        } else if (c.kind == ControlKind::PushButton) {
+            room = 2 * kButtonLabelMargin;
+        } else {
+            continue;
+        }
+        const int needed = ((d.font.TextWidth(c.text) + room) * 4 + c.cx - 1) / c.cx;
         d.base.x = std::max(d.base.x, needed);
     }
     for (std::size_t i = 0; i < resource.controlCount; ++i) {
@@ -512,6 +521,15 @@ bool X11DialogHost::ControlRect(HWND dialog, int id, PixelRect* rect) const {
         }
     }
     return false;
+}
+
+std::vector<ControlLabel> X11DialogHost::ControlLabels(HWND dialog) const {
+    std::vector<ControlLabel> labels;
+    const Dialog* d = Find(dialog);
+    if (d == nullptr) return labels;
+    for (const Dialog::Control& c : d->controls)
+        labels.push_back(ControlLabel{c.id, c.kind, c.text, d->font.TextWidth(c.text), c.rect, d->font.Height()});
+    return labels;
 }
 
 }  // namespace twkabout

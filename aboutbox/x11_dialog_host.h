@@ -3,7 +3,8 @@
 //
 // Dialog units become pixels through the dialog font's base units, widened
 // where needed so that each one-line static text of the template fits its
-// box. The window is centred on the screen and titled with the caption.
+// box and each push button's label fits inside the button's frame and focus
+// rectangle (kButtonLabelMargin pixels on either side). The window is centred on the screen and titled with the caption.
 // Static texts (centred where their style says so, wrapped at word breaks and
 // clipped to their box), group boxes and push buttons are drawn by the host.
 // A button click (press and release over the same button) sends WM_COMMAND
@@ -13,15 +14,32 @@
 // (WM_DELETE_WINDOW) send IDCANCEL. The loop ends at EndDialog.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "dialog_host.h"
+#include "dialog_resource.h"
 
 namespace twkabout {
 
 // A rectangle in pixels, relative to the dialog's client area.
 struct PixelRect {
     int x, y, width, height;
+};
+
+// Pixels kept free on either side of a push button's label: its two-pixel
+// frame, the focus rectangle three pixels in, and one pixel beyond that.
+constexpr int kButtonLabelMargin = 4;
+
+// A control's text as the running dialog draws it: its width in pixels in
+// the dialog font, the control's rectangle and the font's line height.
+struct ControlLabel {
+    int id;
+    ControlKind kind;
+    std::string text;
+    int textWidth;
+    PixelRect rect;
+    int lineHeight;
 };
 
 class X11DialogHost : public DialogHost {
@@ -36,6 +54,8 @@ public:
     unsigned long NativeWindow(HWND dialog) const;
     // The pixel rectangle of control id; false when there is none.
     bool ControlRect(HWND dialog, int id, PixelRect* rect) const;
+    // Every control's label, in template order (empty when dialog is not running).
+    std::vector<ControlLabel> ControlLabels(HWND dialog) const;
 
 private:
     struct Dialog;

@@ -179,10 +179,10 @@ CZLGelObject* SetUpBall(CZLGeoObject& geo, ZCUBE* cube, int* subFrames) {
     }
     ZMATTER matter;
     ZSetDefaultMatter(&matter);
-    matter.m[3] = kSoft;
-    matter.m[8] = 0.0f;
-    matter.m[9] = drop::kGravity;
-    matter.m[10] = 0.0f;
+    matter.m[ZMATTER_STIFFNESS] = kSoft;
+    matter.m[ZMATTER_GRAVITY_X] = 0.0f;
+    matter.m[ZMATTER_GRAVITY_Y] = drop::kGravity;
+    matter.m[ZMATTER_GRAVITY_Z] = 0.0f;
     char name[] = "ball gel";
     CZLGelObject* gel = geo.createGGel(1, drop::kFps, 0, 0, -1, name, 12, 3, 4, kLatticePoints, cube,
                                        &matter, 0);

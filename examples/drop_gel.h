@@ -50,7 +50,6 @@ constexpr int kAllNodes = ZPART_ALL;
 constexpr int kLowerYWall = ZWALL_YMIN;
 // Collision part 1 starts as the surface nodes: the surface against itself.
 constexpr int kSurface = 1;
-constexpr int kActiveFromPart = 1;
 
 // The user-data word is 32 bits wide (unsigned long is on Windows), too
 // narrow for a pointer on 64-bit Windows: it holds the gel's place in this
@@ -76,10 +75,10 @@ inline bool Build(DropGel& g, float x, float tilt, float stiffness) {
     FillForm(form, g.lattice);
     ZMATTER matter;
     ZSetDefaultMatter(&matter);
-    matter.m[3] = stiffness;
-    matter.m[8] = 0.0f;
-    matter.m[9] = kGravity;
-    matter.m[10] = 0.0f;
+    matter.m[ZMATTER_STIFFNESS] = stiffness;
+    matter.m[ZMATTER_GRAVITY_X] = 0.0f;
+    matter.m[ZMATTER_GRAVITY_Y] = kGravity;
+    matter.m[ZMATTER_GRAVITY_Z] = 0.0f;
     const int advised = static_cast<int>(std::ceil(ZGetOptimumFr(kFps, kMetric, &matter)));
     g.subFrames = advised > kMinSubFrames ? advised : kMinSubFrames;
     g.gel = form.createGel(1, kFps, 0, 0, &matter);

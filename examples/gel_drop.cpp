@@ -43,7 +43,7 @@ int FoldingSubFrame(CZLGelObject* gel, int, unsigned long data) {
     DropGel* g = SceneGel(data);
     if (gel == nullptr) return g->subFrames;
     gel->updateOTree();
-    if (gel->collision(kSurface, kSurface, kActiveFromPart, 0.0f, 0) != 0) ++g->correctedSubFrames;
+    if (gel->collision(kSurface, kSurface, ZCOLLIDE_PART, 0.0f, 0) != 0) ++g->correctedSubFrames;
     gel->sustainWalls(kAllNodes, kLowerYWall, &g->floor);
     return 0;
 }

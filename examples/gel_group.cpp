@@ -65,9 +65,9 @@ CZLGelObject* Build(int geln, int n, float stiffness, float x, float bottom) {
     ZCUBE cube = {n, n, n, kMetric, 1.0f, 1.0f, 1.0f};
     ZMATTER matter;
     ZSetDefaultMatter(&matter);
-    matter.m[3] = stiffness;
-    matter.m[9] = kGravity;
-    matter.m[2] = std::ceil(ZGetOptimumFr(kFps, kMetric, &matter));
+    matter.m[ZMATTER_STIFFNESS] = stiffness;
+    matter.m[ZMATTER_GRAVITY_Y] = kGravity;
+    matter.m[ZMATTER_SUBFRAMES] = std::ceil(ZGetOptimumFr(kFps, kMetric, &matter));
     CZLGelForm form(&cube);
     form.fill();
     CZLGelObject* gel = form.createGel(geln, kFps, 0, 0, &matter);

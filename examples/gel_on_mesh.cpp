@@ -40,7 +40,6 @@ constexpr int kPictureFrames[] = {0, 20, 40, 60, 100, kFrames};
 // Collision part 1 of the gel: its surface nodes. Mode 6: the mesh's points
 // against the gel's faces and the gel's points against the mesh's faces.
 constexpr int kSurface = 1;
-constexpr int kBothWays = 6;
 
 bool IsPictureFrame(int f) {
     for (int p : kPictureFrames)
@@ -71,7 +70,7 @@ int OnMeshSubFrame(CZLGelObject* gel, int, unsigned long data) {
     Scene* s = SceneOf(data);
     if (gel == nullptr) return s->gel.subFrames;
     s->mesh.createOTree();
-    if (s->mesh.collision(kSurface, gel, kSurface, 0.0f, kBothWays) != 0) ++s->contactSubFrames;
+    if (s->mesh.collision(kSurface, gel, kSurface, 0.0f, ZGEO_BOTH_WAYS) != 0) ++s->contactSubFrames;
     return 0;
 }
 
@@ -159,7 +158,7 @@ bool SetUpRamp(CZLGeoObject& mesh, drop::DropGel& g, int* edges) {
     g.gel->translate(ZSTATE_CURRENT, &lift);
     ZMATTER friction;
     ZSetDefaultMatter(&friction);
-    friction.m[7] = kFriction;
+    friction.m[ZMATTER_FRICTION] = kFriction;
     g.gel->setMatter(ZPART_ALL, ZSTATE_CURRENT, kFrictionField, &friction);
     g.gel->setState(ZSTATE_FIRST);
     return true;

@@ -57,10 +57,10 @@ int HangingGel() {
     cube.ni = cube.nj = cube.nk = kLattice;
     ZMATTER matter;
     ZSetDefaultMatter(&matter);
-    matter.m[3] = kStiffness;
-    matter.m[5] = kDamping;
-    matter.m[9] = kGravity;
-    matter.m[2] = ZGetOptimumFr(kFps, cube.metric, &matter);
+    matter.m[ZMATTER_STIFFNESS] = kStiffness;
+    matter.m[ZMATTER_DAMPING] = kDamping;
+    matter.m[ZMATTER_GRAVITY_Y] = kGravity;
+    matter.m[ZMATTER_SUBFRAMES] = ZGetOptimumFr(kFps, cube.metric, &matter);
     CZLGelForm form(&cube);
     form.fill();
     CZLGelObject* gel = form.createGel(1, kFps, 0, 0, &matter);
@@ -90,7 +90,7 @@ int HangingGel() {
     // Stored state 0 takes the fix reference, so a rewind to the start keeps it.
     gel->setState(ZSTATE_FIRST);
     std::printf("hanging gel: %d nodes, %d held at the top layer, %d fps, %d sub-frames per frame\n",
-                gel->getNPts(), held, kFps, static_cast<int>(std::ceil(matter.m[2])));
+                gel->getNPts(), held, kFps, static_cast<int>(std::ceil(matter.m[ZMATTER_SUBFRAMES])));
     std::printf("frame  centre                        lowest    kinetic\n");
 
     std::vector<std::vector<ZVECTOR>> run(kFrames + 1);

@@ -43,7 +43,7 @@ int main() {
 
     ZMATTER matter;
     ZSetDefaultMatter(&matter);
-    matter.m[9] = -9.81f;  // gravity y in m/s^2 (the default is -1)
+    matter.m[ZMATTER_GRAVITY_Y] = -9.81f;  // earth gravity in m/s^2 (the default is -1)
     g_subFrames = static_cast<int>(std::ceil(ZGetOptimumFr(kFps, kMetric, &matter)));
 
     CZLGelObject* gel = form.createGel(1, kFps, 0, 0, &matter);  // frames from 0, open-ended

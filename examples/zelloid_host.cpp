@@ -64,8 +64,9 @@ int main(int argc, char** argv) {
     }
     // Every scene runs, so that each one's checks are printed; the host
     // fails when one of them failed.
-    std::string failed;
-    auto run = [&failed](const char* scene, int result) {
+    std::string ran, failed;
+    auto run = [&ran, &failed](const char* scene, int result) {
+        ran += ran.empty() ? scene : std::string(", ") + scene;
         if (result != 0) failed += failed.empty() ? scene : std::string(", ") + scene;
     };
     run("gel round trip", GelRoundTrip());
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
     run("bound mesh", bound::BoundMesh(picture("bound_mesh.svg").c_str()));
     // 12 s, and on until the pile rests by the benchmark's rule, up to 20 s.
     run("gel pile", pile::GelPile(picture("gel_pile.svg").c_str(), 8, 720, false, nullptr, 0, 1200));
+    std::printf("scenes run: %s\n", ran.c_str());
     std::printf("scenes failed: %s\n", failed.empty() ? "none" : failed.c_str());
     // Last, where the pictures are.
     std::string written;

@@ -1,10 +1,21 @@
 # Shared set-up of the run and test scripts: installs what is missing on a
 # fresh Debian machine and starts a virtual X server when there is no display.
+# Run by itself (not sourced) it only answers --help.
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+    case "${1:-}" in
+        --help|-h) echo "usage: source scripts/deps.sh  (from a bash script; run by itself it does nothing)"
+                   echo "Defines install_deps, install_windows_deps, start_xvfb, stop_xvfb, run_windowed and display_path."; exit 0 ;;
+        "") echo "deps.sh: a file for the scripts to source, not to run (--help)" >&2; exit 2 ;;
+        *) echo "deps.sh: unknown option $1 (--help)" >&2; exit 2 ;;
+    esac
+fi
 DEPS_PACKAGES=(
     cmake ninja-build g++ clang libclang-rt-14-dev pkg-config binutils
     libgtest-dev libgmock-dev libbenchmark-dev
     freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri
     libx11-dev xvfb xauth xdotool x11-utils
+    # the core fonts of a desktop X server (the about box lays its labels out in helvetica)
+    xfonts-base xfonts-75dpi
 )
 
 # The Windows cross toolchains and the 64-bit wine loader (not the 32-bit
@@ -79,4 +90,15 @@ run_windowed() {  # run_windowed <dir> <program> <args...>
     (cd "$dir" && "$@") || rc=$?
     stop_xvfb
     return $rc
+}
+
+# A path as the user who started a script in folder <from> can use it: relative
+# to that folder when it lies inside it, else absolute.
+display_path() {  # display_path <from> <path>
+    local rel
+    rel=$(realpath -m --relative-to="$1" "$2")
+    case "$rel" in
+        ..|../*) realpath -m "$2" ;;
+        *) echo "$rel" ;;
+    esac
 }

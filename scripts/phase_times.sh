@@ -3,6 +3,15 @@
 # time) and starts <name>; end_phase ends it without starting another.
 # PHASE_LABEL (say "windows: ") stands before every phase name; with
 # PHASE_TIMES naming a file, each phase's time is added to it as a line.
+# Run by itself (not sourced) it only answers --help.
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+    case "${1:-}" in
+        --help|-h) echo "usage: source scripts/phase_times.sh  (from a bash script; run by itself it does nothing)"
+                   echo "Defines phase and end_phase, the phase timer of the test scripts."; exit 0 ;;
+        "") echo "phase_times.sh: a file for the scripts to source, not to run (--help)" >&2; exit 2 ;;
+        *) echo "phase_times.sh: unknown option $1 (--help)" >&2; exit 2 ;;
+    esac
+fi
 phases_started=$SECONDS
 current=
 current_started=0

@@ -11,14 +11,24 @@
 #   scripts/test-windows.sh [--core-only]
 # --core-only runs only the core, scene and export tests under wine (no
 # dialog tests, no scalar-kernel run).
+core_only=0
+case "${1:-}" in
+    "") ;;
+    --core-only) core_only=1 ;;
+    --help|-h)
+        echo "usage: scripts/test-windows.sh [--core-only]"
+        echo "Cross-builds the Windows deliverables (mingw-w64, x86-64 and i686) in build/win64 and"
+        echo "build/win32 and runs their tests under wine; --core-only: only the core, scene and"
+        echo "export tests. Installs its toolchains and wine64. Exits non-zero on any failure."
+        exit 0 ;;
+    *) echo "test-windows.sh: unknown option $1 (scripts/test-windows.sh --help)" >&2; exit 2 ;;
+esac
+if [ $# -gt 1 ]; then echo "test-windows.sh: one option at most, not $*" >&2; exit 2; fi
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
 install_deps
 install_windows_deps
-
-core_only=0
-[ "${1:-}" = "--core-only" ] && core_only=1
 
 jobs=$(nproc)
 export CTEST_OUTPUT_ON_FAILURE=1

@@ -12,7 +12,34 @@
 # machine: on two cores they failed there).
 # Installs what a fresh Debian machine lacks. Each phase prints its time at
 # its end, and the run ends with a table of them. Exits non-zero on any failure.
+usage() {
+    cat <<'EOF_USAGE'
+usage: scripts/test.sh [--help]
+
+Builds and tests everything, phase by phase (each prints its time; a table of
+them ends the run, also kept in build/phase-times.txt):
+  run.sh's build and the install check   (scripts/run.sh --build-only, then
+                                          cmake --install and tests/install/check_install.sh)
+  Release build, Release tests           (every suite, under a virtual X server)
+  SSE2-path core tests, AVX2-path core tests (the AVX2 run where the processor has it)
+  scalar-kernel core tests
+  ASan+UBSan build, ASan+UBSan tests
+  ThreadSanitizer build and thread tests
+  fuzz build, fuzzing                    (FUZZ_SECONDS per target, default 15)
+  Windows builds and tests               (scripts/test-windows.sh, when its toolchains install)
+Settings (environment): WINDOWS_TESTS=core (only the engine's Windows tests) or off;
+WINDOWS_SIDE=beside (the Windows side beside the Linux phases); FUZZ_SECONDS.
+Installs what a fresh Debian machine lacks. Exits non-zero on any failure.
+EOF_USAGE
+}
+case "${1:-}" in
+    "") ;;
+    --help|-h) usage; exit 0 ;;
+    *) echo "test.sh: unknown option $1 (scripts/test.sh --help)" >&2; exit 2 ;;
+esac
+
 set -euo pipefail
+caller=$PWD
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
 install_deps
@@ -85,6 +112,18 @@ configure() {  # configure <dir> <cmake args...>
     local dir=$1; shift
     cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
 }
+
+# The README's first commands as a newcomer runs them: run.sh's build (the
+# programs it runs and the two libraries), then the documented install and
+# the install check, on that tree before anything else is built in it (on a
+# fresh clone: exactly what run.sh leaves). The Release build below reuses it.
+phase "run.sh's build and the install check"
+bash scripts/run.sh --build-only
+prefix=$(mktemp -d)
+cmake --install build/release --prefix "$prefix" >/dev/null
+test -f "$prefix/include/zelloid/zelloid.h" && test -f "$prefix/include/twkabout/twkabout.h"
+rm -rf "$prefix"
+bash tests/install/check_install.sh build/release tests/install twkabout
 
 phase "Release build"
 # core_tests_scalar: the core tests on the scalar kernels, in this tree.
@@ -184,7 +223,7 @@ fi
 echo "== phase times (wall, ${jobs} jobs; the Windows side ${windows_side} the Linux phases)"
 cat "$PHASE_TIMES"
 [ -f "$windows_times" ] && cat "$windows_times"
-echo "   total: $((SECONDS - phases_started)) s"
+echo "   total: $((SECONDS - phases_started)) s (the table: $(display_path "$caller" "$PHASE_TIMES"))"
 if [ "$windows_rc" -ne 0 ]; then
     echo "the Windows builds or tests failed" >&2
     exit "$windows_rc"

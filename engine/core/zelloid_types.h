@@ -58,7 +58,8 @@ struct ZWALLS {
 
 /// Material of one node: 0, 1 scale factors; 2 sub-frames per frame;
 /// 3 stiffness; 4 incompressibility; 5 damping; 6 density; 7 friction;
-/// 8-10 gravity; 11 weight of the third lattice direction.
+/// 8-10 gravity; 11 weight of the third lattice direction (named by
+/// ZMatterIndex below: m[ZMATTER_STIFFNESS]).
 struct ZMATTER {
     float m[12];
 };
@@ -158,6 +159,69 @@ enum ZMatterMask : int {
     ZMASK_GRAVITY = 0xE00,           ///< fields 8 to 10, the gravity vector
     ZMASK_THIRD_WEIGHT = 0x1000,     ///< field 11, weight of the third lattice direction
     ZMASK_ALL = -1,                  ///< every field
+};
+
+/// Field indices of a ZMATTER record: matter.m[ZMATTER_GRAVITY_Y] = -9.81f
+/// gives earth gravity (the mask bit of each field is its ZMASK_* above).
+enum ZMatterIndex : int {
+    ZMATTER_SCALE0 = 0,             ///< first scale factor (by convention the length the stiffness refers to)
+    ZMATTER_SCALE1 = 1,             ///< second scale factor
+    ZMATTER_SUBFRAMES = 2,          ///< sub-frames per frame the node needs
+    ZMATTER_STIFFNESS = 3,          ///< stiffness
+    ZMATTER_INCOMPRESSIBILITY = 4,  ///< incompressibility
+    ZMATTER_DAMPING = 5,            ///< damping
+    ZMATTER_DENSITY = 6,            ///< density, kg/m^3
+    ZMATTER_FRICTION = 7,           ///< friction coefficient
+    ZMATTER_GRAVITY_X = 8,          ///< gravity x, m/s^2
+    ZMATTER_GRAVITY_Y = 9,          ///< gravity y, m/s^2 (default -1, not earth's -9.81)
+    ZMATTER_GRAVITY_Z = 10,         ///< gravity z, m/s^2
+    ZMATTER_THIRD_WEIGHT = 11,      ///< weight of the third lattice direction
+};
+
+/// Mask modes of the gel collisions (CZLGelObject::collision,
+/// CZLGelGroup::collision): which nodes of the collision part are active,
+/// chosen at each frame's first sub-frame. A part counts as "hit" from the
+/// end of the first frame in which it touched anything until the gel is
+/// initialised again.
+enum ZCollideMaskMode : int {
+    ZCOLLIDE_PART = 1,       ///< every node of the collision part, always (what the examples use)
+    ZCOLLIDE_NEAR_HITS = 2,  ///< once hit: only the part's surface nodes hit in the last frame or next to one
+    ZCOLLIDE_HITS = 3,       ///< once hit: only the part's nodes hit in the last frame
+};
+
+/// Contact modes of CZLGeoObject::collision (the mesh never moves). Any
+/// other value runs nothing.
+enum ZGeoContactMode : int {
+    ZGEO_GEL_POINTS = 3,   ///< the gel's collision points against the mesh's faces (one-sided: see there)
+    ZGEO_MESH_POINTS = 5,  ///< the mesh's points against the gel's surface faces
+    ZGEO_BOTH_WAYS = 6,    ///< both: mesh points, gel points, gel points, mesh points
+};
+
+/// Modes of absScMatter: which scale factor is folded into the other fields.
+enum ZScaleFold : int {
+    ZFOLD_NONE = 0,    ///< nothing
+    ZFOLD_SCALE0 = 2,  ///< field 0 becomes the metric (stiffness and damping times field 0 / metric)
+    ZFOLD_SCALE1 = 4,  ///< field 1 becomes 1 (stiffness and damping times field 1, gravity times its square)
+    ZFOLD_BOTH = 6,    ///< both
+};
+
+/// Modes of editRecMode (gel and group); it returns the record mode, one of
+/// ZRECMODE_OFF, ZRECMODE_RECORD and ZRECMODE_PLAY.
+enum ZRecordMode : int {
+    ZRECMODE_OFF = 0,     ///< frames are computed and not recorded
+    ZRECMODE_RECORD = 2,  ///< every computed frame is recorded (and the loop switched on)
+    ZRECMODE_PLAY = 4,    ///< recorded frames are replayed up to the recording's end
+    ZRECMODE_TOGGLE = 8,  ///< off when on; else record (play when the recording reaches past the current frame)
+    ZRECMODE_CUT = 16,    ///< the recording ends at the current frame (freed at the first frame)
+};
+
+/// Modes of editLoopMode (gel and group); it returns the loop mode, ZLOOPMODE_OFF
+/// or ZLOOPMODE_ON. Every mode but ZLOOPMODE_LENGTH also switches recording off.
+enum ZLoopEdit : int {
+    ZLOOPMODE_OFF = 0,    ///< no loop
+    ZLOOPMODE_ON = 1,     ///< after the loop's length of frames from the initial frame the gel starts there again
+    ZLOOPMODE_TOGGLE = 2, ///< on when off, off when on
+    ZLOOPMODE_LENGTH = 4, ///< sets the length only; the mode stays
 };
 
 static_assert(sizeof(ZVECTOR) == 12, "ZVECTOR is 12 bytes");

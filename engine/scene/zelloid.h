@@ -28,6 +28,10 @@
 //   gel->translate(ZSTATE_CURRENT, &lift);  // place it (translate, rotate, setPos
 //       // on ZSTATE_CURRENT), then store the placed gel as the start again:
 //   gel->setState(ZSTATE_FIRST);
+// Leaving out initialise(ZSTATE_REST) (or setState(ZSTATE_REST)) leaves the
+// gel without rest shape: it flattens to height 0 at its first contact, and
+// its first stepped frame writes "ZObject::stepFrame: gel <n> has no rest
+// shape ...".
 // Do not call initialise(ZSTATE_REST) after placing: the reference positions
 // did not move with the placement, so every node goes back to where the form
 // built it (around the origin); initialise(ZSTATE_FIRST) restarts from the
@@ -60,7 +64,9 @@
 //
 // ---- Matter: ZMATTER, one record per node ----
 // The named constants of this header (ZSTATE_*, ZAXIS_*, ZPART_*, ZKIND_*,
-// ZWALL_*, ZMASK_*) are in zelloid_types.h, which it includes.
+// ZWALL_*, ZMASK_*, ZMATTER_*, ZCOLLIDE_*, ZGEO_*, ZFOLD_*, ZRECMODE_*,
+// ZLOOPMODE_*) are in zelloid_types.h, which it includes; every call still
+// takes a plain int.
 //   field  mask bit (zelloid_types.h)  meaning, unit                       range      default
 //   0      ZMASK_SCALE0             first scale factor                       any        1
 //   1      ZMASK_SCALE1             second scale factor                      any        1
@@ -78,8 +84,9 @@
 //   8-10   ZMASK_GRAVITY            gravity vector, m/s^2                    any        (0, -1, 0)
 //   11     ZMASK_THIRD_WEIGHT       weight of the stress terms along the     0..1       1
 //                                   third lattice direction
-// The default gravity is 1 m/s^2, not earth's 9.81: set field 9 to -9.81 for
-// that. setMatter clamps the fields it sets to the ranges above (in the
+// Fields are named by ZMatterIndex (zelloid_types.h): matter.m[ZMATTER_STIFFNESS].
+// The default gravity is 1 m/s^2, not earth's 9.81: set
+// matter.m[ZMATTER_GRAVITY_Y] = -9.81f for that. setMatter clamps the fields it sets to the ranges above (in the
 // caller's record too); createGel and setMatterElt copy values as given.
 // Matter set on ZSTATE_CURRENT lasts until the gel is initialised again;
 // setState(ZSTATE_FIRST) stores it. The scale factors scale the material:
@@ -88,9 +95,10 @@
 // Field 0 by convention holds the length that the stiffness refers to:
 // createGGel sets it to the metric, setMetric scales it with the metric.
 // absScMatter folds the factors into the other fields without changing the
-// motion: mode 2 makes field 0 the metric (stiffness and damping times
-// field 0 / metric), mode 4 makes field 1 1 (stiffness and damping times
-// field 1, gravity times its square), mode 6 both; mode 0 does nothing.
+// motion: ZFOLD_SCALE0 (2) makes field 0 the metric (stiffness and damping
+// times field 0 / metric), ZFOLD_SCALE1 (4) makes field 1 1 (stiffness and
+// damping times field 1, gravity times its square), ZFOLD_BOTH (6) both;
+// ZFOLD_NONE (0) does nothing.
 //
 // ---- Parts, states, axes, walls ----
 // Part p (1 to 31) names bit p of a per-node part mask; every gel has two,
@@ -112,10 +120,49 @@
 // (4) at xmax, ZWALL_YMIN (8) at ymin (a floor), ZWALL_YMAX (16), ZWALL_ZMIN
 // (32), ZWALL_ZMAX (64). The test of sustainPlane: see there.
 //
+// ---- Velocities and rest ----
+// The current state (ZSTATE_CURRENT) of CZLGelObject::getVel answers 0: the
+// solver's velocities are read through a group (CZLGelGroup::getVel on
+// ZSTATE_CURRENT), from a stored state (n = setDState(frame) stores them as
+// snapshot slot n, then getVel(p, n, ...)), or measured from positions: a
+// node's move over one frame (getPosElt on ZSTATE_CURRENT) times fps. The
+// examples call a gel at rest when, over its last 30 frames, its mass
+// centre (getPos(ZPART_ALL, ZSTATE_CURRENT, ...)) stayed within 1 mm of
+// where it was at their start and the mean node speed so measured stayed
+// below 0.01 m/s in every one of them.
+//
+// ---- Collisions ----
+// Gel against gel (CZLGelObject::collision, CZLGelGroup::collision) take a
+// mask mode: ZCOLLIDE_PART (1) makes every node of the collision part
+// active, which is what a host wants first; ZCOLLIDE_NEAR_HITS (2) and
+// ZCOLLIDE_HITS (3) narrow it, once the part has been hit, to the nodes hit
+// in the last frame (and, for 2, their surface neighbours).
+// Gel against mesh (CZLGeoObject::collision(partA, gel, partB, f, mode)):
+// mode ZGEO_GEL_POINTS (3), ZGEO_MESH_POINTS (5) or ZGEO_BOTH_WAYS (6);
+// partA and partB are 1 to 31 (partA is only checked: pass 1). A part 0 or
+// another mode runs no collision at all (the gel falls through the mesh):
+// the first such call writes one line. Mesh faces stop gel points on one
+// side only, their front: the side that (C - B) x (B - A) points to for a
+// triangle A, B, C (a quad A, B, C, D as its triangles A, B, C and A, C, D),
+// the side from which the corners run clockwise. A gel point coming from
+// behind passes through. To tell, compute that normal for a face; to make a
+// face stop gels from both sides, list it twice, once as A, C, B.
+//
+// ---- Groups: the frame range ----
+// A group keeps its own frame clock: a new group runs at 30 fps over frames 0
+// to 100, and past its last frame it starts again from its initial frame
+// (every gel back at its start state, colliding again from there). checkSync
+// (sel) (which CZLGelGroup::initialise calls) takes the first gel's fps and
+// widens the range to the gels' (open-ended, last frame 0, when one of them
+// is); call it once the gels are in the group, or set setLastFrame(-1, 0) to
+// run on without end.
+//
 // ---- What the engine prints ----
 // A problem the engine detects (a refused record or file, a solver built
 // over an existing one, a frame that left non-finite values, a singular
-// matrix given to a constraint, a gel that is in another group) is written
+// matrix given to a constraint, a gel that is in another group, a gel
+// stepped without rest shape, a gel built on an empty form, a mesh collision
+// whose parts or mode run nothing) is written
 // as one line on the standard error stream; the call then does what its
 // comment says. The only line on the standard output is the trace
 // "GObject::updateOTree geon <n>" of CZLGeoObject::updateOTree.
@@ -346,7 +393,8 @@ public:
     void setPos(int p, int state, int axes, ZVECTOR* pos, ZVECTOR* origin, ZMATRIX* frame);
     /// As setPos, the difference not turned by the frame.
     void setPosO(int p, int state, int axes, ZVECTOR* pos, ZVECTOR* origin, ZMATRIX* frame);
-    /// Mean velocity of part p.
+    /// Mean velocity of part p in stored state n >= 0; 0 for the current state
+    /// (ZSTATE_CURRENT) and the others: see "Velocities and rest" at the top.
     void getVel(int p, int state, int axes, ZVECTOR* out);
     /// Shifts part p's velocities so that its mean velocity becomes vel.
     void setVel(int p, int state, int axes, ZVECTOR* vel);
@@ -372,7 +420,8 @@ public:
     /// n >= 0: stored state n); a frame then runs at least that count rounded up.
     void optimizeFR(int p, int state);
     /// Folds the matter's scale factors into stiffness, damping and gravity on every node
-    /// (p is not used): mode 2 field 0, mode 4 field 1, mode 6 both (see the top).
+    /// (p is not used): ZFOLD_SCALE0 (2) field 0, ZFOLD_SCALE1 (4) field 1, ZFOLD_BOTH (6)
+    /// both (see the top).
     void absScMatter(int p, int state, int mode);
     /// Bounds of part p's current (-2) or predicted (-3) positions.
     void getBoundsPart(int p, int state, ZWALLS* box);
@@ -385,7 +434,8 @@ public:
     // --- Collision ---
     /// Self collision inside the sub-frame callback: the points of collision
     /// part a against the faces of part b (symmetry 2 also b against a);
-    /// mode 1, 2 or 3 chooses the active nodes; thickness thickens a one-layer
+    /// mode ZCOLLIDE_PART (1), ZCOLLIDE_NEAR_HITS (2) or ZCOLLIDE_HITS (3)
+    /// chooses the active nodes (see "Collisions" at the top); thickness thickens a one-layer
     /// gel. 1 when the step displacements were corrected, else 0. A point
     /// that this sub-frame's motion carries behind a face is stopped there; a
     /// point already behind a face when the sub-frame began is pushed out at
@@ -484,7 +534,8 @@ public:
     /// snapshots up to the current frame are dropped); ZSTATE_REST: the current shape and
     /// place become the rest state (its reference positions and rest offsets, unstrained).
     void setState(int s);
-    /// Sets the loop length and mode (0 off, 1 on, 2 toggle, 4 length only); returns the loop mode.
+    /// Sets the loop length and mode (ZLOOPMODE_OFF 0, ZLOOPMODE_ON 1, ZLOOPMODE_TOGGLE 2,
+    /// ZLOOPMODE_LENGTH 4 the length only); returns the loop mode.
     int editLoopMode(int len, int mode);
     /// The loop mode.
     int getLoopMode();
@@ -543,7 +594,8 @@ public:
     int frameToDStateN(int f);
     /// Frame of snapshot slot n (def for slot 0, -1 outside the slots).
     int dStateNToFrame(int n, int def);
-    /// Record mode: 0 off, 2 record, 4 play, 8 toggle, 16 cut at the current frame; returns the mode.
+    /// Record mode: ZRECMODE_OFF 0, ZRECMODE_RECORD 2, ZRECMODE_PLAY 4, ZRECMODE_TOGGLE 8,
+    /// ZRECMODE_CUT 16 (cut at the current frame); returns the mode.
     int editRecMode(int mode);
     /// The record mode.
     int getRecMode();
@@ -646,6 +698,9 @@ public:
     /// every node with matter (the default matter when null). It has no solver and no
     /// rest shape yet: see the start-up sequence at the top.
     /// A NaN or infinite box metric is taken as 0 (all nodes at the origin).
+    /// A form starts empty: fill (or fillElement, fillCube) first. On an
+    /// empty form it still returns a gel, of 0 nodes (isValid says 1), with
+    /// one diagnostic line.
     /// May throw std::bad_alloc: then no gel is made and the form's cells stay.
     CZLGelObject* createGel(int geln, int fps, int first, int last, ZMATTER* matter);
     /// Fills (op 1) or empties (op -1) the cell beside surface face f of the
@@ -843,11 +898,13 @@ public:
     void initialise(int sel, int state);
     /// CZLGelObject::setState on every selected gel.
     void setState(int sel, int state);
-    /// Sets the loop length and mode (0 off, 1 on, 2 toggle, 4 length only); returns the loop mode.
+    /// Sets the loop length and mode (ZLOOPMODE_*, as CZLGelObject::editLoopMode); returns the loop mode.
     int editLoopMode(int sel, int length, int mode);
     /// The group's loop mode.
     int getLoopMode(int sel);
-    /// Brings the group clock in step with the selected gels' clocks.
+    /// Brings the group clock in step with the selected gels' clocks: their fps
+    /// and frame range. Without it a group runs frames 0 to 100 and then starts
+    /// again from its initial frame (see "Groups: the frame range" at the top).
     void checkSync(int sel);
     /// Sub-frames per frame that the selection needs.
     int getCurMatFR(int sel);
@@ -893,7 +950,7 @@ public:
     int checkDStateUnion(CZLGelObject* gel);
     /// Gives gel geln the snapshot frames of the first gel, with its present state.
     void unifyDStates(int geln);
-    /// Record mode: 0 off, 2 record, 4 play, 8 toggle, 16 cut at the current frame; returns the mode.
+    /// Record mode (ZRECMODE_*, as CZLGelObject::editRecMode); returns the mode.
     int editRecMode(int sel, int mode);
     /// The group's record mode.
     int getRecMode(int sel);
@@ -1235,10 +1292,14 @@ public:
     int isInPart(int part, int point);
 
     // --- Collision (inside a gel's sub-frame callback) ---
-    /// The gel's collision part partB against this mesh: mode 5 the mesh's
-    /// points against the gel's faces, 3 the gel's points against the mesh's
-    /// faces, 6 both twice (points, faces, faces, points); f thickens a
-    /// one-layer gel. 1 when anything was corrected. The mesh never moves.
+    /// The gel's collision part partB against this mesh: mode ZGEO_MESH_POINTS
+    /// (5) the mesh's points against the gel's faces, ZGEO_GEL_POINTS (3) the
+    /// gel's points against the mesh's faces, ZGEO_BOTH_WAYS (6) both twice
+    /// (points, faces, faces, points); f thickens a one-layer gel. 1 when
+    /// anything was corrected. The mesh never moves. partA and partB must be
+    /// 1 to 31: partA 0 (or any other mode) turns the collision off, with one
+    /// line at the first such call. Mesh faces collide on their front side
+    /// only (see "Collisions" at the top).
     int collision(int partA, CZLGelObject* gel, int partB, float f, int mode);
     /// Builds the octree over the faces (quads when there are any, else triangles).
     void createOTree();

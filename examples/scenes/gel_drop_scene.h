@@ -32,11 +32,11 @@ namespace geldrop {
 inline ZMATTER sceneMatter(float stiffness, float damping = 0.0f) {
     ZMATTER m;
     ZSetDefaultMatter(&m);
-    m.m[3] = stiffness;
-    if (damping > 0.0f) m.m[5] = damping;
-    m.m[8] = 0.0f;
-    m.m[9] = kGravity;
-    m.m[10] = 0.0f;
+    m.m[ZMATTER_STIFFNESS] = stiffness;
+    if (damping > 0.0f) m.m[ZMATTER_DAMPING] = damping;
+    m.m[ZMATTER_GRAVITY_X] = 0.0f;
+    m.m[ZMATTER_GRAVITY_Y] = kGravity;
+    m.m[ZMATTER_GRAVITY_Z] = 0.0f;
     return m;
 }
 
@@ -65,7 +65,7 @@ public:
         for (int e = 1; e <= count; ++e) share += gel_->volumeShare[e];
         density_ = static_cast<float>(static_cast<double>(count) / share);
         ZMATTER* mat = ZStateElements<ZMATTER>(gel_->mainSet, ZSK_MAT, 0);
-        for (int e = 1; e <= count; ++e) mat[e].m[6] = density_;
+        for (int e = 1; e <= count; ++e) mat[e].m[ZMATTER_DENSITY] = density_;
         const ZDYNREC* dyn = ZStateElements<ZDYNREC>(gel_->mainSet, ZSK_DYN, 0);
         float lowest = dyn[1].pos.y;
         for (int e = 2; e <= count; ++e) lowest = dyn[e].pos.y < lowest ? dyn[e].pos.y : lowest;

@@ -47,7 +47,6 @@ constexpr float kTurn = 0.15f;              // radians about y of every second l
 constexpr int kBoxWalls = ZWALL_ALL & ~ZWALL_YMAX;  // every wall but the upper y wall
 constexpr int kAllNodes = 1;
 constexpr int kSurface = 1;                 // collision part 1: the surface nodes
-constexpr int kActiveFromPart = 1;          // mask mode: the part's nodes take part
 constexpr float kGlueReach = 0.07f;         // reaches across the glue gap
 constexpr float kGlueDrift = 0.5f * kMetric;
 constexpr float kDepthTolerance = 0.25f;    // of a cell: a node this deep inside another gel has passed through
@@ -167,13 +166,13 @@ inline bool BuildPileGel(PileGel& g, int geln, float x, float bottom, float z, f
     FillForm(form, g.lattice);
     ZMATTER matter;
     ZSetDefaultMatter(&matter);
-    matter.m[3] = kStiffness;
-    matter.m[5] = kDamping;
-    matter.m[8] = 0.0f;
-    matter.m[9] = kGravity;
-    matter.m[10] = 0.0f;
+    matter.m[ZMATTER_STIFFNESS] = kStiffness;
+    matter.m[ZMATTER_DAMPING] = kDamping;
+    matter.m[ZMATTER_GRAVITY_X] = 0.0f;
+    matter.m[ZMATTER_GRAVITY_Y] = kGravity;
+    matter.m[ZMATTER_GRAVITY_Z] = 0.0f;
     const float advised = std::ceil(ZGetOptimumFr(kFps, kMetric, &matter));
-    matter.m[2] = advised > kMinSubFrames ? advised : static_cast<float>(kMinSubFrames);
+    matter.m[ZMATTER_SUBFRAMES] = advised > kMinSubFrames ? advised : static_cast<float>(kMinSubFrames);
     g.gel = form.createGel(geln, kFps, 0, 0, &matter);
     if (g.gel == nullptr || g.gel->getNPts() != g.lattice.nodeCount()) return false;
     g.gel->makePhysical(0);
@@ -250,11 +249,11 @@ inline int PileSubFrame(CZLGelGroup* g, int, unsigned long) {
                 continue;
             if (a == 1 && b == 2 && cost.glued) continue;
             ++cost.pairs;
-            if (g->collision(a, b, kSurface, kSurface, kActiveFromPart, 0.0f, 0.0f, 2) != 0) ++cost.corrected;
+            if (g->collision(a, b, kSurface, kSurface, ZCOLLIDE_PART, 0.0f, 0.0f, 2) != 0) ++cost.corrected;
         }
     const Clock::time_point t3 = Clock::now();
     for (int n = 1; n <= count; ++n)
-        if (cost.folds[n - 1]) g->getZObject(n)->collision(kSurface, kSurface, kActiveFromPart, 0.0f, 0);
+        if (cost.folds[n - 1]) g->getZObject(n)->collision(kSurface, kSurface, ZCOLLIDE_PART, 0.0f, 0);
     const Clock::time_point t4 = Clock::now();
     const float h = cost.halfBox;
     ZWALLS box{1, -h, h, 0.0f, 1e6f, -h, h};

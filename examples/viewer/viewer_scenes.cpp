@@ -15,8 +15,6 @@ namespace {
 
 constexpr int kAllNodes = 1;
 constexpr int kSurface = 1;        // collision part 1: the surface nodes
-constexpr int kActiveFromPart = 1;
-constexpr int kBothWays = 6;       // mesh contact: points against faces in both directions
 constexpr ZWALLS kFloor{1, -1e6f, 1e6f, 0.0f, 1e6f, -1e6f, 1e6f};
 // The drop's view frames both gels side by side (the example host's panels
 // are two views of narrower windows).
@@ -63,7 +61,7 @@ protected:
     void subFrame(CZLGelGroup& g) override {
         CZLGelObject* ell = g.getZObject(2);
         ell->updateOTree();
-        ell->collision(kSurface, kSurface, kActiveFromPart, 0.0f, 0);
+        ell->collision(kSurface, kSurface, ZCOLLIDE_PART, 0.0f, 0);
         ZWALLS floor = kFloor;
         g.sustainWalls(-1, kAllNodes, ZWALL_YMIN, &floor);
     }
@@ -94,7 +92,7 @@ public:
 protected:
     void subFrame(CZLGelGroup& g) override {
         mesh_.createOTree();
-        mesh_.collision(kSurface, g.getZObject(1), kSurface, 0.0f, kBothWays);
+        mesh_.collision(kSurface, g.getZObject(1), kSurface, 0.0f, ZGEO_BOTH_WAYS);
     }
     int subFrames() const override { return subFrames_; }
 

@@ -51,6 +51,7 @@ public:
         unsigned long window = 0;
         std::string textAtInit;
         PixelRect close{}, mail{}, web{};
+        std::vector<twkabout::ControlLabel> labels;
         std::vector<int> commands;
         INT_PTR modalResult = -2;
     };
@@ -86,6 +87,7 @@ private:
             Inner().ControlRect(d, IDCANCEL, &self_->seen_.close);
             Inner().ControlRect(d, twkabout::kMailButtonId, &self_->seen_.mail);
             Inner().ControlRect(d, twkabout::kWebButtonId, &self_->seen_.web);
+            self_->seen_.labels = Inner().ControlLabels(d);
             self_->seen_.window = Inner().NativeWindow(d);
             self_->changed_.notify_all();
         }
@@ -255,6 +257,32 @@ TEST_F(X11AboutBox, ClickingTheLinkButtonsStartsTheOpenerWithTheExactTargets) {
     EXPECT_TRUE((calls[0] == web && calls[1] == mail) || (calls[0] == mail && calls[1] == web))
         << "calls: " << ::testing::PrintToString(calls);
     EXPECT_EQ(o.seen.commands, (std::vector<int>{twkabout::kWebButtonId, twkabout::kMailButtonId, IDCANCEL}));
+}
+
+// Every label as drawn in the dialog font fits its control: a button's
+// inside its frame and focus rectangle, a one-line static text inside its box
+// (the mail address on its button among them, in the template's dialog units).
+TEST_F(X11AboutBox, EveryButtonAndOneLineLabelFitsItsControl) {
+    const Outcome o = Run("labels", [](unsigned long w, const ObservingX11Host::Seen&,
+                                       const std::atomic<bool>& returned) {
+        return RepeatUntilReturned(returned, [&] { SendKey(w, "Escape"); });
+    });
+    ASSERT_EQ(o.result, 1);
+    int buttons = 0;
+    for (const twkabout::ControlLabel& label : o.seen.labels) {
+        if (label.text.empty()) continue;
+        ASSERT_GT(label.textWidth, 0) << label.text;
+        if (label.kind == twkabout::ControlKind::PushButton) {
+            ++buttons;
+            EXPECT_LE(label.textWidth + 2 * twkabout::kButtonLabelMargin, label.rect.width)
+                << "button " << label.id << " \"" << label.text << "\": " << label.textWidth << " px in "
+                << label.rect.width;
+        } else if (label.kind == twkabout::ControlKind::StaticText && label.rect.height < 2 * label.lineHeight) {
+            EXPECT_LE(label.textWidth, label.rect.width)
+                << "text \"" << label.text << "\": " << label.textWidth << " px in " << label.rect.width;
+        }
+    }
+    EXPECT_EQ(buttons, 3);
 }
 
 }  // namespace

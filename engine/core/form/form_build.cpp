@@ -2,6 +2,7 @@
 #include <cstring>
 #include <memory>
 
+#include "base/diagnostics.h"
 #include "base/part_mask.h"
 #include "form/form.h"
 #include "gel/zobject.h"
@@ -108,6 +109,8 @@ ZObject* ZForm::createGel(int geln, int fps, int first, int last, ZMATTER* matte
             }
     node[0] = 0;
     lastNodes = npts;
+    if (npts == 0)
+        ZDiag("ZForm::createGel: the form has no filled cell (fill, fillElement or fillCube first): the gel has 0 nodes\n");
 
     std::unique_ptr<ZObject> made(new ZObject(0, npts, geln, fps, first, last));
     ZObject* gel = made.get();

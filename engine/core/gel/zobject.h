@@ -199,7 +199,8 @@ public:
     /// At the start of a computed frame of subFrames sub-frames: true when
     /// the gel is held at its last finite state and the frame is to run no
     /// sub-frame; otherwise the hold, if any, ends and the working state is
-    /// copied (see gel/finite_hold.h).
+    /// copied (see gel/finite_hold.h). The first such frame of a solver
+    /// says in one line when the gel has no rest shape.
     bool holdsFiniteState(int subFrames);
     /// At the end of the sub-frames: a held gel, or one whose positions or
     /// velocities are no longer all finite, gets back the frame-start copy;

@@ -204,6 +204,15 @@ bool ZObject::holdsFiniteState(int subFrames) {
     ZAState* a = solver;
     hold.kept = false;
     if (a == nullptr) return false;
+    // The first frame stepped on a solver without a rest shape (makePhysical
+    // without initialise(ZSTATE_REST)) flattens the gel: said once.
+    if (!a->restShapeChecked) {
+        a->restShapeChecked = true;
+        if (!a->hasRestShape())
+            ZDiag("ZObject::stepFrame: gel %d has no rest shape (every rest offset is 0) and flattens; "
+                  "initialise(ZSTATE_REST) after makePhysical starts it at rest in its built shape\n",
+                  geln);
+    }
     hold.kept = true;
     if (hold.held) {
         if (hold.solver == a && !holdLifted(*a, hold, subFrames)) return true;

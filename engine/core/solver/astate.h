@@ -154,6 +154,10 @@ public:
     void initNState();
     /// Makes the current positions the rest shape.
     void resetRestShape();
+    /// False when the gel has links and every rest offset along them is 0:
+    /// no rest shape yet (a form-built gel before initialise(ZSTATE_REST)).
+    bool hasRestShape() const;
+    bool restShapeChecked = false;  ///< the gel's first stepped frame has asked hasRestShape
 
     // --- Sub-frame phases ---
     /// Sub-frames per frame that the matter needs: the largest matter field 2

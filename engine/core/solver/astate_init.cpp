@@ -62,6 +62,18 @@ void ZAState::initNState() {
     }
 }
 
+bool ZAState::hasRestShape() const {
+    bool linked = false;
+    for (int e = 1; e <= npts; ++e)
+        for (int l = 1; l < 7; ++l) {
+            const std::ptrdiff_t k = linkSlot(l, e);
+            if (links[k] == 0) continue;
+            linked = true;
+            if (restOffsetX[k] != 0.0f || restOffsetY[k] != 0.0f || restOffsetZ[k] != 0.0f) return true;
+        }
+    return !linked;
+}
+
 void ZAState::resetRestShape() {
     const int n = npts;
     if (n > 0) {

@@ -185,6 +185,7 @@ public:
     ZObject* MGel = nullptr;           ///< not owned
     int stateFlags = 0;
     float meanEdge = 0.0f;
+    bool collisionArgumentsReported = false;  ///< collision has said once that its arguments run nothing
     int transformFlags = 0;
     uint32_t groupBits = 0;
     int nPts = 0;

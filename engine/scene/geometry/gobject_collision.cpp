@@ -69,6 +69,15 @@ int GObject::dispatchCollision(int mode, ZGeoContactRoutines& routines) {
 }
 
 int GObject::collision(int partA, ZObject* gel, int partB, float f, int mode) {
+    // Arguments that run nothing can only be a mistake (a part 0 turns the
+    // collision off): said once per mesh, not in every sub-frame.
+    const bool modeRuns = mode == kModeFaces || mode == kModeVertices || mode == kModeBoth;
+    if ((!modeRuns || ZPartBitInRange(partA) == 0 || ZPartBitInRange(partB) == 0) && !collisionArgumentsReported) {
+        collisionArgumentsReported = true;
+        ZDiag("GObject::collision: geon %d, partA %d, partB %d, mode %d: nothing collides (parts are 1 to 31, "
+              "the mode 3, 5 or 6)\n",
+              geon, partA, partB, mode);
+    }
     if (gel == nullptr || mode == 0 || ZPartBitInRange(partA) == 0 || ZPartBitInRange(partB) == 0 ||
         gel->solver == nullptr)
         return 0;

@@ -364,4 +364,22 @@ TEST(FormGuard, NullCubeGivesAFormWithoutArrays) {
     EXPECT_EQ(form.cellIndex(1, 1, 1), 0);
 }
 
+// A form starts empty: createGel on it builds a gel of 0 nodes, and says so.
+TEST(FormBuild, EmptyFormGivesAGelOfNoNodesWithALine) {
+    ZCUBE cube = Cube(3, 3, 3);
+    ZForm form(&cube);
+    testing::internal::CaptureStderr();
+    std::unique_ptr<ZObject> empty(form.createGel(1, 30, 0, 0, nullptr));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "ZForm::createGel: the form has no filled cell (fill, fillElement or fillCube first): the gel has 0 nodes\n");
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->npts, 0);
+    form.fill();
+    testing::internal::CaptureStderr();
+    std::unique_ptr<ZObject> full(form.createGel(2, 30, 0, 0, nullptr));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ASSERT_NE(full, nullptr);
+    EXPECT_EQ(full->npts, 27);
+}
+
 }  // namespace

@@ -50,6 +50,60 @@ TEST(GelSolverAttach, GelWithoutNodesStaysNonPhysical) {
     EXPECT_EQ(empty.solver, nullptr);
 }
 
+// A gel stepped without a rest shape flattens: its first stepped frame says
+// so in one line, whatever the frames after it; a gel with its rest shape
+// (initialise(ZSTATE_REST) or setState(ZSTATE_REST)) steps without a word.
+struct RestShapeCase {
+    const char* name;
+    int restCall;  // 0: none; else the state of initialise (ZSTATE_REST) or -10 for setState(ZSTATE_REST)
+    int frames;
+    int lines;     // diagnostic lines expected
+};
+
+class GelRestShapeLine : public testing::TestWithParam<RestShapeCase> {};
+
+TEST_P(GelRestShapeLine, FirstFrameWithoutRestShapeSaysSoOnce) {
+    const RestShapeCase c = GetParam();
+    auto gel = MakeDriveGel(3, true);
+    ASSERT_NE(gel, nullptr);
+    ASSERT_NE(gel->solver, nullptr);
+    if (c.restCall == ZSTATE_REST) gel->initialise(ZSTATE_REST);
+    if (c.restCall == -10) gel->setState(ZSTATE_REST);
+    EXPECT_EQ(gel->solver->hasRestShape(), c.restCall != 0);
+    testing::internal::CaptureStderr();
+    for (int f = 0; f < c.frames; ++f) gel->animate(nullptr);
+    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string line =
+        "ZObject::stepFrame: gel 1 has no rest shape (every rest offset is 0) and flattens; "
+        "initialise(ZSTATE_REST) after makePhysical starts it at rest in its built shape\n";
+    std::string expected;
+    for (int n = 0; n < c.lines; ++n) expected += line;
+    EXPECT_EQ(said, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GelRestShapeLine,
+                         testing::Values(RestShapeCase{"NoRestShapeOneFrame", 0, 1, 1},
+                                         RestShapeCase{"NoRestShapeTenFrames", 0, 10, 1},
+                                         RestShapeCase{"InitialisedAtRest", ZSTATE_REST, 10, 0},
+                                         RestShapeCase{"RestShapeSetFromCurrent", -10, 10, 0}),
+                         [](const testing::TestParamInfo<RestShapeCase>& i) { return i.param.name; });
+
+TEST(GelRestShapeLine, ANewSolverChecksAgain) {
+    auto gel = MakeDriveGel(3, true);
+    ASSERT_NE(gel, nullptr);
+    testing::internal::CaptureStderr();
+    gel->animate(nullptr);
+    gel->destroyAState();
+    gel->createAState(0);  // rest offsets of stored state 0: none again
+    gel->animate(nullptr);
+    gel->animate(nullptr);
+    const std::string said = testing::internal::GetCapturedStderr();
+    size_t lines = 0;
+    for (size_t at = said.find("has no rest shape"); at != std::string::npos; at = said.find("has no rest shape", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 2u) << said;
+}
+
 struct SubFrameCase {
     const char* name;
     int answer;        // the callback's answer to the first call; -1: no callback

@@ -70,6 +70,46 @@ TEST(GObjectCollision, BadArgumentsReturn0) {
         EXPECT_EQ(mesh.collision(c.partA, c.gel, c.partB, 0.0f, c.mode), 0) << c.partA << c.partB;
 }
 
+// Arguments that run no collision can only be a mistake (a part 0 turns the
+// collision off): the first such call of a mesh says so in one line, later
+// ones do not, and calls that collide say nothing.
+TEST(GObjectCollision, ArgumentsThatRunNothingSaySoOnce) {
+    struct Case {
+        int partA, partB, mode;
+        const char* line;  // at the first call on a fresh mesh; "" none
+    };
+    const Case cases[] = {
+        {1, 1, 3, ""},
+        {1, 1, 6, ""},
+        {0, 1, 3, "GObject::collision: geon 7, partA 0, partB 1, mode 3: nothing collides (parts are 1 to 31, the "
+                  "mode 3, 5 or 6)\n"},
+        {1, 32, 5, "GObject::collision: geon 7, partA 1, partB 32, mode 5: nothing collides (parts are 1 to 31, the "
+                   "mode 3, 5 or 6)\n"},
+        {1, 1, 0, "GObject::collision: geon 7, partA 1, partB 1, mode 0: nothing collides (parts are 1 to 31, the "
+                  "mode 3, 5 or 6)\n"},
+        {1, 1, 4, "GObject::collision: geon 7, partA 1, partB 1, mode 4: nothing collides (parts are 1 to 31, the "
+                  "mode 3, 5 or 6)\n"},
+    };
+    CZLGelObject noSolver(0, 8, 1, 30, 0, 100);
+    ZObject* gel = ZGelObjectAccess::get(&noSolver);
+    for (const Case& c : cases) {
+        GObject mesh;
+        MakeMesh(mesh, {{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}}, {}, {{{1, 2, 3, 4}}});
+        mesh.geon = 7;
+        testing::internal::CaptureStderr();
+        mesh.collision(c.partA, gel, c.partB, 0.0f, c.mode);
+        mesh.collision(c.partA, gel, c.partB, 0.0f, c.mode);
+        mesh.collision(0, gel, 0, 0.0f, 0);  // a later mistake on the same mesh: already said
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (c.line[0] != '\0') {
+            EXPECT_EQ(said, c.line);
+        } else {
+            EXPECT_EQ(said.find("GObject::collision: geon 7, partA 0, partB 0, mode 0"), 0u) << said;
+            EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
+        }
+    }
+}
+
 struct FloorScene {
     CZLGeoObject mesh;
     int hits = 0;
@@ -87,20 +127,34 @@ int FloorSubFrame(CZLGelObject* gel, int, unsigned long) {
     return 0;
 }
 
-TEST(GObjectCollision, AGelComesToRestOnAFloorMesh) {
-    // Through the exported handles: a 4 x 4 x 4 gel dropped onto a floor of
-    // quads stays above it and rests on it.
+// Through the exported handles: a 4 x 4 x 4 gel dropped onto a floor of
+// quads stays above it and rests on it when the floor's front, the side
+// that (C - B) x (B - A) points to, faces up; a floor listed the other way
+// round lets it fall through; the face listed both ways stops it.
+struct FloorCase {
+    const char* name;
+    std::vector<ZFACE4> quads;
+    bool holds;
+};
+
+class GObjectFloorSide : public testing::TestWithParam<FloorCase> {};
+
+TEST_P(GObjectFloorSide, AGelRestsOnTheFrontOfAFloorMesh) {
+    const FloorCase& fc = GetParam();
     FloorScene scene;
     zlgeoinfo_tag info = {};
     std::strcpy(info.name, "floor");
     info.nPts = 4;
-    info.nF4 = 1;
+    info.nF4 = static_cast<int>(fc.quads.size());
     ASSERT_EQ(scene.mesh.create(&info, 1, 0), 1);
     scene.mesh.setEltP3(1, -2, 0, -2);
     scene.mesh.setEltP3(2, 2, 0, -2);
     scene.mesh.setEltP3(3, 2, 0, 2);
     scene.mesh.setEltP3(4, -2, 0, 2);
-    scene.mesh.setEltF4(1, 1, 2, 3, 4);
+    for (size_t q = 0; q < fc.quads.size(); ++q) {
+        const int32_t* n = fc.quads[q].node;
+        scene.mesh.setEltF4(static_cast<int>(q) + 1, n[0], n[1], n[2], n[3]);
+    }
     scene.mesh.closeSetElts();
     ZCUBE cube = {4, 4, 4, 0.1f, 1, 1, 1};
     CZLGelForm form(&cube);
@@ -125,13 +179,23 @@ TEST(GObjectCollision, AGelComesToRestOnAFloorMesh) {
             lowest = std::fmin(lowest, p.y);
         }
     }
-    EXPECT_GT(scene.hits, 0);
-    EXPECT_GT(lowest, -0.005f);
     ZVECTOR c;
     gel->getPos(1, ZSTATE_CURRENT, ZAXIS_ALL, &c, nullptr, nullptr);
-    EXPECT_NEAR(c.y, 0.15f, 0.02f);  // half the gel's height over the floor
+    if (fc.holds) {
+        EXPECT_GT(scene.hits, 0);
+        EXPECT_GT(lowest, -0.005f);
+        EXPECT_NEAR(c.y, 0.15f, 0.02f);  // half the gel's height over the floor
+    } else {
+        EXPECT_LT(c.y, -1.0f);  // fell through
+    }
     delete gel;
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, GObjectFloorSide,
+                         testing::Values(FloorCase{"FrontUp", {{{1, 2, 3, 4}}}, true},
+                                         FloorCase{"FrontDown", {{{1, 4, 3, 2}}}, false},
+                                         FloorCase{"ListedBothWays", {{{1, 2, 3, 4}}, {{1, 4, 3, 2}}}, true}),
+                         [](const testing::TestParamInfo<FloorCase>& i) { return i.param.name; });
 
 struct FineFloorDrop {
     CZLGeoObject mesh;

@@ -886,7 +886,10 @@ TEST(GelGroupDrive, GelThatFailsIsHeldWhileTheOthersStepOn) {
             EXPECT_FALSE(SameBits(second[f], second[f - 1])) << "gel 2 stopped at frame " << f + 1;
         }
     }
-    EXPECT_EQ(said, "ZObject::stepFrame: gel 1 left non-finite positions or velocities in frame " + std::to_string(held) +
+    // Gel 2 is the fixture's bare gel, stepped without a rest shape.
+    EXPECT_EQ(said, "ZObject::stepFrame: gel 2 has no rest shape (every rest offset is 0) and flattens; "
+                    "initialise(ZSTATE_REST) after makePhysical starts it at rest in its built shape\n"
+                    "ZObject::stepFrame: gel 1 left non-finite positions or velocities in frame " + std::to_string(held) +
                         " with 1 sub-frames per frame and keeps its last finite state; its matter is advised 10 "
                         "sub-frames per frame\n");
 }

@@ -78,8 +78,8 @@ CZLGelObject* BuildAtRest(const Drop& d) {
     form.fill();
     ZMATTER matter;
     ZSetDefaultMatter(&matter);
-    matter.m[3] = d.stiffness;
-    matter.m[9] = d.gravity;
+    matter.m[ZMATTER_STIFFNESS] = d.stiffness;
+    matter.m[ZMATTER_GRAVITY_Y] = d.gravity;
     g_subFrames = static_cast<int>(std::ceil(ZGetOptimumFr(d.fps, d.metric, &matter)));
     CZLGelObject* gel = form.createGel(1, d.fps, 0, 0, &matter);
     if (gel == nullptr) return nullptr;
@@ -149,7 +149,7 @@ TEST(HeaderHostStartUp, MakePhysicalAloneGivesNoElasticitySoTheGelCollapsesOnThe
     form.fill();
     ZMATTER matter;
     ZSetDefaultMatter(&matter);
-    matter.m[9] = d.gravity;
+    matter.m[ZMATTER_GRAVITY_Y] = d.gravity;
     g_subFrames = static_cast<int>(std::ceil(ZGetOptimumFr(d.fps, d.metric, &matter)));
     CZLGelObject* gel = form.createGel(1, d.fps, 0, 0, &matter);
     ASSERT_NE(gel, nullptr);
@@ -194,7 +194,7 @@ TEST(HeaderHostStartUp, SubFramesCombineTheCallbacksAnswerWithTheMattersNeed) {
     };
     for (const Case& c : cases) {
         ZMATTER m;
-        m.m[2] = c.matterNeed;
+        m.m[ZMATTER_SUBFRAMES] = c.matterNeed;
         gel->setMatter(ZPART_ALL, ZSTATE_CURRENT, ZMASK_SUBFRAMES, &m);
         answer = c.answer;
         count = 0;
@@ -202,9 +202,9 @@ TEST(HeaderHostStartUp, SubFramesCombineTheCallbacksAnswerWithTheMattersNeed) {
         EXPECT_EQ(count, c.expected) << "answer " << c.answer << ", matter " << c.matterNeed;
         // The summary reads the sub-frame field truncated.
         ZMATTER read;
-        read.m[2] = -1.0f;
+        read.m[ZMATTER_SUBFRAMES] = -1.0f;
         gel->getMatter(ZPART_ALL, ZSTATE_CURRENT, ZMASK_SUBFRAMES, &read);
-        EXPECT_EQ(read.m[2], std::trunc(c.matterNeed));
+        EXPECT_EQ(read.m[ZMATTER_SUBFRAMES], std::trunc(c.matterNeed));
     }
     // optimizeFR writes the advised count into the matter: 5 at 0.1 m, 60 fps, stiffness 1.
     gel->optimizeFR(ZPART_ALL, ZSTATE_CURRENT);

@@ -4,10 +4,13 @@
 // final positions and velocities, which must be the same for every thread
 // count. The kernel path is ZELLOID_KERNELS's, as in the solver.
 //
-// Usage: gel_threads --n N [--frames F]
-//   --n N       lattice points per axis (2..200)
-//   --frames F  frames timed (default 120), after one untimed frame that
-//               makes the pool's threads
+// Usage: gel_threads --n N [--frames F] [--subframes S --stiffness K --damping D]
+//   --n N          lattice points per axis (2..200)
+//   --frames F     frames timed (default 120), after one untimed frame that
+//                  makes the pool's threads
+//   --subframes S  sub-frames per frame (default: the matter's advice)
+//   --stiffness K  matter field 3 (default the drop's)
+//   --damping D    matter field 5 (default the default matter's)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,21 +24,31 @@
 int main(int argc, char** argv) {
     int n = 0;
     int frames = geldrop::kFrames;
+    int subFrames = 0;
+    float stiffness = geldrop::kStiffness, damping = 0.0f;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--n") == 0 && i + 1 < argc) {
             n = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
             frames = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--subframes") == 0 && i + 1 < argc) {
+            subFrames = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--stiffness") == 0 && i + 1 < argc) {
+            stiffness = static_cast<float>(std::atof(argv[++i]));
+        } else if (std::strcmp(argv[i], "--damping") == 0 && i + 1 < argc) {
+            damping = static_cast<float>(std::atof(argv[++i]));
         } else {
-            std::fprintf(stderr, "usage: gel_threads --n N [--frames F]\n");
+            std::fprintf(stderr, "usage: gel_threads --n N [--frames F] [--subframes S --stiffness K --damping D]\n");
             return 2;
         }
     }
-    if (n < 2 || n > 200 || frames < 1 || frames > 100000) {
-        std::fprintf(stderr, "gel_threads: size 2..200 and frames 1..100000\n");
+    if (n < 2 || n > 200 || frames < 1 || frames > 100000 || subFrames < 0 || subFrames > 1000 ||
+        !(stiffness > 0.0f) || !(damping >= 0.0f)) {
+        std::fprintf(stderr, "gel_threads: size 2..200, frames 1..100000, sub-frames 0..1000, "
+                             "stiffness above 0, damping 0 or more\n");
         return 2;
     }
-    geldrop::Scene scene(n, geldrop::kStiffness);
+    geldrop::Scene scene(n, stiffness, subFrames, damping);
     if (!scene.ready()) {
         std::fprintf(stderr, "gel_threads: scene of size %d could not be built\n", n);
         return 1;
@@ -52,7 +65,7 @@ int main(int argc, char** argv) {
     const unsigned bytes = static_cast<unsigned>(sizeof(ZVECTOR)) * static_cast<unsigned>(s->npts);
     sum = crc.run(sum, reinterpret_cast<const unsigned char*>(s->pos + 1), bytes);
     sum = crc.run(sum, reinterpret_cast<const unsigned char*>(s->vel + 1), bytes);
-    std::printf("threads=%d kernels=%s N=%d frames=%d ms_per_frame=%.4f state_crc=%08x\n", zl::workerThreads(),
-                ZKernelPathName(ZActiveKernelPath()), n, frames, ms, sum);
+    std::printf("threads=%d kernels=%s N=%d subframes=%d frames=%d ms_per_frame=%.4f state_crc=%08x\n",
+                zl::workerThreads(), ZKernelPathName(ZActiveKernelPath()), n, scene.subFrames(), frames, ms, sum);
     return 0;
 }

@@ -5,11 +5,12 @@
 // A crash of the pool shows as the program's death (run it beside busy
 // programs on few processors to provoke one).
 //
-// Usage: group_soak [--scenarios S] [--threads T] [--first SEED] [--frames F]
+// Usage: group_soak [--scenarios S] [--threads T] [--first SEED] [--frames F] [--repeats R]
 //   --scenarios S  scenarios to run (default 100), seeds SEED..SEED+S-1
 //   --threads T    threads of the second run of each (default 8; 1..64)
 //   --first SEED   first seed (default 1)
 //   --frames F     frames of steps per scenario (default 40)
+//   --repeats R    runs of each scenario on T threads (default 1), each compared
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -32,7 +33,7 @@ bool WholeArgument(const char* text, long lo, long hi, long* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    long scenarios = 100, threads = 8, first = 1, frames = 40;
+    long scenarios = 100, threads = 8, first = 1, frames = 40, repeats = 1;
     for (int i = 1; i < argc; ++i) {
         long* target = nullptr;
         long lo = 1, hi = 1;
@@ -44,9 +45,11 @@ int main(int argc, char** argv) {
             target = &first, lo = 0, hi = 1000000000;
         } else if (std::strcmp(argv[i], "--frames") == 0) {
             target = &frames, lo = 1, hi = 100000;
+        } else if (std::strcmp(argv[i], "--repeats") == 0) {
+            target = &repeats, lo = 1, hi = 1000;
         }
         if (target == nullptr || i + 1 >= argc || !WholeArgument(argv[i + 1], lo, hi, target)) {
-            std::fprintf(stderr, "usage: group_soak [--scenarios S] [--threads T] [--first SEED] [--frames F]\n");
+            std::fprintf(stderr, "usage: group_soak [--scenarios S] [--threads T] [--first SEED] [--frames F] [--repeats R]\n");
             return 2;
         }
         ++i;
@@ -59,11 +62,15 @@ int main(int argc, char** argv) {
         zl::setWorkerThreadsForTesting(1);
         const soak::Outcome one = soak::RunScenario(s);
         zl::setWorkerThreadsForTesting(static_cast<int>(threads));
-        const soak::Outcome many = soak::RunScenario(s);
+        soak::Outcome many;
+        bool built = one.built, same = true;
+        for (long r = 0; r < repeats; ++r) {
+            many = soak::RunScenario(s);
+            built = built && many.built;
+            same = same && one.hash == many.hash && one.framesRun == many.framesRun && one.contacts == many.contacts;
+        }
         zl::setWorkerThreadsForTesting(1);
-        const bool built = one.built && many.built;
-        const bool same =
-            built && one.hash == many.hash && one.framesRun == many.framesRun && one.contacts == many.contacts;
+        same = same && built;
         if (!built) ++unbuilt;
         else if (!same) ++differing;
         std::printf("seed %" PRIu64 ": %d gels, %d nodes, %zu steps, %d frames, %ld contact calls, travel %.3f m, hash %016" PRIx64

@@ -2,7 +2,8 @@
 # Builds everything twice (Release, and ASan+UBSan), runs every test in both
 # under a virtual X server, runs the core tests once more on each of the
 # solver's kernel paths (SSE2, AVX2 where the processor has it, and the
-# scalar kernels), the thread tests under ThreadSanitizer, runs the fuzz
+# scalar kernels), the thread tests and the group suites under
+# ThreadSanitizer, runs the fuzz
 # targets briefly, then the Windows builds and their tests under wine
 # (scripts/test-windows.sh) when the toolchains can be installed; their
 # install runs in the background from the start. WINDOWS_TESTS=core runs only
@@ -178,13 +179,18 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     run_tests build/asan 900 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 
 # The worker pool and the threaded phases under ThreadSanitizer (thread_tests:
-# the core tests' files that hold them).
+# the core tests' files that hold them), then the scene's group suites with
+# every test on four worker threads (group_thread_tests; ZELLOID_THREADS is
+# set anew before each test). The pile's and the stack's long runs stay out
+# (minutes here; the soak and the drive suites cover the same calls).
 phase "ThreadSanitizer build and thread tests"
 configure build/tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DCMAKE_C_FLAGS_DEBUG="-g1 -O1" \
     -DZELLOID_SANITIZE_THREAD=ON -DZELLOID_BENCH=OFF -DZELLOID_DEMO=OFF -DZELLOID_ABOUTBOX=OFF
-cmake --build build/tsan -j "$jobs" --target thread_tests
+cmake --build build/tsan -j "$jobs" --target thread_tests group_thread_tests
 TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/core/thread_tests --gtest_brief=1 \
     --gtest_filter='*WorkerPool*:SolverThreads.*'
+ZELLOID_THREADS=4 TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/scene/group_thread_tests --gtest_brief=1 \
+    --gtest_filter='-GelStack.*:GelPile.*'
 
 # Coverage-guided fuzzing of the file readers, briefly, from the committed seeds.
 phase "fuzz build"

@@ -92,14 +92,14 @@ struct Scenario {
     std::vector<Step> steps;
 };
 
-/// The scenario of `seed`: 2 to 6 gels, at most one of them large enough
-/// that its own passes split over the threads, and about `frames` frames of
-/// steps in all.
-inline Scenario MakeScenario(uint64_t seed, int frames) {
+/// The scenario of `seed`: 2 to `maxGels` gels (2..8), at most one of them
+/// large enough that its own passes split over the threads, and about
+/// `frames` frames of steps in all.
+inline Scenario MakeScenario(uint64_t seed, int frames, int maxGels = 8) {
     Random r(seed * 0x2545f4914f6cdd1dull + 1);
     Scenario s;
     s.seed = seed;
-    const int count = r.between(2, 6);
+    const int count = r.between(2, maxGels < 2 ? 2 : maxGels > 8 ? 8 : maxGels);
     s.glued = r.chance(50);
     s.symmetry = r.chance(70) ? 2 : 1;
     const bool large = r.chance(20);
@@ -110,7 +110,7 @@ inline Scenario MakeScenario(uint64_t seed, int frames) {
         GelPlan g;
         const bool big = large && n == count - 1;
         g.ni = big ? r.between(10, 12) : r.between(2, 6);
-        g.nj = big ? r.between(3, 4) : r.between(2, 5);
+        g.nj = big ? r.between(3, 4) : r.between(2, 6);
         g.nk = big ? r.between(10, 12) : r.between(2, 6);
         const int layer = n / 4, slot = n % 4;
         g.x = (slot % 2 == 0 ? -0.22f : 0.22f) + r.uniform(-0.05f, 0.05f);

@@ -38,8 +38,10 @@ constexpr bool kThreadSanitizer = false;
 constexpr bool kThreadSanitizer = false;
 #endif
 
-constexpr int kFrames = kSanitized ? 8 : 24;
-constexpr int kScenarios = kSanitized ? 3 : 10;
+// The short form: fewer and smaller gels than the long one's up to eight.
+constexpr int kFrames = kSanitized ? 8 : 16;
+constexpr int kScenarios = kSanitized ? 3 : 8;
+constexpr int kMaxGels = 5;
 
 struct ThreadsGuard {
     ~ThreadsGuard() { zl::setWorkerThreadsForTesting(1); }
@@ -57,7 +59,7 @@ class GroupSoak : public ::testing::TestWithParam<int> {};
 TEST_P(GroupSoak, EveryThreadCountGivesTheBitsOfOneThread) {
     ThreadsGuard guard;
     const uint64_t seed = static_cast<uint64_t>(GetParam());
-    const soak::Scenario s = soak::MakeScenario(seed, kFrames);
+    const soak::Scenario s = soak::MakeScenario(seed, kFrames, kMaxGels);
     const soak::Outcome one = RunOn(1, s);
     ASSERT_TRUE(one.built) << "seed " << seed;
     // The scenario did something: its gels moved, and stayed finite.

@@ -121,7 +121,7 @@
 // ---- What the engine prints ----
 // A problem the engine detects (a refused record or file, a solver built
 // over an existing one, a frame that blew up, matter stepped beyond its
-// stability limits, a singular
+// stability limits, a gel built around a mesh in parts, a singular
 // matrix given to a constraint, a gel that is in another group) is written
 // as one line on the standard error stream; the call then does what its
 // comment says. The only line on the standard output is the trace
@@ -1263,7 +1263,10 @@ public:
     /// handle that the caller owns, or null when no gel was made. A bad dim,
     /// axis or ncells leaves the mesh unchanged; a geln below 1 is refused
     /// later, after the current points were reset to the rest points and cube
-    /// and matter were written.
+    /// and matter were written. Filled cells that fall into parts sharing no
+    /// node (a lattice layer that holds no mesh point, between two rings of
+    /// points, say) give a gel of pieces that move apart: it is built all the
+    /// same, and one diagnostic line names the gel and its number of parts.
     CZLGelObject* createGGel(int geln, int fps, int first, int last, int mode, char* name, int fill, int dim,
                              int axis, int ncells, ZCUBE* cube, ZMATTER* matter, unsigned long userData);
     /// Places the bound gel again by the transforms and initialises it in mode.

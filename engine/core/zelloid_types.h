@@ -283,7 +283,10 @@ ZL_EXPORT void ZSetWalls(ZWALLS* w, float s);
 /// metric (a float: round it up); -1 for fps 0 or a metric outside 0.01..100.
 /// The formula and how a frame's count is chosen: the top of zelloid.h.
 ZL_EXPORT float ZGetOptimumFr(int fps, float metric, ZMATTER* m);
-/// Lower and upper limits of every material field around cur.
+/// Lower and upper limits of every material field around cur. The stiffness
+/// and damping limits are those of stability at fps, FR sub-frames and the
+/// metric, about one sub-frame conservative: a frame is told (one line, see
+/// CZLGelObject::animate) only for matter above the limits of FR + 1.
 ZL_EXPORT void ZGetMatRange(int fps, int FR, float metric, ZMATTER* lo, ZMATTER* cur, ZMATTER* hi);
 
 #endif  // ZELLOID_TYPES_H

@@ -51,7 +51,8 @@
 // selection, with one callback per sub-frame for all its gels.
 // The step is explicit: too few sub-frames for the matter's stiffness and
 // damping make it grow without bound; a frame that leaves a non-finite value
-// is undone and the gel held (see animate). The advised count is
+// or a link swung over is undone and the gel held, and matter beyond its
+// stability limits is said once (see animate). The advised count is
 //   ZGetOptimumFr(fps, metric, &matter)
 //     = max(1, stiffness x r (x 1.4142137 when incompressibility > 1), damping x r),
 //   r = 30 x scale0 x scale1 / (fps x metric),
@@ -60,7 +61,12 @@
 // matter so that the need is that count (until the gel is initialised again
 // from a stored state whose field 2 is lower). The default matter asks 1
 // sub-frame, which is the advice only while fps x metric >= 30 (metric 1 at
-// 30 fps): the same matter at metric 0.1 and 60 fps needs 5.
+// 30 fps): the same matter at metric 0.1 and 60 fps needs 5. The advice and
+// ZGetMatRange's stiffness and damping limits (the same rule read the other
+// way: the matter that n sub-frames step) are about one sub-frame
+// conservative: matter stepped at one sub-frame fewer than advised still
+// runs sane (the default matter at metric 0.1 and 30 fps, advised 10, steps
+// sanely at 9 and blows up within 40 frames at 8 or fewer).
 //
 // ---- Matter: ZMATTER, one record per node ----
 // The named constants of this header (ZSTATE_*, ZAXIS_*, ZPART_*, ZKIND_*,
@@ -159,7 +165,8 @@
 //
 // ---- What the engine prints ----
 // A problem the engine detects (a refused record or file, a solver built
-// over an existing one, a frame that left non-finite values, a singular
+// over an existing one, a frame that blew up, matter stepped beyond its
+// stability limits, a gel built around a mesh in parts, a singular
 // matrix given to a constraint, a gel that is in another group, a gel
 // stepped without rest shape, a gel built on an empty form, a mesh collision
 // whose parts or mode run nothing) is written
@@ -544,18 +551,33 @@ public:
     /// Advances the gel by one frame; cb answers the sub-frame count (null handle) and runs in every sub-frame.
     /// The frame runs the larger of cb's answer (1 without cb) and the matter's need (see the top).
     ///
-    /// A computed frame that leaves a non-finite position or velocity (too
-    /// few sub-frames for the matter: see ZGetOptimumFr and optimizeFR) is
-    /// undone: the gel keeps the state it had after its last finite frame
-    /// and one diagnostic line names the gel, the frame, its sub-frame count
-    /// and the advised count. Later frames then run no sub-frame (cb is
-    /// still asked for the count) and keep that state, until the host
-    /// changes the frame's sub-frame count (its answer, or the matter's
-    /// need), the matter, or the positions or velocities (a state set, a
-    /// rewind, a move); then the gel steps again, and a new failure says so
-    /// again. A frame that starts from non-finite values the host set keeps
-    /// them, held the same way, and its line says so instead. A finite run
-    /// is not changed by any of this.
+    /// Every computed frame is guarded (too few sub-frames for the matter:
+    /// see ZGetOptimumFr and optimizeFR). At its start, when some node's
+    /// stiffness or damping lies above the limits ZGetMatRange gives for one
+    /// sub-frame more than the frame runs (those limits are about one
+    /// sub-frame conservative), one diagnostic line names the gel, the count,
+    /// that node's matter, the limits at the count and the advised count; it
+    /// is said again only when that node's matter or the count changes, or
+    /// after frames within the limits. The frame runs all the same.
+    /// At its end, the frame is undone when it left a non-finite position or
+    /// velocity, or a link that swung over: its deviation from its rest
+    /// offset (turned with its node) turned to the other side within the
+    /// last sub-frame, by more than the link's rest length, and grew doing
+    /// so. That is how a step too long for its matter starts to blow up (its
+    /// deviations flip and grow at every sub-frame), within about a frame of
+    /// a node leaving the stable motion by a lattice spacing; a run within
+    /// the limits turns a deviation back over many sub-frames, and a drag
+    /// moves a node along, not to and fro. The gel then keeps the state it
+    /// had at the frame's start and one diagnostic line names the gel, the
+    /// frame, the node, its sub-frame count and the advised count. Later
+    /// frames run no sub-frame (cb is still asked for the count) and keep
+    /// that state, until the host changes the frame's sub-frame count (its
+    /// answer, or the matter's need), the matter, or the positions or
+    /// velocities (a state set, a rewind, a move); then the gel steps again,
+    /// and a new failure says so again. A frame that starts from non-finite
+    /// values the host set keeps them, held the same way, and its line says
+    /// so instead. A frame that is not undone keeps every bit the two phases
+    /// gave it: the guard reads the state and changes nothing else.
     void animate(int (*cb)(CZLGelObject*, int, unsigned long));
     /// Brings the gel to frame f; cb2 is called after every frame computed or
     /// reached. Frames that fail are undone and held as for animate.
@@ -912,9 +934,10 @@ public:
     void touch(int sel, int f);
     /// Advances the selection by one frame; cb answers the sub-frame count
     /// (null handle) and runs once in every sub-frame with this handle. A
-    /// selected gel whose frame leaves a non-finite position or velocity
-    /// keeps its last finite state as under CZLGelObject::animate; a held
-    /// gel is stepped with the others and put back at each frame's end.
+    /// selected gel is guarded as under CZLGelObject::animate (a line for
+    /// matter beyond its limits; a frame that leaves a non-finite position
+    /// or velocity or a swung link is undone and the gel held); a held gel
+    /// is stepped with the others and put back at each frame's end.
     void animate(int sel, int (*cb)(CZLGelGroup*, int, unsigned long));
     /// Brings the selection to frame f; cb2 follows every frame computed or
     /// reached. Frames that fail are undone and held as for animate.
@@ -1335,8 +1358,12 @@ public:
     /// handle that the caller owns, or null when no gel was made. A bad dim,
     /// axis or ncells leaves the mesh unchanged; a geln below 1 is refused
     /// later, after the current points were reset to the rest points and cube
-    /// and matter were written. May throw std::bad_alloc, which may leave the
-    /// points reset and the ties changed as that refusal does.
+    /// and matter were written. Filled cells that fall into parts sharing no
+    /// node (a lattice layer that holds no mesh point, between two rings of
+    /// points, say) give a gel of pieces that move apart: it is built all the
+    /// same, and one diagnostic line names the gel and its number of parts.
+    /// May throw std::bad_alloc, which may leave the points reset and the
+    /// ties changed as that refusal does.
     CZLGelObject* createGGel(int geln, int fps, int first, int last, int mode, char* name, int fill, int dim,
                              int axis, int ncells, ZCUBE* cube, ZMATTER* matter, unsigned long userData);
     /// Places the bound gel again by the transforms and initialises it in mode.

@@ -107,6 +107,9 @@ public:
     ZVECTOR positionAt(int p) const;
     /// Number of nodes of the last gel built.
     int lastNodeCount() const { return lastNodes; }
+    /// Number of parts of the filled cells that share no node (cells that
+    /// touch at a face, edge or corner are one part); 0 without cells.
+    int countParts() const;
 
     CZLGelForm* owner = nullptr;  ///< the handle that owns the form
 

@@ -1,9 +1,10 @@
 // zobject.h - the gel object: the deformable body as the host sees it.
 //
-// A computed frame that leaves a non-finite position or velocity (too few
-// sub-frames for the matter) is undone: the gel gets back the state it had
-// after its last finite frame, says so once on the diagnostics channel with
-// the sub-frame count its matter is advised, and is held. Held, a frame runs
+// A computed frame that leaves a non-finite position or velocity, or a link
+// that swung over within a sub-frame (the sign of too few sub-frames for the
+// matter), is undone: the gel gets back the state it had at the frame's
+// start, says so once on the diagnostics channel with the sub-frame count
+// its matter is advised, and is held. Held, a frame runs
 // no sub-frame and the gel keeps that state, until the frame's sub-frame
 // count (the host's answer or the matter's need), the matter, or the
 // positions or velocities differ from those of the frame that failed (a
@@ -203,10 +204,16 @@ public:
     /// says in one line when the gel has no rest shape.
     bool holdsFiniteState(int subFrames);
     /// At the end of the sub-frames: a held gel, or one whose positions or
-    /// velocities are no longer all finite, gets back the frame-start copy;
+    /// velocities are no longer all finite or one of whose links swung over
+    /// (gel/finite_hold.h), gets back the frame-start copy;
     /// the first frame that fails holds the gel and writes one diagnostic
     /// line with the advised sub-frame count.
     void checkFiniteState(int subFrames);
+    /// At the start of a frame that runs subFrames sub-frames: one
+    /// diagnostic line when some node's matter lies beyond the stability
+    /// limits of subFrames + 1 sub-frames, unless the last line named the
+    /// same node, advice and count (see gel/finite_hold.h).
+    void checkMatterLimits(int subFrames);
     /// Ends the hold and forgets the copy's solver (the solver is going).
     void releaseFiniteHold();
     /// The counters of a computed frame: computed frame + 1, touched frame

@@ -1,108 +1,13 @@
 // zobject_stepping.cpp - the gel object's frame driver: loop settings, and
 // the gel as the host of the frame drive (gel/frame_drive.h), which rewinds
 // to snapshots, wraps loops, replays recordings and computes frames in
-// sub-frames around the host's callback; and the hold of a gel whose frame
-// left a non-finite position or velocity (gel/finite_hold.h).
-#include <cmath>
-#include <cstdint>
-#include <cstring>
-
-#include "base/diagnostics.h"
-#include "base/zl_math.h"
+// sub-frames around the host's callback. The guard of each computed frame
+// (the hold at the last sane state) is gel/zobject_finite_hold.cpp.
 #include "gel/frame_drive.h"
 #include "gel/zobject.h"
 #include "solver/astate.h"
 
 namespace {
-
-/// The nine per-link rows of the working state the next step reads.
-void linkRows(ZAState& a, float* rows[9]) {
-    float* r[9] = {a.linkStrainI, a.linkStrainJ, a.linkStrainK, a.prevLinkStrainI, a.prevLinkStrainJ,
-                   a.prevLinkStrainK, a.restOffsetX, a.restOffsetY, a.restOffsetZ};
-    for (int k = 0; k < 9; ++k) rows[k] = r[k];
-}
-
-/// Copies what the next step reads (see gel/finite_hold.h) into hold; the
-/// vectors are sized on the first copy of a solver and reused afterwards.
-void keepWorkingState(ZAState& a, ZFiniteHold& hold) {
-    const size_t nodes = static_cast<size_t>(a.npts) + 1;
-    const size_t links = static_cast<size_t>(a.linkEntries);
-    if (hold.solver != &a || hold.pos.size() != nodes || hold.links.size() != 9 * links) {
-        hold.pos.resize(nodes);
-        hold.vel.resize(nodes);
-        hold.disp.resize(3 * nodes);
-        hold.links.resize(9 * links);
-        hold.solver = &a;
-    }
-    std::memcpy(hold.pos.data(), a.pos, nodes * sizeof(ZVECTOR));
-    std::memcpy(hold.vel.data(), a.vel, nodes * sizeof(ZVECTOR));
-    const float* disp[3] = {a.dispX, a.dispY, a.dispZ};
-    for (int c = 0; c < 3; ++c) std::memcpy(hold.disp.data() + c * nodes, disp[c], nodes * sizeof(float));
-    float* rows[9];
-    linkRows(a, rows);
-    for (int k = 0; k < 9; ++k) std::memcpy(hold.links.data() + k * links, rows[k], links * sizeof(float));
-}
-
-/// Puts the copy of keepWorkingState back; the rest frames and the
-/// position rows of the second phase follow from it.
-void restoreWorkingState(ZAState& a, const ZFiniteHold& hold) {
-    const size_t nodes = hold.pos.size();
-    const size_t links = hold.links.size() / 9;
-    std::memcpy(a.pos, hold.pos.data(), nodes * sizeof(ZVECTOR));
-    std::memcpy(a.vel, hold.vel.data(), nodes * sizeof(ZVECTOR));
-    float* disp[3] = {a.dispX, a.dispY, a.dispZ};
-    for (int c = 0; c < 3; ++c) std::memcpy(disp[c], hold.disp.data() + c * nodes, nodes * sizeof(float));
-    float* rows[9];
-    linkRows(a, rows);
-    for (int k = 0; k < 9; ++k) std::memcpy(rows[k], hold.links.data() + k * links, links * sizeof(float));
-    for (int e = 1; e <= a.npts; ++e) {
-        a.linkPosX[e] = a.pos[e].x;
-        a.linkPosY[e] = a.pos[e].y;
-        a.linkPosZ[e] = a.pos[e].z;
-    }
-    a.updateDeformation();
-}
-
-/// True when every coordinate of v[1..n] is finite: the largest magnitude
-/// bit pattern stays below that of the infinities (NaNs lie above them).
-/// An integer maximum, so the pass vectorises and reads each value once.
-bool allFinite(const ZVECTOR* v, int n) {
-    const size_t count = 3 * static_cast<size_t>(n);
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(v + 1);
-    uint32_t largest = 0;
-    for (size_t i = 0; i < count; ++i) {
-        uint32_t bits;
-        std::memcpy(&bits, bytes + i * sizeof(float), sizeof bits);
-        bits &= 0x7fffffffu;
-        largest = bits > largest ? bits : largest;
-    }
-    return largest < 0x7f800000u;
-}
-
-/// The sub-frames per frame that the solver's matter is advised to take at
-/// the clock's rate (the largest over the nodes, rounded up); 0 when the
-/// clock has no rate or the spacing lies outside 0.01..100.
-int advisedSubFrames(const ZAState& a) {
-    if (a.clock == nullptr || a.clock->fps < 1 || !(a.metric >= 0.01f && a.metric <= 100.0f)) return 0;
-    float most = 1.0f;
-    for (int e = 1; e <= a.npts; ++e) {
-        const float fr = ZMatterSubFrames(a.clock->fps, a.metric, &a.matter[e]);
-        if (fr > most) most = fr;
-    }
-    if (!(most <= static_cast<float>(kMaxMatterSubFrames))) return kMaxMatterSubFrames;
-    return static_cast<int>(std::ceil(most));
-}
-
-/// True when the host changed what a held gel's next frame would start
-/// from: the frame's sub-frame count, the matter, or the positions or
-/// velocities of the kept state.
-bool holdLifted(const ZAState& a, const ZFiniteHold& hold, int subFrames) {
-    const size_t nodes = hold.pos.size();
-    return subFrames != hold.heldSubFrames ||
-           std::memcmp(hold.heldMatter.data(), a.matter, nodes * sizeof(ZMATTER)) != 0 ||
-           std::memcmp(hold.pos.data(), a.pos, nodes * sizeof(ZVECTOR)) != 0 ||
-           std::memcmp(hold.vel.data(), a.vel, nodes * sizeof(ZVECTOR)) != 0;
-}
 
 /// One gel as the frame drive sees it, with the host's callbacks of the call.
 class GelDrive final : public ZFrameDriveHost {
@@ -197,70 +102,6 @@ int ZObject::rewindTo(int f) {
 void ZObject::stepFrame(ZLSubFrameCallback cb) {
     GelDrive h(*this, cb, nullptr);
     zl::driveStepFrame(h);
-}
-
-bool ZObject::holdsFiniteState(int subFrames) {
-    ZFiniteHold& hold = finiteHold;
-    ZAState* a = solver;
-    hold.kept = false;
-    if (a == nullptr) return false;
-    // The first frame stepped on a solver without a rest shape (makePhysical
-    // without initialise(ZSTATE_REST)) flattens the gel: said once.
-    if (!a->restShapeChecked) {
-        a->restShapeChecked = true;
-        if (!a->hasRestShape())
-            ZDiag("ZObject::stepFrame: gel %d has no rest shape (every rest offset is 0) and flattens; "
-                  "initialise(ZSTATE_REST) after makePhysical starts it at rest in its built shape\n",
-                  geln);
-    }
-    hold.kept = true;
-    if (hold.held) {
-        if (hold.solver == a && !holdLifted(*a, hold, subFrames)) return true;
-        hold.held = false;
-    }
-    keepWorkingState(*a, hold);
-    return false;
-}
-
-void ZObject::checkFiniteState(int subFrames) {
-    ZFiniteHold& hold = finiteHold;
-    ZAState* a = solver;
-    // Only a copy taken at this frame's start, of the solver that still
-    // steps the gel (a callback may have removed or replaced it).
-    const bool kept = hold.kept;
-    hold.kept = false;
-    if (!kept || a == nullptr || hold.solver != a) return;
-    if (hold.held) {
-        // A frame run while held (a group steps every gel it selects) keeps the copy.
-        restoreWorkingState(*a, hold);
-        return;
-    }
-    if (allFinite(a->pos, a->npts) && allFinite(a->vel, a->npts)) return;
-    restoreWorkingState(*a, hold);
-    hold.held = true;
-    hold.heldSubFrames = subFrames;
-    hold.heldMatter.assign(a->matter, a->matter + hold.pos.size());
-    const int advised = advisedSubFrames(*a);
-    const long long frame = static_cast<long long>(clock.computedFrame) + 1;
-    // A frame that started from non-finite values (the host set them) keeps
-    // them: there is no finite state to go back to, and no sub-frame count
-    // to advise.
-    if (!allFinite(hold.pos.data(), a->npts) || !allFinite(hold.vel.data(), a->npts))
-        ZDiag("ZObject::stepFrame: gel %d started frame %lld with non-finite positions or velocities and "
-              "keeps them\n", geln, frame);
-    else if (advised > 0)
-        ZDiag("ZObject::stepFrame: gel %d left non-finite positions or velocities in frame %lld with %d "
-              "sub-frames per frame and keeps its last finite state; its matter is advised %d sub-frames "
-              "per frame\n", geln, frame, subFrames, advised);
-    else
-        ZDiag("ZObject::stepFrame: gel %d left non-finite positions or velocities in frame %lld with %d "
-              "sub-frames per frame and keeps its last finite state\n", geln, frame, subFrames);
-}
-
-void ZObject::releaseFiniteHold() {
-    finiteHold.kept = false;
-    finiteHold.held = false;
-    finiteHold.solver = nullptr;
 }
 
 void ZObject::advanceFrameCounters() {

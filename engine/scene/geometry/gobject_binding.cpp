@@ -185,6 +185,12 @@ ZObject* GObject::createGGel(int geln, int fps, int first, int last, int mode, c
         return nullptr;
     }
     for (int i = 1; i <= nPts; ++i) form->castMAssoc(geln, &ties[i]);
+    // Cells that no mesh point fills (a lattice layer between two rings of
+    // points) can cut the gel into pieces that move apart; it is built, and
+    // said once.
+    const int parts = form->countParts();
+    if (parts > 1)
+        ZDiag("GObject::createGGel: gel %d falls into %d parts that share no node\n", geln, parts);
     freeFormInUse();
 
     // The gel is made: the mesh takes its ties.

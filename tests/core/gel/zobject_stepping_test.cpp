@@ -3,9 +3,11 @@
 // and the bit-identical recomputation of frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <string>
@@ -581,14 +583,16 @@ TEST(GelLoop, EvaluateGrowsALoopFromAFarInitialFrameWithoutOverflow) {
 /// A gel of default matter at spacing 0.1 and 30 fps, started at rest in
 /// the form's shape: the matter asks for 1 sub-frame, far too few (its
 /// advice is 10), and one sub-frame per frame overflows into non-finite
-/// values within a second.
-std::unique_ptr<ZObject> MakeFineGel(int n = 4) {
+/// values within a second. Other stiffness, damping and rates on request.
+std::unique_ptr<ZObject> MakeFineGel(int n = 4, float stiffness = 1.0f, float damping = 1.0f, int fps = 30) {
     ZCUBE cube = {n, n, n, 0.1f, 1.0f, 1.0f, 1.0f};
     ZForm form(&cube);
     form.fill();
     ZMATTER matter;
     ZSetDefaultMatter(&matter);
-    std::unique_ptr<ZObject> gel(form.createGel(1, 30, 0, 0, &matter));
+    matter.m[3] = stiffness;
+    matter.m[5] = damping;
+    std::unique_ptr<ZObject> gel(form.createGel(1, fps, 0, 0, &matter));
     if (!gel) return gel;
     gel->createAState(0);
     gel->initialise(ZSTATE_REST);
@@ -609,10 +613,42 @@ bool AllFinite(const std::vector<ZVECTOR>& v) {
     return true;
 }
 
-std::string HoldMessage(int frame, int subFrames) {
-    return "ZObject::stepFrame: gel 1 left non-finite positions or velocities in frame " + std::to_string(frame) +
-           " with " + std::to_string(subFrames) +
-           " sub-frames per frame and keeps its last finite state; its matter is advised 10 sub-frames per frame\n";
+/// The line of a gel of default matter at spacing 0.1 and 30 fps stepped
+/// at subFrames sub-frames, beyond its limits (those of subFrames + 1).
+std::string MatterLine(int subFrames) {
+    char limit[32];
+    std::snprintf(limit, sizeof limit, "%g", static_cast<double>(0.1f * static_cast<float>(subFrames)));
+    return "ZObject::stepFrame: gel 1 is stepped at " + std::to_string(subFrames) +
+           " sub-frames per frame with matter beyond its stability limits (node 1: stiffness 1, damping 1; the "
+           "limits at " + std::to_string(subFrames) + " sub-frames " + limit + " and " + limit +
+           "); its matter is advised 10 sub-frames per frame\n";
+}
+
+/// The line of a frame held because a link of node swung over.
+std::string SwingLine(int node, int frame, int subFrames) {
+    return "ZObject::stepFrame: gel 1 swung a link of node " + std::to_string(node) +
+           " over by more than its length within one sub-frame in frame " + std::to_string(frame) + " with " +
+           std::to_string(subFrames) +
+           " sub-frames per frame (a step too long for its matter) and keeps its state from before that frame; "
+           "its matter is advised 10 sub-frames per frame\n";
+}
+
+/// The node and frame that a swing line names; 0 and 0 when said has none.
+void SwungAt(const std::string& said, int* node, int* frame) {
+    *node = *frame = 0;
+    const size_t at = said.find("swung a link of node ");
+    if (at == std::string::npos ||
+        std::sscanf(said.c_str() + at, "swung a link of node %d over by more than its length within one sub-frame "
+                                       "in frame %d", node, frame) != 2)
+        *node = *frame = 0;
+}
+
+/// What the fine gel says when stepped at subFrames from its first frame
+/// and held at frame: the matter's line, then the swing's.
+std::string HoldMessage(const std::string& said, int frame, int subFrames) {
+    int node = 0, at = 0;
+    SwungAt(said, &node, &at);
+    return MatterLine(subFrames) + SwingLine(node, frame, subFrames);
 }
 
 /// Positions and velocities after each of frames 1..frames (entry 0: the start).
@@ -671,7 +707,11 @@ TEST(GelFiniteHold, TooFewSubFramesKeepTheLastFiniteStateAndSaySoOnce) {
         EXPECT_TRUE(SameBits(r.pos[f], r.pos[held - 1])) << "frame " << f;
         EXPECT_TRUE(SameBits(r.vel[f], r.vel[held - 1])) << "frame " << f;
     }
-    EXPECT_EQ(said, HoldMessage(held, 1));
+    EXPECT_EQ(said, HoldMessage(said, held, 1));
+    int node = 0, frame = 0;
+    SwungAt(said, &node, &frame);
+    EXPECT_GE(node, 1);
+    EXPECT_LE(node, gel->npts);
 }
 
 TEST(GelFiniteHold, AdvisedSubFramesLiftTheHold) {
@@ -681,22 +721,22 @@ TEST(GelFiniteHold, AdvisedSubFramesLiftTheHold) {
     const int held = RunUntilHeld(*gel);
     const std::string said = testing::internal::GetCapturedStderr();
     ASSERT_GE(held, 2);
-    EXPECT_EQ(said, HoldMessage(held, 1));
+    EXPECT_EQ(said, HoldMessage(said, held, 1));
     const std::vector<ZVECTOR> kept = CurrentPositions(*gel);
     // Held: the callback is only asked for the count.
     CallLog::reset(gel.get(), 0);
     gel->animate(&CallLog::subFrameCb);
     EXPECT_EQ(CallLog::get().calls.size(), 1u);
     // The advised answer lifts the hold: the frame runs its ten sub-frames
-    // again (from a state that has grown for many frames, and which no count
-    // can step; it stays held, finite).
+    // again, from the state kept before the swing (within the limits now:
+    // no line about the matter).
     testing::internal::CaptureStderr();
     CallLog::reset(gel.get(), 10);
     gel->animate(&CallLog::subFrameCb);
     const std::string again = testing::internal::GetCapturedStderr();
     EXPECT_EQ(CallLog::get().calls.size(), 11u);
     EXPECT_TRUE(AllFinite(CurrentPositions(*gel)));
-    EXPECT_TRUE(again.empty() || again == HoldMessage(gel->clock.computedFrame, 10)) << again;
+    EXPECT_EQ(again.find("beyond its stability limits"), std::string::npos) << again;
     // With the advised count from the first frame on, two seconds step finitely.
     testing::internal::CaptureStderr();
     gel->touch(0);
@@ -807,6 +847,162 @@ TEST(GelFiniteHold, FiniteFramesAreThoseOfThePlainPhases) {
         ASSERT_TRUE(SameBits(CurrentPositions(*driven), CurrentPositions(*plain))) << "frame " << f;
         ASSERT_TRUE(SameBits(CurrentVelocities(*driven), CurrentVelocities(*plain))) << "frame " << f;
     }
+}
+
+// ---- A blow-up told before it shows ----
+
+/// Positions of frames 0..frames of the gel stepped at subFrames through
+/// the two phases by hand: the drive's guard never looks at them.
+std::vector<std::vector<ZVECTOR>> PlainFrames(ZObject& gel, int subFrames, int frames) {
+    std::vector<std::vector<ZVECTOR>> out{CurrentPositions(gel)};
+    ZAState* a = gel.solver;
+    for (int f = 1; f <= frames; ++f) {
+        gel.clock.subFrameCount = subFrames;
+        for (gel.clock.subFrame = 1; gel.clock.subFrame <= subFrames; ++gel.clock.subFrame) {
+            a->stepForces();
+            a->mergeCollideMasks();
+            a->stepIntegrate();
+        }
+        gel.advanceFrameCounters();
+        gel.clock.subFrame = 1;
+        out.push_back(CurrentPositions(gel));
+    }
+    return out;
+}
+
+/// The largest distance between the nodes of a and b (infinite when one is not finite).
+double LargestGap(const std::vector<ZVECTOR>& a, const std::vector<ZVECTOR>& b) {
+    double most = 0.0;
+    for (size_t e = 0; e < a.size(); ++e) {
+        const double dx = double(a[e].x) - b[e].x, dy = double(a[e].y) - b[e].y, dz = double(a[e].z) - b[e].z;
+        const double d = std::sqrt(dx * dx + dy * dy + dz * dz);
+        if (!(d <= most)) most = std::isnan(d) ? INFINITY : d;
+    }
+    return most;
+}
+
+struct SwingCase {
+    int n;          // nodes along each lattice axis
+    int subFrames;  // the host's answer (the matter asks 1, is advised 10)
+};
+
+class GelFiniteHoldSwing : public testing::TestWithParam<SwingCase> {};
+
+TEST_P(GelFiniteHoldSwing, IsToldWithinTwoFramesOfTheFirstDepartureAndHeldNearTheStart) {
+    const SwingCase& c = GetParam();
+    constexpr int kFrames = 20;
+    constexpr double kSpacing = 0.1;
+    auto stable = MakeFineGel(c.n);
+    auto plain = MakeFineGel(c.n);
+    auto driven = MakeFineGel(c.n);
+    ASSERT_NE(stable, nullptr);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(driven, nullptr);
+    // Where the stable run (the advised 10 sub-frames) puts every node, and
+    // the first frame at which the unguarded run leaves it by a spacing.
+    const auto reference = PlainFrames(*stable, 10, kFrames);
+    const auto unguarded = PlainFrames(*plain, c.subFrames, kFrames);
+    int departure = 0;
+    for (int f = 1; f <= kFrames && departure == 0; ++f)
+        if (LargestGap(unguarded[f], reference[f]) > kSpacing) departure = f;
+    ASSERT_GE(departure, 1) << "the unguarded run was expected to blow up";
+
+    g_answer = c.subFrames;
+    testing::internal::CaptureStderr();
+    const FrameRun r = Animate(*driven, kFrames);
+    const std::string said = testing::internal::GetCapturedStderr();
+    int node = 0, line = 0;
+    SwungAt(said, &node, &line);
+    ASSERT_GE(line, 1) << said;
+    EXPECT_EQ(said, MatterLine(c.subFrames) + SwingLine(node, line, c.subFrames));
+    EXPECT_LE(std::abs(line - departure), 2) << "departure at frame " << departure << ", line at " << line;
+    // The frame of the line and every later one keep the state before it,
+    // which has no node a metre from its start.
+    EXPECT_EQ(FirstStillFrame(r), line);
+    for (int f = line; f <= kFrames; ++f) EXPECT_TRUE(SameBits(r.pos[f], r.pos[line - 1])) << "frame " << f;
+    EXPECT_LE(LargestGap(r.pos[line - 1], r.pos[0]), 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lattices, GelFiniteHoldSwing,
+                         testing::Values(SwingCase{4, 1}, SwingCase{4, 2}, SwingCase{4, 3}, SwingCase{4, 4},
+                                         SwingCase{5, 1}, SwingCase{5, 2}, SwingCase{5, 3}, SwingCase{5, 4},
+                                         SwingCase{8, 1}, SwingCase{8, 2}, SwingCase{8, 3}, SwingCase{8, 4}),
+                         [](const testing::TestParamInfo<SwingCase>& i) {
+                             return std::to_string(i.param.n) + "Cubed" + std::to_string(i.param.subFrames) +
+                                    "SubFrames";
+                         });
+
+// ---- Matter beyond its stability limits ----
+
+struct LimitCase {
+    const char* name;
+    float stiffness, damping;
+    int fps, subFrames;
+    const char* said;  // the line, or "" for none
+};
+
+class GelMatterLimits : public testing::TestWithParam<LimitCase> {};
+
+TEST_P(GelMatterLimits, OneLineWhenTheMatterIsBeyondTheLimitsOfOneSubFrameMore) {
+    const LimitCase& c = GetParam();
+    auto gel = MakeFineGel(5, c.stiffness, c.damping, c.fps);
+    ASSERT_NE(gel, nullptr);
+    g_answer = c.subFrames;
+    testing::internal::CaptureStderr();
+    Animate(*gel, 30);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Matters, GelMatterLimits,
+    testing::Values(
+        // ZGetMatRange's stiffness limit at 0.1 m, 60 fps: 1.0 at 5 sub-frames, 1.2 at 6, 1.4 at 7.
+        LimitCase{"StiffAtFive", 1.25f, 1.0f, 60, 5,
+                  "ZObject::stepFrame: gel 1 is stepped at 5 sub-frames per frame with matter beyond its stability "
+                  "limits (node 1: stiffness 1.25, damping 1; the limits at 5 sub-frames 1 and 1); its matter is "
+                  "advised 7 sub-frames per frame\n"},
+        LimitCase{"StiffAtSix", 1.25f, 1.0f, 60, 6, ""}, LimitCase{"StiffAtSeven", 1.25f, 1.0f, 60, 7, ""},
+        LimitCase{"DampedAtFive", 1.0f, 1.25f, 60, 5,
+                  "ZObject::stepFrame: gel 1 is stepped at 5 sub-frames per frame with matter beyond its stability "
+                  "limits (node 1: stiffness 1, damping 1.25; the limits at 5 sub-frames 1 and 1); its matter is "
+                  "advised 7 sub-frames per frame\n"},
+        LimitCase{"DampedAtSix", 1.0f, 1.25f, 60, 6, ""},
+        // The default matter at 0.1 m and 30 fps is advised 10.
+        LimitCase{"DefaultAtNine", 1.0f, 1.0f, 30, 9, ""}, LimitCase{"DefaultAtTen", 1.0f, 1.0f, 30, 10, ""}),
+    [](const testing::TestParamInfo<LimitCase>& i) { return std::string(i.param.name); });
+
+/// Sets the stiffness of every node of the gel's current matter.
+void SetStiffness(ZObject& gel, float s) {
+    ZMATTER m;
+    ZSetDefaultMatter(&m);
+    m.m[3] = s;
+    gel.setMatter(ZPART_ALL, ZSTATE_CURRENT, ZMASK_STIFFNESS, &m);
+}
+
+/// Lines said over the next frames of the gel.
+int LinesOver(ZObject& gel, int frames) {
+    testing::internal::CaptureStderr();
+    Animate(gel, frames);
+    const std::string said = testing::internal::GetCapturedStderr();
+    return static_cast<int>(std::count(said.begin(), said.end(), '\n'));
+}
+
+TEST(GelMatterLimits, SaidOncePerChangeOfTheMatterOrTheCount) {
+    auto gel = MakeFineGel(5, 1.25f, 1.0f, 60);
+    ASSERT_NE(gel, nullptr);
+    g_answer = 5;
+    EXPECT_EQ(LinesOver(*gel, 10), 1);
+    EXPECT_EQ(LinesOver(*gel, 10), 0) << "the same matter and count say nothing more";
+    SetStiffness(*gel, 1.3f);
+    EXPECT_EQ(LinesOver(*gel, 5), 1) << "another stiffness beyond the limits";
+    SetStiffness(*gel, 1.0f);
+    EXPECT_EQ(LinesOver(*gel, 5), 0) << "within the limits";
+    SetStiffness(*gel, 1.25f);
+    EXPECT_EQ(LinesOver(*gel, 5), 1) << "beyond them again";
+    g_answer = 4;
+    EXPECT_EQ(LinesOver(*gel, 1), 1) << "another count";
+    g_answer = 7;
+    EXPECT_EQ(LinesOver(*gel, 5), 0);
 }
 
 }  // namespace

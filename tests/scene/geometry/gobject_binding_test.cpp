@@ -682,3 +682,45 @@ TEST(GeoBinding, MeshBuiltGelSagsAsTheSameBoxThroughTheForm) {
         delete meshBuilt;
     }
 }
+
+// A mesh whose points leave lattice layers without a filled cell builds a
+// gel of parts that share no node: built all the same, and said in one line.
+struct PartsCase {
+    const char* name;
+    std::vector<float> layers;  // heights of 5 x 5 grids of points over [0, 0.5] x [0, 0.5]
+    int fill;
+    const char* said;
+};
+
+class GeoBindingParts : public testing::TestWithParam<PartsCase> {};
+
+TEST_P(GeoBindingParts, AGelInPartsThatShareNoNodeIsSaidOnce) {
+    const PartsCase& c = GetParam();
+    std::vector<ZVECTOR> pts;
+    for (float y : c.layers)
+        for (int k = 0; k < 5; ++k)
+            for (int i = 0; i < 5; ++i) pts.push_back(ZVECTOR{0.125f * i, y, 0.125f * k});
+    GObject g;
+    MakeMesh(g, pts, {ZFACE3{{1, 2, 3}}}, {});
+    ZCUBE cube{};
+    ZMATTER matter;
+    ZSetDefaultMatter(&matter);
+    // 5 lattice points along the longest extent (0.5 m): cells of 0.125 m.
+    testing::internal::CaptureStderr();
+    ZObject* gel = g.createGGel(3, 25, 0, 0, 0, "parts", c.fill, 3, 4, 5, &cube, &matter, 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+    ASSERT_NE(gel, nullptr);
+    EXPECT_NE(gel->solver, nullptr);
+    delete gel;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Meshes, GeoBindingParts,
+    testing::Values(
+        PartsCase{"TwoGridsTwoLayersApart", {0.0f, 0.5f}, 12,
+                  "GObject::createGGel: gel 3 falls into 2 parts that share no node\n"},
+        PartsCase{"ThreeGridsOneLayerApart", {0.0f, 0.25f, 0.5f}, 12,
+                  "GObject::createGGel: gel 3 falls into 2 parts that share no node\n"},
+        PartsCase{"TwoGridsFilledBox", {0.0f, 0.5f}, 13, ""},
+        PartsCase{"GridsInEveryLayer", {0.0f, 0.125f, 0.25f, 0.375f, 0.5f}, 12, ""}),
+    [](const testing::TestParamInfo<PartsCase>& i) { return std::string(i.param.name); });

@@ -850,7 +850,7 @@ TEST(GelGroupDrive, OneGelGroupDrivesAsTheGel) {
 TEST(GelGroupDrive, GelThatFailsIsHeldWhileTheOthersStepOn) {
     // Gel 1: default matter at spacing 0.1 and rest in the form's shape,
     // which one sub-frame per frame cannot step (it asks for 1, is advised
-    // 10); gel 2 at spacing 1 steps well at 1.
+    // 10); gel 2 at spacing 1 steps well at 1 and says nothing.
     ZCUBE cube = {4, 4, 4, 0.1f, 1.0f, 1.0f, 1.0f};
     ZForm form(&cube);
     form.fill();
@@ -872,7 +872,7 @@ TEST(GelGroupDrive, GelThatFailsIsHeldWhileTheOthersStepOn) {
         first.push_back(CurrentPositions(*g.getZObject(1)));
         second.push_back(CurrentPositions(*g.getZObject(2)));
     }
-    const std::string said = testing::internal::GetCapturedStderr();
+    std::string said = testing::internal::GetCapturedStderr();
     int held = 0;
     for (size_t f = 1; f < first.size() && held == 0; ++f)
         if (SameBits(first[f], first[f - 1])) held = static_cast<int>(f) + 1;
@@ -886,12 +886,34 @@ TEST(GelGroupDrive, GelThatFailsIsHeldWhileTheOthersStepOn) {
             EXPECT_FALSE(SameBits(second[f], second[f - 1])) << "gel 2 stopped at frame " << f + 1;
         }
     }
-    // Gel 2 is the fixture's bare gel, stepped without a rest shape.
-    EXPECT_EQ(said, "ZObject::stepFrame: gel 2 has no rest shape (every rest offset is 0) and flattens; "
-                    "initialise(ZSTATE_REST) after makePhysical starts it at rest in its built shape\n"
-                    "ZObject::stepFrame: gel 1 left non-finite positions or velocities in frame " + std::to_string(held) +
-                        " with 1 sub-frames per frame and keeps its last finite state; its matter is advised 10 "
-                        "sub-frames per frame\n");
+    // Gel 2 is the fixture's bare gel, stepped without a rest shape: said
+    // once, at its first frame.
+    const std::string restLine =
+        "ZObject::stepFrame: gel 2 has no rest shape (every rest offset is 0) and flattens; "
+        "initialise(ZSTATE_REST) after makePhysical starts it at rest in its built shape\n";
+    const size_t restAt = said.find(restLine);
+    ASSERT_NE(restAt, std::string::npos) << said;
+    said.erase(restAt, restLine.size());
+    // Gel 1's matter is beyond its limits at 1 sub-frame (said at the first
+    // frame); a link of it swings over at the frame it is held from.
+    const std::string matterLine =
+        "ZObject::stepFrame: gel 1 is stepped at 1 sub-frames per frame with matter beyond its stability limits "
+        "(node 1: stiffness 1, damping 1; the limits at 1 sub-frames 0.1 and 0.1); its matter is advised 10 "
+        "sub-frames per frame\n";
+    const std::string swing = "ZObject::stepFrame: gel 1 swung a link of node ";
+    ASSERT_EQ(said.compare(0, matterLine.size(), matterLine), 0) << said;
+    ASSERT_EQ(said.compare(matterLine.size(), swing.size(), swing), 0) << said;
+    const std::string rest = said.substr(matterLine.size() + swing.size());
+    const std::string tail = " over by more than its length within one sub-frame in frame " + std::to_string(held) +
+                             " with 1 sub-frames per frame (a step too long for its matter) and keeps its state "
+                             "from before that frame; its matter is advised 10 sub-frames per frame\n";
+    const size_t digits = rest.find_first_not_of("0123456789");
+    ASSERT_NE(digits, 0u) << said;
+    ASSERT_NE(digits, std::string::npos) << said;
+    const int node = std::stoi(rest.substr(0, digits));
+    EXPECT_GE(node, 1);
+    EXPECT_LE(node, g.getZObject(1)->npts);
+    EXPECT_EQ(rest.substr(digits), tail) << said;
 }
 
 }  // namespace

@@ -250,8 +250,10 @@ TEST(HeaderHostPrinting, OnlyTheMeshOctreeUpdatePrintsOnTheStandardOutput) {
     delete gel;
 }
 
-TEST(HeaderHostPrinting, AFrameLeftNonFiniteIsReportedInOneLineOnTheStandardErrorAndHeld) {
-    // The default matter asks 1 sub-frame; at 0.1 m and 60 fps it is advised 5.
+TEST(HeaderHostPrinting, MatterBeyondItsLimitsAndTheBlowUpAreEachOneLineOnTheStandardErrorAndHeld) {
+    // The default matter asks 1 sub-frame; at 0.1 m and 60 fps it is advised
+    // 5: one line says so at the first frame, one when a link swings over
+    // and the gel is held.
     const Drop d{"", 5, 0.1f, 60, 1.0f, -9.81f, 0.5f, 0};
     CZLGelObject* gel = BuildAtRest(d);
     ASSERT_NE(gel, nullptr);
@@ -266,8 +268,12 @@ TEST(HeaderHostPrinting, AFrameLeftNonFiniteIsReportedInOneLineOnTheStandardErro
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(lastFinite, 120) << "the held state stays finite";
     EXPECT_EQ(out, "");
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    EXPECT_NE(err.find("advised 5 sub-frames"), std::string::npos) << err;
+    ASSERT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
+    const std::string first = err.substr(0, err.find('\n') + 1), second = err.substr(first.size());
+    EXPECT_NE(first.find("beyond its stability limits"), std::string::npos) << err;
+    EXPECT_NE(second.find("swung a link"), std::string::npos) << err;
+    EXPECT_NE(first.find("advised 5 sub-frames"), std::string::npos) << err;
+    EXPECT_NE(second.find("advised 5 sub-frames"), std::string::npos) << err;
     delete gel;
 }
 

@@ -400,7 +400,7 @@ TEST_F(ViewerCoreTest, EveryNumberKeyLoadsItsScene) {
         SCOPED_TRACE(c.name);
         core.key(c.key);
         ASSERT_TRUE(core.ready());
-        EXPECT_STREQ(core.scene().name(), c.name);
+        EXPECT_EQ(core.scene().name(), c.name);
         EXPECT_EQ(core.scene().group().getNumGels(), c.gels);
         EXPECT_EQ(core.frame(), 0);
         core.setPaused(true);

@@ -115,24 +115,53 @@ void Tick(int) {
     glutTimerFunc(g_ticksLeft >= 0 ? 0 : kTickMs, &Tick, 0);
 }
 
-void Usage() {
-    std::fprintf(stderr,
-                 "usage: zelloid_viewer [--scene 1..%d | --open FILE] [--frames N [--screenshot FILE.ppm]]\n",
+void Usage(std::FILE* to = stderr) {
+    std::fprintf(to, "usage: zelloid_viewer [--scene 1..%d | --open FILE] [--frames N [--screenshot FILE.ppm]]\n",
                  viewer::kSceneCount);
+}
+
+void Help() {
+    Usage(stdout);
+    std::printf(
+        "  --scene N            the built-in scene N: 1 gel drop, 2 ramp mesh, 3 mesh-bound ball,\n"
+        "                       4 gel pile, 5 group edits\n"
+        "  --open FILE          a group file (CZLGelGroup::write) or a gel record (CZLGelObject::write)\n"
+        "  --frames N           runs N frames unattended, writes the status line and ends\n"
+        "  --screenshot F.ppm   with --frames: the window's last picture\n"
+        "  -geometry WxH+X+Y    and the other GLUT options\n"
+        "The keys: see the README's viewer section.\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // --help and the file come before glutInit, which needs a display: a
+    // file that cannot be read ends the program with its line alone.
+    std::unique_ptr<viewer::ViewerScene> opened;
+    const char* open = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            Help();
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--open") == 0 && i + 1 < argc && open == nullptr) open = argv[++i];
+    }
+    if (open != nullptr) {
+        std::string error;
+        opened = viewer::OpenSceneFile(open, &error);
+        if (opened == nullptr) {
+            std::fprintf(stderr, "zelloid_viewer: %s\n", error.c_str());
+            return 1;
+        }
+    }
     glutInitWindowSize(800, 600);  // before glutInit, so that -geometry overrides it
     glutInit(&argc, argv);
     int scene = 1;
-    const char* open = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--scene") == 0 && i + 1 < argc) {
             scene = std::atoi(argv[++i]);
-        } else if (std::strcmp(argv[i], "--open") == 0 && i + 1 < argc) {
-            open = argv[++i];
+        } else if (std::strcmp(argv[i], "--open") == 0 && i + 1 < argc && std::strcmp(argv[i + 1], open) == 0) {
+            ++i;  // read above
         } else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
             char* end = nullptr;
             g_ticksLeft = std::strtol(argv[++i], &end, 10);
@@ -154,16 +183,6 @@ int main(int argc, char** argv) {
     if (g_screenshot != nullptr && g_ticksLeft < 0) {
         Usage();
         return 2;
-    }
-    // The file is read before the window opens: one that cannot be read ends the program.
-    std::unique_ptr<viewer::ViewerScene> opened;
-    if (open != nullptr) {
-        std::string error;
-        opened = viewer::OpenSceneFile(open, &error);
-        if (opened == nullptr) {
-            std::fprintf(stderr, "zelloid_viewer: %s\n", error.c_str());
-            return 1;
-        }
     }
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB);
     glutCreateWindow("zelloid viewer");

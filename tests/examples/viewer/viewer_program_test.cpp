@@ -92,9 +92,10 @@ std::string ReadFile(const std::string& path) {
     return ss.str();
 }
 
-ViewerRun RunViewer(const std::string& folder, const std::string& args) {
+ViewerRun RunViewer(const std::string& folder, const std::string& args, bool withDisplay = true) {
     ViewerRun r;
-    const std::string command = "cd '" + folder + "' && '" ZELLOID_VIEWER_EXE "' " + args + " 2>stderr.txt";
+    const std::string command = "cd '" + folder + "' && " + (withDisplay ? "" : "env -u DISPLAY ") +
+                                "'" ZELLOID_VIEWER_EXE "' " + args + " 2>stderr.txt";
     if (std::FILE* p = popen(command.c_str(), "r")) {
         char buf[256];
         while (std::fgets(buf, sizeof buf, p)) r.out += buf;
@@ -147,14 +148,31 @@ TEST(ViewerProgramFile, OpensAGroupFileAndRunsPastFrame1100) {
     }
 }
 
-// A file that neither reader takes: one line on stderr that names it, status 1.
+// --help answers with the usage and opens no window, even without a display.
+TEST(ViewerProgramArguments, HelpGivesTheUsage) {
+    const std::string folder = NewFolder();
+    ASSERT_FALSE(folder.empty());
+    const ViewerRun r = RunViewer(folder, "--help");
+    ASSERT_TRUE(WIFEXITED(r.status));
+    EXPECT_EQ(WEXITSTATUS(r.status), 0) << r.err;
+    EXPECT_EQ(r.out.rfind("usage: zelloid_viewer ", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("--open FILE"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "");
+    const ViewerRun noDisplay = RunViewer(folder, "--help", false);
+    EXPECT_EQ(noDisplay.out, r.out);
+}
+
+// A file that neither reader takes: one line on stderr that names it,
+// status 1, with a display or without one (the file is read first).
 TEST(ViewerProgramFile, RefusesAFileItCannotRead) {
     const std::string folder = NewFolder();
     ASSERT_FALSE(folder.empty());
     ASSERT_TRUE(viewerfiles::WriteBytes(folder + "/notes.txt", "these are not the gels you are looking for\n"));
     for (const char* file : {"notes.txt", "missing.zgg"}) {
         SCOPED_TRACE(file);
-        const ViewerRun r = RunViewer(folder, std::string("--open ") + file);
+        for (bool withDisplay : {true, false}) {
+        SCOPED_TRACE(withDisplay ? "display" : "no display");
+        const ViewerRun r = RunViewer(folder, std::string("--open ") + file, withDisplay);
         ASSERT_TRUE(WIFEXITED(r.status));
         EXPECT_EQ(WEXITSTATUS(r.status), 1);
         EXPECT_EQ(r.out, "");
@@ -162,6 +180,7 @@ TEST(ViewerProgramFile, RefusesAFileItCannotRead) {
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
         EXPECT_EQ(r.err.rfind(std::string("zelloid_viewer: cannot "), 0), 0u) << r.err;
         EXPECT_NE(r.err.find(file), std::string::npos) << r.err;
+        }
     }
 }
 

@@ -436,15 +436,15 @@ TEST_F(ViewerCoreTest, QAndEscapeEndIt) {
     }
 }
 
-// The stack of the group file runs past the last frame the recording can
+// The cube of a gel record runs past the last frame the recording can
 // hold: at frame 1,100 it still runs, the status line says that the frames
 // are no longer recorded, space pauses and runs it on, and the snapshots
 // past the recording's end give the positions computed there bit for bit.
 TEST_F(ViewerCoreTest, RunsOnPastTheRecordingsEnd) {
-    ASSERT_TRUE(viewerfiles::WriteStackGroupFile("viewer_core_stack.bin"));
+    ASSERT_TRUE(viewerfiles::WriteCubeGelRecord("viewer_core_cube.bin"));
     viewer::ViewerCore core(kWidth, kHeight, viewer::SceneKind::kGelDrop);
     std::string error;
-    ASSERT_TRUE(core.openFile("viewer_core_stack.bin", &error)) << error;
+    ASSERT_TRUE(core.openFile("viewer_core_cube.bin", &error)) << error;
     constexpr int kRun = 1100, kSnapshot = 1080;
     std::vector<std::vector<ZVECTOR>> atSnapshot;
     for (int f = 1; f <= kRun; ++f) {
@@ -479,7 +479,7 @@ TEST_F(ViewerCoreTest, RunsOnPastTheRecordingsEnd) {
     EXPECT_EQ(core.frame(), 0);
     EXPECT_FALSE(core.paused());
     EXPECT_FALSE(core.recordingFull());
-    EXPECT_EQ(core.scene().group().getNumGels(), 2);
+    EXPECT_EQ(core.scene().group().getNumGels(), 1);
 }
 
 // Every way of pausing is named on the status line with the key that runs on.

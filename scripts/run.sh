@@ -95,7 +95,8 @@ case "$mode" in
     --about)
         run_windowed . "$tree/examples/about_host" "$@" ;;
     --viewer)
-        run_windowed . "$tree/examples/viewer/zelloid_viewer" "$@" ;;
+        # From the folder it was started in, so that --open takes the user's paths.
+        run_windowed "$caller" "$root/$tree/examples/viewer/zelloid_viewer" "$@" ;;
     *)
         mkdir -p "$folder"
         log=$folder/zelloid_host.log

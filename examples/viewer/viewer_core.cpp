@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "scene_camera.h"
+#include "viewer_file_scene.h"
 
 namespace viewer {
 
@@ -49,17 +50,47 @@ Colour FaceColour(int geln, float shade) {
                   static_cast<unsigned char>(c.b * k)};
 }
 
+float FaceShade(const ZVECTOR& n) {
+    const float len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+    if (!(len > 0.0f)) return 0.5f;
+    const float c = (n.x * kLightFrom.x + n.y * kLightFrom.y + n.z * kLightFrom.z) / len;
+    return 0.5f + 0.5f * c;
+}
+
 ViewerCore::ViewerCore(int width, int height, SceneKind kind)
     : width_(width), height_(height), win_(DrawingWindow(width, height)) {
     loadScene(kind);
 }
 
+ViewerCore::ViewerCore(int width, int height, std::unique_ptr<ViewerScene> scene, std::string path)
+    : width_(width), height_(height), win_(DrawingWindow(width, height)), openedPath_(std::move(path)) {
+    showScene(std::move(scene));
+}
+
 ViewerCore::~ViewerCore() = default;
 
 void ViewerCore::loadScene(SceneKind kind) {
-    dragging_ = orbiting_ = zooming_ = false;
     scene_.reset();  // one scene's gels at a time
-    scene_ = ViewerScene::Make(kind);
+    showScene(ViewerScene::Make(kind));
+}
+
+bool ViewerCore::openFile(const std::string& path, std::string* error) {
+    std::unique_ptr<ViewerScene> scene = OpenSceneFile(path, error);
+    if (scene == nullptr) return false;
+    openedPath_ = path;
+    showScene(std::move(scene));
+    return true;
+}
+
+void ViewerCore::showScene(std::unique_ptr<ViewerScene> scene) {
+    dragging_ = orbiting_ = zooming_ = false;
+    scene_ = std::move(scene);
+    // A new scene runs from its first frame, whatever the last one was doing.
+    paused_ = false;
+    pauseReason_ = PauseReason::kNone;
+    stopAtRecordingEnd_ = false;
+    recordingFull_ = false;
+    latestFrame_ = 0;
     replaying_ = false;
     subFrames_ = 0;
     msPerFrame_ = 0.0;
@@ -79,32 +110,50 @@ int ViewerCore::frame() { return scene_->group().getCurrentFrame(-1); }
 
 int ViewerCore::recordedFrame() { return scene_->group().getR3Frame(-1); }
 
-void ViewerCore::setPaused(bool p) {
+void ViewerCore::setPaused(bool p, PauseReason why) {
     paused_ = p;
-    if (p) stopAtRecordingEnd_ = false;
+    pauseReason_ = p ? why : PauseReason::kNone;
+    stopAtRecordingEnd_ = false;
 }
+
+int ViewerCore::reach() { return recordingFull_ ? std::max(latestFrame_, recordedFrame()) : recordedFrame(); }
 
 void ViewerCore::tick() {
     if (paused_ || !ready()) return;
-    if (frame() >= kLastRecordedFrame || (stopAtRecordingEnd_ && frame() >= recordedFrame())) {
-        setPaused(true);
+    if (stopAtRecordingEnd_ && frame() >= reach()) {
+        setPaused(true, PauseReason::kReplayEnd);
         return;
     }
     stepFrame();
 }
 
-void ViewerCore::stepFrame() {
-    if (!ready() || frame() >= kLastRecordedFrame) return;
+void ViewerCore::stopRecording() {
     CZLGelGroup& g = scene_->group();
+    const int f = frame();
+    // Switching the loop off switches recording off too; the group comes
+    // back to the frame shown when that left it elsewhere.
+    g.editLoopMode(-1, 0, ZLOOPMODE_OFF);
+    if (frame() != f) scene_->evaluate(f);
+    recordingFull_ = true;
+    latestFrame_ = std::max(latestFrame_, f);
+}
+
+void ViewerCore::stepFrame() {
+    if (!ready()) return;
+    CZLGelGroup& g = scene_->group();
+    // The recording holds no frame past kLastRecordedFrame, and with the
+    // loop of its length the group would start again from frame 0.
+    if (!recordingFull_ && frame() >= kLastRecordedFrame) stopRecording();
     const auto t0 = std::chrono::steady_clock::now();
     scene_->animate();
     const auto t1 = std::chrono::steady_clock::now();
-    replaying_ = g.getRecMode(-1) == 4;
+    replaying_ = g.getRecMode(-1) == ZRECMODE_PLAY;
     if (replaying_) return;
     int sub = 0;
     g.getCurrentSubFrame(-1, &sub, &subFrames_);
     msPerFrame_ = std::chrono::duration<double, std::milli>(t1 - t0).count();
     const int f = frame();
+    latestFrame_ = std::max(latestFrame_, f);
     if (f % kSnapshotEvery == 0) g.setDState(-1, f);
 }
 
@@ -120,11 +169,12 @@ std::vector<int> ViewerCore::snapshots() {
 
 void ViewerCore::goToFrame(int f) {
     if (!ready()) return;
-    setPaused(true);
+    setPaused(true, PauseReason::kSeek);
     if (f < 0) f = 0;
-    if (f > recordedFrame()) f = recordedFrame();
+    if (f > reach()) f = reach();
     scene_->evaluate(f);
-    replaying_ = true;
+    // Past the recording's end a frame is computed again from its snapshot.
+    replaying_ = f <= recordedFrame() && scene_->group().getRecMode(-1) != ZRECMODE_OFF;
 }
 
 void ViewerCore::rewindToPreviousSnapshot() {
@@ -137,21 +187,25 @@ void ViewerCore::forwardToNextSnapshot() {
     if (!ready()) return;
     const int next = scene_->group().nextDStateFrame(-1, frame() + 1);
     if (next > frame()) goToFrame(next);
-    else setPaused(true);
+    else setPaused(true, PauseReason::kSeek);
 }
 
 void ViewerCore::replay() {
     paused_ = false;
+    pauseReason_ = PauseReason::kNone;
     stopAtRecordingEnd_ = true;
 }
 
 void ViewerCore::branchHere() {
-    if (frame() >= recordedFrame()) return;
+    if (frame() >= reach()) return;
     CZLGelGroup& g = scene_->group();
     const int f = frame();
-    g.editRecMode(-1, 16);  // the recording ends here; the group goes back to the snapshot before
+    if (f < recordedFrame()) {
+        g.editRecMode(-1, ZRECMODE_CUT);  // the recording ends here; the group goes back to the snapshot before
+        scene_->evaluate(f);
+    }
     g.destroyDStates(-1, f);  // later snapshots belong to the history that is cut off
-    scene_->evaluate(f);
+    latestFrame_ = f;
     replaying_ = false;
 }
 
@@ -188,6 +242,8 @@ void ViewerCore::mouseDown(MouseButton b, int x, int y) {
 
 void ViewerCore::startDrag(int geln, int node, float depth) {
     branchHere();
+    // A drag moves the gel: a paused scene runs on from the frame shown.
+    setPaused(false);
     ZVECTOR start{0.0f, 0.0f, 0.0f};
     scene_->group().getPosElt(geln, node, ZSTATE_CURRENT, ZAXIS_ALL, &start);
     ZBUTTONINFO& d = scene_->drag;
@@ -249,11 +305,16 @@ void ViewerCore::key(unsigned char k) {
         loadScene(static_cast<SceneKind>(k - '1'));
         return;
     }
+    if (k == '0' && !openedPath_.empty()) {
+        std::string error;
+        if (!openFile(openedPath_, &error)) std::fprintf(stderr, "zelloid_viewer: %s\n", error.c_str());
+        return;
+    }
     if (!ready()) return;
     switch (k) {
-        case ' ': setPaused(!paused_); break;
+        case ' ': setPaused(!paused_, PauseReason::kSpace); break;
         case 'n': case '.':
-            setPaused(true);
+            setPaused(true, PauseReason::kStep);
             stepFrame();
             break;
         case '[': rewindToPreviousSnapshot(); break;
@@ -287,12 +348,11 @@ void ViewerCore::CollectFace(CZLGelObject* gel, ZVECTOR* a, ZVECTOR* b, ZVECTOR*
         f.y[i] = p.y;
         f.depth += 0.25f * p.z;
     }
-    // Lit from above: the share of the face's normal along y.
+    // The outward normal, (d - a) x (b - a), lit from kLightFrom.
     const float ux = d->x - a->x, uy = d->y - a->y, uz = d->z - a->z;
     const float vx = b->x - a->x, vy = b->y - a->y, vz = b->z - a->z;
-    const float nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
-    const float len = std::sqrt(nx * nx + ny * ny + nz * nz);
-    f.colour = FaceColour(gel->getGeln(), len > 0.0f ? 0.5f + 0.5f * ny / len : 0.5f);
+    const ZVECTOR n{uy * vz - uz * vy, uz * vx - ux * vz, ux * vy - uy * vx};
+    f.colour = FaceColour(gel->getGeln(), FaceShade(n));
     v->faces_.push_back(f);
 }
 
@@ -319,7 +379,9 @@ void ViewerCore::draw() {
     // The floor, when its corners lie in front of the camera.
     const float h = scene_->floorHalf();
     if (h > 0.0f) {
-        const ZVECTOR corner[4] = {{-h, 0.0f, h}, {h, 0.0f, h}, {h, 0.0f, -h}, {-h, 0.0f, -h}};
+        const ZVECTOR& c = scene_->floorCentre();
+        const ZVECTOR corner[4] = {
+            {c.x - h, c.y, c.z + h}, {c.x + h, c.y, c.z + h}, {c.x + h, c.y, c.z - h}, {c.x - h, c.y, c.z - h}};
         ZVECTOR p[4];
         bool front = true;
         for (int i = 0; i < 4; ++i) {
@@ -368,10 +430,20 @@ void ViewerCore::draw() {
 
 std::string ViewerCore::statusLine() {
     if (!ready()) return "no scene";
-    char buf[160];
-    std::snprintf(buf, sizeof buf, "%s  frame %d  sub-frames %d  %.1f ms/frame  recorded to %d  %s",
-                  scene_->name(), frame(), subFrames_, msPerFrame_, recordedFrame(),
-                  paused_ ? "paused" : (stopAtRecordingEnd_ || replaying_ ? "replaying" : "running"));
+    const char* state = "running";
+    switch (pauseReason()) {
+        case PauseReason::kNone:
+            if (stopAtRecordingEnd_ || replaying_) state = "replaying";
+            break;
+        case PauseReason::kSpace: state = "paused (space): space runs"; break;
+        case PauseReason::kStep: state = "paused for single frames: n steps, space runs"; break;
+        case PauseReason::kSeek: state = "paused at a chosen frame: space runs, p replays"; break;
+        case PauseReason::kReplayEnd: state = "paused at the recording's end: space runs on"; break;
+    }
+    char buf[320];
+    std::snprintf(buf, sizeof buf, "%s  frame %d  sub-frames %d  %.1f ms/frame  recorded to %d%s  %s",
+                  scene_->name().c_str(), frame(), subFrames_, msPerFrame_, recordedFrame(),
+                  recordingFull_ ? " (full: computed on, not recorded)" : "", state);
     return buf;
 }
 

@@ -30,6 +30,13 @@ constexpr int kGelColours = 8;
 Colour LinkColour(int geln);
 /// The fill colour of the gel's faces: its link colour dimmed by `shade` (0 to 1), kept apart from it.
 Colour FaceColour(int geln, float shade);
+/// The direction the faces are lit from (a unit vector): above, in front
+/// and to the left of the default view, so that faces turned along
+/// different axes (the front, a side, the top) each take their own shade.
+constexpr ZVECTOR kLightFrom{-0.34783f, 0.79505f, 0.49690f};
+/// The shade (0 to 1) of a face whose outward normal is n (any length):
+/// half-Lambert, 0.5 + 0.5 cos of its angle to kLightFrom; 0.5 for n = 0.
+float FaceShade(const ZVECTOR& n);
 
 constexpr int kSnapshotEvery = 60;  ///< frames between the snapshots the viewer takes (one second)
 constexpr int kPickRadius = 12;     ///< pixels: a press this near a node's pixel drags the node
@@ -40,18 +47,33 @@ constexpr float kNearestView = 0.2f;     ///< the camera comes no nearer to the 
 
 enum class MouseButton { kLeft, kMiddle, kRight };
 
+/// Why the viewer stands still; the status line says it with the key that runs it on.
+enum class PauseReason {
+    kNone,       ///< running
+    kSpace,      ///< space was pressed
+    kStep,       ///< single frames with n or .
+    kSeek,       ///< [, ], b or a chosen frame
+    kReplayEnd,  ///< p replayed to the recording's end
+};
+
 class ViewerCore {
 public:
     /// The viewer of a width x height window, showing the scene of that kind.
     ViewerCore(int width, int height, SceneKind kind);
+    /// The viewer showing a scene read from the file at path (see
+    /// OpenSceneFile); key 0 reads the file again.
+    ViewerCore(int width, int height, std::unique_ptr<ViewerScene> scene, std::string path);
     ~ViewerCore();
     ViewerCore(const ViewerCore&) = delete;
     ViewerCore& operator=(const ViewerCore&) = delete;
 
     /// False when the scene or the camera could not be made.
     bool ready() const { return scene_ != nullptr && camera_ != nullptr; }
-    /// Replaces the scene (and resets the camera to its first view).
+    /// Replaces the scene (and resets the camera to its first view); it runs.
     void loadScene(SceneKind kind);
+    /// Replaces the scene by the one read from the file at path, as loadScene
+    /// does; false (the scene kept, `error` set) when the file cannot be read.
+    bool openFile(const std::string& path, std::string* error);
     ViewerScene& scene() { return *scene_; }
     CZLCamera& camera() { return *camera_; }
     ZGWININFO* window() { return &win_; }
@@ -65,7 +87,9 @@ public:
     /// every kSnapshotEvery frames), replayed from the recording before it.
     void stepFrame();
     bool paused() const { return paused_; }
-    void setPaused(bool p);
+    /// Pauses (for the reason given) or runs.
+    void setPaused(bool p, PauseReason why = PauseReason::kSpace);
+    PauseReason pauseReason() const { return paused_ ? pauseReason_ : PauseReason::kNone; }
     /// Back to the latest snapshot before the current frame (frame 0 at the
     /// start); pauses.
     void rewindToPreviousSnapshot();
@@ -78,6 +102,9 @@ public:
     int frame();
     /// The last frame the recording holds.
     int recordedFrame();
+    /// Whether the recording reached the last frame it can hold
+    /// (kLastRecordedFrame): the frames after it are computed, not recorded.
+    bool recordingFull() const { return recordingFull_; }
     /// Whether the last frame was replayed from the recording (else computed).
     bool replaying() const { return replaying_; }
     /// Sub-frames of the last computed frame and its time.
@@ -103,11 +130,17 @@ public:
     void reshape(int width, int height);
     /// Draws the frame into the current GL context (no buffer swap).
     void draw();
-    /// The status line: scene, frame, sub-frames, ms per frame, recording and state.
+    /// The status line: scene, frame, sub-frames, ms per frame, recording and
+    /// state (why it is paused and the key that runs it on).
     std::string statusLine();
 
 private:
     void resetCamera();
+    void showScene(std::unique_ptr<ViewerScene> scene);
+    /// At the recording's last frame: recording and the loop off, so that the run goes on.
+    void stopRecording();
+    /// The last frame a seek can reach: the recording's end, or past it the latest frame computed.
+    int reach();
     void startDrag(int geln, int node, float depth);
     void moveDragTarget(int x, int y);
     /// Before a replayed frame is changed by a drag, the recording is cut
@@ -119,8 +152,12 @@ private:
     ZGWININFO win_;
     std::unique_ptr<ViewerScene> scene_;
     std::unique_ptr<CZLCamera> camera_;
+    std::string openedPath_;  // the file key 0 reads again
     bool paused_ = false;
+    PauseReason pauseReason_ = PauseReason::kNone;
     bool stopAtRecordingEnd_ = false;
+    bool recordingFull_ = false;
+    int latestFrame_ = 0;  // the latest frame computed in the present history
     bool replaying_ = false;
     bool quit_ = false;
     int subFrames_ = 0;

@@ -191,18 +191,20 @@ ViewerScene::ViewerScene(SceneKind kind, SceneView view, float floorHalf)
 
 ViewerScene::~ViewerScene() = default;
 
-void ViewerScene::setView(SceneView view, float floorHalf) {
+void ViewerScene::setView(SceneView view, float floorHalf, ZVECTOR floorCentre) {
     view_ = view;
     floorHalf_ = floorHalf;
+    floorCentre_ = floorCentre;
 }
 
-const char* ViewerScene::name() const {
+std::string ViewerScene::name() const {
     switch (kind_) {
         case SceneKind::kGelDrop: return "gel drop";
         case SceneKind::kRampMesh: return "ramp mesh";
         case SceneKind::kBoundBall: return "mesh-bound ball";
         case SceneKind::kPile: return "gel pile";
         case SceneKind::kGroupEdits: return "group edits";
+        case SceneKind::kOpenedFile: return "opened file";
     }
     return "";
 }
@@ -268,6 +270,7 @@ std::unique_ptr<ViewerScene> ViewerScene::Make(SceneKind kind) {
             if (s->build()) return s;
             break;
         }
+        case SceneKind::kOpenedFile: break;  // see OpenSceneFile
     }
     std::printf("viewer: the scene could not be built\n");
     return nullptr;

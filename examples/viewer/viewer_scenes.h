@@ -13,9 +13,10 @@
 
 namespace viewer {
 
-/// The scenes, in the order the number keys choose them (1 to 5).
-enum class SceneKind { kGelDrop, kRampMesh, kBoundBall, kPile, kGroupEdits };
-constexpr int kSceneCount = 5;
+/// The scenes, in the order the number keys choose them (1 to 5), and a
+/// scene read from a file (zelloid_viewer --open, key 0).
+enum class SceneKind { kGelDrop, kRampMesh, kBoundBall, kPile, kGroupEdits, kOpenedFile };
+constexpr int kSceneCount = 5;  ///< the built-in scenes
 
 /// How a scene is first looked at: the default view of a box of half-size
 /// boxHalf, its focus on `focus` (the axes of focusMask) and the eye at eyeHeight.
@@ -39,13 +40,16 @@ public:
     ViewerScene& operator=(const ViewerScene&) = delete;
 
     SceneKind kind() const { return kind_; }
-    const char* name() const;
+    /// The scene's name on the status line.
+    virtual std::string name() const;
     const SceneView& view() const { return view_; }
     CZLGelGroup& group() { return *group_; }
     /// The scene's mesh (the ramp, the ball), drawn as edges; null when none.
     virtual CZLGeoObject* mesh() { return nullptr; }
-    /// The floor's half-size along x and z (0: no floor drawn).
+    /// The floor's half-size along x and z (0: no floor drawn), about floorCentre().
     float floorHalf() const { return floorHalf_; }
+    /// The floor's middle: its height and where it lies along x and z.
+    const ZVECTOR& floorCentre() const { return floorCentre_; }
 
     /// Advances one frame: computed (and recorded) past the end of the
     /// recording, replayed from it before.
@@ -67,7 +71,7 @@ protected:
     /// Lists the built gels in the group and starts the recording.
     void start();
     /// Sets the first view and the floor once the scene knows its size.
-    void setView(SceneView view, float floorHalf);
+    void setView(SceneView view, float floorHalf, ZVECTOR floorCentre = ZVECTOR{0.0f, 0.0f, 0.0f});
 
     std::unique_ptr<CZLGelGroup> group_;
 
@@ -77,9 +81,11 @@ private:
     SceneKind kind_;
     SceneView view_;
     float floorHalf_;
+    ZVECTOR floorCentre_{0.0f, 0.0f, 0.0f};
 };
 
-/// The last frame the recording holds (frames 0 to 1000); the viewer stops there.
+/// The last frame the recording can hold (frames 0 to 1000): past it the
+/// viewer computes on without recording.
 constexpr int kLastRecordedFrame = 1000;
 
 }  // namespace viewer

@@ -2,8 +2,10 @@
 // e.g. under Xvfb): the drawn links lie where the camera projects the gels'
 // nodes, a mouse drag on a node drags it with the cursor constraint and a
 // drag beside the gels orbits the camera, the wheel zooms, rewinding to a
-// snapshot and replaying give the recorded positions bit for bit, and 'q'
-// asks the program to end.
+// snapshot and replaying give the recorded positions bit for bit, the run
+// goes on past the recording's end, the status line says why the viewer is
+// paused, adjacent faces turned different ways take different shades, and
+// 'q' asks the program to end.
 #include <GL/freeglut.h>
 #include <gtest/gtest.h>
 
@@ -11,11 +13,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "gl_leak_check.h"
 #include "viewer_core.h"
+#include "viewer_file_fixture.h"
 
 namespace {
 
@@ -400,7 +404,7 @@ TEST_F(ViewerCoreTest, EveryNumberKeyLoadsItsScene) {
         SCOPED_TRACE(c.name);
         core.key(c.key);
         ASSERT_TRUE(core.ready());
-        EXPECT_STREQ(core.scene().name(), c.name);
+        EXPECT_EQ(core.scene().name(), c.name);
         EXPECT_EQ(core.scene().group().getNumGels(), c.gels);
         EXPECT_EQ(core.frame(), 0);
         core.setPaused(true);
@@ -430,6 +434,191 @@ TEST_F(ViewerCoreTest, QAndEscapeEndIt) {
         core.key(c.key);
         EXPECT_EQ(core.quitRequested(), c.quits) << static_cast<int>(c.key);
     }
+}
+
+// The cube of a gel record runs past the last frame the recording can
+// hold: at frame 1,100 it still runs, the status line says that the frames
+// are no longer recorded, space pauses and runs it on, and the snapshots
+// past the recording's end give the positions computed there bit for bit.
+TEST_F(ViewerCoreTest, RunsOnPastTheRecordingsEnd) {
+    ASSERT_TRUE(viewerfiles::WriteCubeGelRecord("viewer_core_cube.bin"));
+    viewer::ViewerCore core(kWidth, kHeight, viewer::SceneKind::kGelDrop);
+    std::string error;
+    ASSERT_TRUE(core.openFile("viewer_core_cube.bin", &error)) << error;
+    constexpr int kRun = 1100, kSnapshot = 1080;
+    std::vector<std::vector<ZVECTOR>> atSnapshot;
+    for (int f = 1; f <= kRun; ++f) {
+        core.tick();
+        ASSERT_EQ(core.frame(), f) << core.statusLine();
+        if (f == kSnapshot) atSnapshot = Positions(core.scene());
+    }
+    EXPECT_FALSE(core.paused());
+    EXPECT_TRUE(core.recordingFull());
+    EXPECT_EQ(core.recordedFrame(), viewer::kLastRecordedFrame);
+    const std::string line = core.statusLine();
+    EXPECT_NE(line.find("frame 1100"), std::string::npos) << line;
+    EXPECT_NE(line.find("recorded to 1000 (full: computed on, not recorded)  running"), std::string::npos) << line;
+    core.key(' ');
+    EXPECT_TRUE(core.paused());
+    core.tick();
+    EXPECT_EQ(core.frame(), kRun);
+    core.key(' ');
+    core.tick();
+    EXPECT_EQ(core.frame(), kRun + 1) << "space runs it on";
+    core.key('[');
+    ASSERT_EQ(core.frame(), kSnapshot);
+    EXPECT_TRUE(BitIdentical(Positions(core.scene()), atSnapshot));
+    core.key('p');  // the run again up to the latest frame computed, where it pauses
+    for (int f = kSnapshot + 1; f <= kRun + 1; ++f) core.tick();
+    EXPECT_EQ(core.frame(), kRun + 1);
+    core.tick();
+    EXPECT_TRUE(core.paused());
+    EXPECT_EQ(core.pauseReason(), viewer::PauseReason::kReplayEnd);
+    // Key 0 reads the file again: frame 0, recording from the start.
+    core.key('0');
+    EXPECT_EQ(core.frame(), 0);
+    EXPECT_FALSE(core.paused());
+    EXPECT_FALSE(core.recordingFull());
+    EXPECT_EQ(core.scene().group().getNumGels(), 1);
+}
+
+// Every way of pausing is named on the status line with the key that runs on.
+TEST_F(ViewerCoreTest, StatusLineSaysWhyItIsPausedAndWhichKeyRuns) {
+    struct PauseCase {
+        const char* keys;
+        viewer::PauseReason reason;
+        const char* says;
+    };
+    const PauseCase cases[] = {
+        {"", viewer::PauseReason::kNone, "  running"},
+        {" ", viewer::PauseReason::kSpace, "  paused (space): space runs"},
+        {"n", viewer::PauseReason::kStep, "  paused for single frames: n steps, space runs"},
+        {".", viewer::PauseReason::kStep, "  paused for single frames: n steps, space runs"},
+        {"[", viewer::PauseReason::kSeek, "  paused at a chosen frame: space runs, p replays"},
+        {"b", viewer::PauseReason::kSeek, "  paused at a chosen frame: space runs, p replays"},
+        {"bp", viewer::PauseReason::kReplayEnd, "  paused at the recording's end: space runs on"},
+        {"  ", viewer::PauseReason::kNone, "  running"},
+    };
+    for (const PauseCase& c : cases) {
+        SCOPED_TRACE(c.keys);
+        viewer::ViewerCore core(kWidth, kHeight, viewer::SceneKind::kGelDrop);
+        for (int f = 0; f < 3; ++f) core.tick();
+        for (const char* k = c.keys; *k != '\0'; ++k) core.key(static_cast<unsigned char>(*k));
+        for (int f = 0; f < 5; ++f) core.tick();  // a replay runs to the recording's end
+        EXPECT_EQ(core.pauseReason(), c.reason);
+        EXPECT_EQ(core.paused(), c.reason != viewer::PauseReason::kNone);
+        const std::string line = core.statusLine();
+        ASSERT_GE(line.size(), std::strlen(c.says));
+        EXPECT_EQ(line.substr(line.size() - std::strlen(c.says)), c.says) << line;
+    }
+}
+
+// A scene key and a drag on a node run a paused scene.
+TEST_F(ViewerCoreTest, ASceneKeyAndADragRunAPausedScene) {
+    viewer::ViewerCore core(kWidth, kHeight, viewer::SceneKind::kGelDrop);
+    core.key(' ');
+    ASSERT_TRUE(core.paused());
+    core.key('2');
+    EXPECT_FALSE(core.paused()) << "a new scene runs";
+    core.key('1');
+    core.key(' ');
+    ASSERT_TRUE(core.paused());
+    ZVECTOR p{0.0f, 0.0f, 0.0f};
+    core.scene().group().getPosElt(1, 1, ZSTATE_CURRENT, ZAXIS_ALL, &p);
+    const ZVECTOR px = Pixel(core, p);
+    core.mouseDown(viewer::MouseButton::kLeft, static_cast<int>(std::lround(px.x)), static_cast<int>(std::lround(px.y)));
+    ASSERT_NE(core.draggedNode(), 0);
+    EXPECT_FALSE(core.paused()) << "the drag runs the scene";
+    core.tick();
+    EXPECT_EQ(core.frame(), 1);
+    core.mouseUp(viewer::MouseButton::kLeft, 0, 0);
+}
+
+/// The corners of gel 1's surface faces in world space, as iterateF4 gives them.
+struct WorldFace {
+    ZVECTOR c[4];
+};
+std::vector<WorldFace>* g_worldFaces = nullptr;
+void CollectWorldFace(CZLGelObject* gel, ZVECTOR* a, ZVECTOR* b, ZVECTOR* c, ZVECTOR* d, unsigned long) {
+    if (gel->getGeln() == 1) g_worldFaces->push_back(WorldFace{{*a, *b, *c, *d}});
+}
+
+/// The most frequent colour of the picture's pixels inside the faces'
+/// projections, the links drawn over them left out.
+viewer::Colour CommonColourInside(viewer::ViewerCore& core, const Picture& picture, const std::vector<WorldFace>& faces) {
+    std::map<int, int> count;
+    for (const WorldFace& f : faces) {
+        ZVECTOR q[4];
+        float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
+        for (int i = 0; i < 4; ++i) {
+            q[i] = Pixel(core, f.c[i]);
+            x0 = std::fmin(x0, q[i].x), x1 = std::fmax(x1, q[i].x);
+            y0 = std::fmin(y0, q[i].y), y1 = std::fmax(y1, q[i].y);
+        }
+        for (int y = static_cast<int>(y0); y <= static_cast<int>(y1) + 1; ++y)
+            for (int x = static_cast<int>(x0); x <= static_cast<int>(x1) + 1; ++x) {
+                if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) continue;
+                // Inside when on the same side of all four edges.
+                int pos = 0, neg = 0;
+                for (int i = 0; i < 4; ++i) {
+                    const ZVECTOR& a = q[i];
+                    const ZVECTOR& b = q[(i + 1) % 4];
+                    const float side = (b.x - a.x) * (y + 0.5f - a.y) - (b.y - a.y) * (x + 0.5f - a.x);
+                    pos += side > 0.0f;
+                    neg += side < 0.0f;
+                }
+                if (pos != 4 && neg != 4) continue;
+                const viewer::Colour c = picture.at(x, y);
+                if (!Same(c, viewer::LinkColour(1))) ++count[(c.r << 16) | (c.g << 8) | c.b];
+            }
+    }
+    int best = -1, most = 0;
+    for (const auto& kv : count)
+        if (kv.second > most) most = kv.second, best = kv.first;
+    EXPECT_GE(most, 20) << "too few face pixels to tell";
+    return viewer::Colour{static_cast<unsigned char>(best >> 16), static_cast<unsigned char>(best >> 8),
+                          static_cast<unsigned char>(best)};
+}
+
+// The drop's first view shows the cube's front (+z) and its right side (+x),
+// both vertical: the pixels inside them take each its own face colour, the
+// shade of its normal, and the two differ plainly.
+TEST_F(ViewerCoreTest, AdjacentVerticalFacesOfTheDefaultViewDifferInShade) {
+    viewer::ViewerCore core(kWidth, kHeight, viewer::SceneKind::kGelDrop);
+    ASSERT_TRUE(core.ready());
+    const Picture picture = Draw(core);
+    std::vector<WorldFace> faces;
+    g_worldFaces = &faces;
+    core.scene().group().iterateF4(1, &CollectWorldFace);
+    g_worldFaces = nullptr;
+    ASSERT_FALSE(faces.empty());
+    float xmax = -1e9f, zmax = -1e9f;
+    for (const WorldFace& f : faces)
+        for (const ZVECTOR& c : f.c) xmax = std::fmax(xmax, c.x), zmax = std::fmax(zmax, c.z);
+    std::vector<WorldFace> front, side;
+    for (const WorldFace& f : faces) {
+        bool onFront = true, onSide = true;
+        for (const ZVECTOR& c : f.c) {
+            onFront = onFront && std::fabs(c.z - zmax) < 1e-4f;
+            onSide = onSide && std::fabs(c.x - xmax) < 1e-4f;
+        }
+        if (onFront) front.push_back(f);
+        if (onSide) side.push_back(f);
+    }
+    ASSERT_EQ(front.size(), 36u);  // 6 x 6 cells each
+    ASSERT_EQ(side.size(), 36u);
+    const viewer::Colour frontColour = CommonColourInside(core, picture, front);
+    const viewer::Colour sideColour = CommonColourInside(core, picture, side);
+    const viewer::Colour frontExpected = viewer::FaceColour(1, viewer::FaceShade(ZVECTOR{0.0f, 0.0f, 1.0f}));
+    const viewer::Colour sideExpected = viewer::FaceColour(1, viewer::FaceShade(ZVECTOR{1.0f, 0.0f, 0.0f}));
+    EXPECT_TRUE(Same(frontColour, frontExpected)) << int(frontColour.r) << " " << int(frontColour.g) << " " << int(frontColour.b);
+    EXPECT_TRUE(Same(sideColour, sideExpected)) << int(sideColour.r) << " " << int(sideColour.g) << " " << int(sideColour.b);
+    const int difference = std::abs(frontColour.r - sideColour.r) + std::abs(frontColour.g - sideColour.g) +
+                           std::abs(frontColour.b - sideColour.b);
+    EXPECT_GE(difference, 40) << "the front and the side look alike";
+    // The top is lit most, the bottom least.
+    EXPECT_GT(viewer::FaceShade(ZVECTOR{0.0f, 1.0f, 0.0f}), viewer::FaceShade(ZVECTOR{0.0f, 0.0f, 1.0f}));
+    EXPECT_LT(viewer::FaceShade(ZVECTOR{0.0f, -1.0f, 0.0f}), viewer::FaceShade(ZVECTOR{0.0f, 0.0f, -1.0f}));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "base/octree.h"
 #include "base/part_mask.h"
 #include "collision/collision_vector.h"
+#include "collision/contact_reach.h"
 #include "collision/geo_contact.h"
 #include "collision/projection_flags.h"
 #include "solver/astate.h"
@@ -35,15 +36,6 @@ ZVECTOR contactCorrection(const ZVECTOR& Pf, const ZVECTOR& Pc, const ZVECTOR& n
 
 ZVECTOR velocityOf(const ZVECTOR* velocities, int p) {
     return velocities != nullptr ? velocities[p] : ZVECTOR{0.0f, 0.0f, 0.0f};
-}
-
-// The vertex search's reach: until a face has been found, at least twice the
-// point's motion relative to the face (R), since a fixed 6 h dt would let a
-// face faster than 6 lattice spacings per second pass a mesh point unseen;
-// after a hit, the best distance. Without a time step (limit 0) it stays as it is.
-float vertexSearchReach(float limit, bool found, float R) {
-    if (found || !(limit > 0.0f)) return limit;
-    return std::fmax(limit, 2.0f * R);
 }
 
 // The half-side of the cube of octree cells whose faces a gel point is
@@ -187,11 +179,10 @@ int ZAState::nearestFaceForVertex(int b, const ZVECTOR* P, const ZVECTOR* Pp, co
         const float t = hf.y;
         const float R = maxFaceDispDiff(a, bb, c, d, mx, my, mz);
         const float dist = std::fabs(hf.z);
-        const bool nearFace = dist < vertexSearchReach(limit, best != 0, R) && dist < 2.0f * R;
+        const bool nearFace = dist < ZContactReach(limit, best != 0, R) && dist < 2.0f * R;
         const bool inside = nearFace && std::fabs(s - 0.5f) <= 0.5f && std::fabs(t - 0.5f) <= 0.5f;
-        const bool widened = nearFace && std::fabs(s - 0.5f) <= 2.0f * R + 0.5f &&
-                             std::fabs(t - 0.5f) <= 2.0f * R + 0.5f &&
-                             std::fabs(sr - 0.5f) > 0.5f && std::fabs(tr - 0.5f) > 0.5f;
+        const bool widened =
+            nearFace && ZInWidenedSquare(s, t, R) && std::fabs(sr - 0.5f) > 0.5f && std::fabs(tr - 0.5f) > 0.5f;
         if (!inside && !widened) continue;
         ZVECTOR faceMove;
         interpFaceDisp(a, bb, c, d, s, t, &faceMove);

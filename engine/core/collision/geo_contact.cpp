@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "collision/collision_vector.h"
+#include "collision/contact_reach.h"
 
 using zcoll::add;
 using zcoll::cross;
@@ -17,19 +18,6 @@ namespace {
 
 // The triangle search's reach per unit of mean edge length and time step.
 constexpr float kMeshLimitFactor = 7.38f;
-
-// How far from a face a point may lie and still be tested against it. Until a
-// face has been found the reach is at least twice the point's motion relative
-// to the face (R): a fixed reach of 7.38 g dt is a speed limit of 7.38 edge
-// lengths per second, and a point faster than that lies beyond the reach in
-// the sub-frame before it crosses a fine mesh and in the one after. Once a
-// face has been found the reach is the best distance so far. Without a time
-// step (limit 0) the reach stays 0 and nothing is found.
-float searchReach(float limit, bool found, float R) {
-    const float fixed = std::fabs(limit);
-    if (found || fixed == 0.0f) return fixed;
-    return std::fmax(fixed, 2.0f * R);
-}
 
 void projectOnce(const ZVECTOR& P, const ZVECTOR& K, const ZVECTOR& A, const ZVECTOR& B,
                  const ZVECTOR& C, const ZVECTOR& D, int count, int flags, float fa, ZVECTOR* hit,
@@ -103,11 +91,10 @@ struct Search {
         const float s = h.x;
         const float t = h.y;
         const float dist = std::fabs(h.z);
-        const bool nearFace = dist < searchReach(limit, found, R) && dist < 2.0f * R;
+        const bool nearFace = dist < ZContactReach(limit, found, R) && dist < 2.0f * R;
         const bool inside = nearFace && s >= 0.0f && s <= 1.0f && t >= 0.0f && t <= 1.0f && s <= t;
-        const bool widened = nearFace && std::fabs(s - 0.5f) <= 2.0f * R + 0.5f &&
-                             std::fabs(t - 0.5f) <= 2.0f * R + 0.5f && s <= t &&
-                             std::fabs(sr - 0.5f) > 0.5f && std::fabs(tr - 0.5f) > 0.5f;
+        const bool widened = nearFace && ZInWidenedSquare(s, t, R) && s <= t && std::fabs(sr - 0.5f) > 0.5f &&
+                             std::fabs(tr - 0.5f) > 0.5f;
         if (!inside && !widened) return false;
         const float side = flags != 0 ? dot(sub(sub(F1, Pc), O1), n1) : dot(sub(F1, Pc), n1);
         if (!(side > 0.0f)) return false;

@@ -1,0 +1,33 @@
+// contact_reach.h - how far the contact searches look: the one reach rule of
+// the gel's points against a mesh's faces, of a mesh's points against the
+// gel's faces and of the gel-gel and self-collision search.
+//
+// A search tests a face within twice the point's motion relative to it (R,
+// the largest component), or within its fixed reach when that is farther,
+// until the point's first face is found; a fixed reach per second alone is a
+// speed limit (a point that an impact carries deep behind a face would lie
+// beyond it in the sub-frame before it crosses and in the one after, and
+// be lost for good). After a hit only a face nearer than the best so far is
+// tested. A point that projects just beyond a face's edges is taken by the
+// widened test while the search's remembered face is not one it lay inside:
+// within 2R of the face's parameter square.
+#ifndef ZELLOID_CONTACT_REACH_H
+#define ZELLOID_CONTACT_REACH_H
+
+#include <cmath>
+
+/// The distance within which a face is near: before a hit (found false) the
+/// farther of |limit| and 2R, after one |limit| (the best distance so far).
+/// A limit of 0 (no time step) stays 0, and nothing is found.
+inline float ZContactReach(float limit, bool found, float R) {
+    const float fixed = std::fabs(limit);
+    if (found || fixed == 0.0f) return fixed;
+    return std::fmax(fixed, 2.0f * R);
+}
+
+/// The widened test's square: face parameters (s, t) within 2R of the face.
+inline bool ZInWidenedSquare(float s, float t, float R) {
+    return std::fabs(s - 0.5f) <= 2.0f * R + 0.5f && std::fabs(t - 0.5f) <= 2.0f * R + 0.5f;
+}
+
+#endif  // ZELLOID_CONTACT_REACH_H

@@ -8,6 +8,7 @@
 #include "base/part_mask.h"
 #include "collision/collision_vector.h"
 #include "collision/contact_reach.h"
+#include "collision/contact_relaxation.h"
 #include "collision/geo_contact.h"
 #include "collision/projection_flags.h"
 #include "solver/astate.h"
@@ -23,15 +24,27 @@ namespace {
 constexpr int kFaceSearchIterations = 4;
 constexpr float kSqrt2 = 1.4142136f;
 
-// The correction that moves a point from Pc to the face point Pf: the gap
-// along n, plus the tangential part limited by friction x gap.
-ZVECTOR contactCorrection(const ZVECTOR& Pf, const ZVECTOR& Pc, const ZVECTOR& n, float gap,
+// The correction that moves a point from Pc towards the face point Pf: push
+// along n (the gap, or less for a point already deep behind the face), plus
+// the tangential part limited by friction x push.
+ZVECTOR contactCorrection(const ZVECTOR& Pf, const ZVECTOR& Pc, const ZVECTOR& n, float gap, float push,
                           float friction) {
     ZVECTOR T = sub(sub(Pf, Pc), scale(gap, n));
-    const float lim = friction * gap;
+    const float lim = friction * push;
     const float len = length(T);
     if (len != 0.0f && lim <= len) T = scale(lim / len, T);
-    return add(T, scale(gap, n));
+    return add(T, scale(push, n));
+}
+
+// The push of a contact whose point lies `depth` behind the face at the
+// sub-frame's start: the whole gap, but of a point already behind it no more
+// than pushOut beyond its current position (the step becomes velocity: a
+// deep point put out at once would leave at its depth per sub-frame, so the
+// rest of the depth is left for the sub-frames after, as the gel-gel
+// contacts do).
+float boundedPush(float gap, float depth, float pushOut) {
+    const float excess = depth - pushOut;
+    return excess > 0.0f ? gap - excess : gap;
 }
 
 ZVECTOR velocityOf(const ZVECTOR* velocities, int p) {
@@ -57,6 +70,7 @@ int ZAState::collideGeoFaces(int b, const ZVECTOR* points, const ZVECTOR* veloci
     const uint32_t bit = ZPartBitInRange(b);
     // The searches' time step is the contacts' (as in self collision).
     const float dt = stepContext().contactDt;
+    const float pushOut = dt > 0.0f ? kContactPushOutSpeed * dt : INFINITY;
     const bool haveTriangles = triangles != nullptr && nF3 >= 1;
     const bool haveQuads = quads != nullptr && nF4 >= 1;
     if (bit != 0 && collisionMask != nullptr && points != nullptr && nPts >= 1 &&
@@ -127,9 +141,11 @@ int ZAState::collideGeoFaces(int b, const ZVECTOR* points, const ZVECTOR* veloci
             const ZVECTOR toFace = sub(add(F, Dg), Pc);
             const float gap = dot(toFace, n);
             if (!(gap > 0.0f)) continue;
+            const float push = boundedPush(gap, -h.z, pushOut);
+            if (!(push > 0.0f)) continue;
             result = 1;
             const ZVECTOR V =
-                contactCorrection(add(F, Dg), Pc, n, gap, matter[q1].m[kMatterFriction]);
+                contactCorrection(add(F, Dg), Pc, n, gap, push, matter[q1].m[kMatterFriction]);
             collCorrX[q1] += V.x;
             collCorrY[q1] += V.y;
             collCorrZ[q1] += V.z;
@@ -179,8 +195,12 @@ int ZAState::nearestFaceForVertex(int b, const ZVECTOR* P, const ZVECTOR* Pp, co
         const float t = hf.y;
         const float R = maxFaceDispDiff(a, bb, c, d, mx, my, mz);
         const float dist = std::fabs(hf.z);
-        const bool nearFace = dist < ZContactReach(limit, best != 0, R) && dist < 2.0f * R;
-        const bool inside = nearFace && std::fabs(s - 0.5f) <= 0.5f && std::fabs(t - 0.5f) <= 0.5f;
+        const bool projectsInside = std::fabs(s - 0.5f) <= 0.5f && std::fabs(t - 0.5f) <= 0.5f;
+        // The mesh point's current position behind the face and over it (as
+        // in the mesh-face search).
+        const bool behind = hf.z < 0.0f && projectsInside;
+        const bool nearFace = dist < ZContactReach(limit, best != 0, R, behind) && (behind || dist < 2.0f * R);
+        const bool inside = nearFace && projectsInside;
         const bool widened =
             nearFace && ZInWidenedSquare(s, t, R) && std::fabs(sr - 0.5f) > 0.5f && std::fabs(tr - 0.5f) > 0.5f;
         if (!inside && !widened) continue;
@@ -207,6 +227,7 @@ int ZAState::collideGeoVertices(int b, const ZVECTOR* points, const ZVECTOR* vel
     const int flags = ZBody::isFlat() != 0 ? kProjectFaceSide : 0;
     // The searches' time step is the contacts' (as in self collision).
     const float dt = stepContext().contactDt;
+    const float pushOut = dt > 0.0f ? kContactPushOutSpeed * dt : INFINITY;
     if (points == nullptr || nPts < 1) {
         addSurfaceCorrections();
         return 0;
@@ -230,9 +251,11 @@ int ZAState::collideGeoVertices(int b, const ZVECTOR* points, const ZVECTOR* vel
         const ZVECTOR Pf = add(F, move);
         const float gap = dot(sub(Pf, Pp), n);
         if (!(gap > 0.0f)) continue;
+        const float push = boundedPush(gap, -hit.z, pushOut);
+        if (!(push > 0.0f)) continue;
         result = 1;
         const int* corner = faceList[face].node;
-        const ZVECTOR V = contactCorrection(Pf, Pp, n, gap, matter[corner[0]].m[kMatterFriction]);
+        const ZVECTOR V = contactCorrection(Pf, Pp, n, gap, push, matter[corner[0]].m[kMatterFriction]);
         const float w[4] = {(1.0f - s) * (1.0f - t), (1.0f - s) * t, s * t, s * (1.0f - t)};
         for (int m = 0; m < 4; ++m) {
             collCorrX[corner[m]] -= w[m] * V.x;

@@ -8,7 +8,9 @@
 // speed limit (a point that an impact carries deep behind a face would lie
 // beyond it in the sub-frame before it crosses and in the one after, and
 // be lost for good). After a hit only a face nearer than the best so far is
-// tested. A point that projects just beyond a face's edges is taken by the
+// tested. A point already behind a face when the sub-frame began is near it
+// at any depth that the search's centre test admits, since no motion of its
+// own brings it back; its push-out is bounded (kContactPushOutSpeed). A point that projects just beyond a face's edges is taken by the
 // widened test while the search's remembered face is not one it lay inside:
 // within 2R of the face's parameter square.
 #ifndef ZELLOID_CONTACT_REACH_H
@@ -17,12 +19,16 @@
 #include <cmath>
 
 /// The distance within which a face is near: before a hit (found false) the
-/// farther of |limit| and 2R, after one |limit| (the best distance so far).
-/// A limit of 0 (no time step) stays 0, and nothing is found.
-inline float ZContactReach(float limit, bool found, float R) {
+/// farther of |limit| and 2R, or any distance for a point whose current
+/// position is already behind the face (`behind`: it is got back however
+/// deep, and however slowly it moves); after a hit |limit| (the best
+/// distance so far). A limit of 0 (no time step) stays 0, and nothing is
+/// found. A face is near when the distance is below the reach and, for a
+/// point not behind it, below 2R.
+inline float ZContactReach(float limit, bool found, float R, bool behind) {
     const float fixed = std::fabs(limit);
     if (found || fixed == 0.0f) return fixed;
-    return std::fmax(fixed, 2.0f * R);
+    return behind ? INFINITY : std::fmax(fixed, 2.0f * R);
 }
 
 /// The widened test's square: face parameters (s, t) within 2R of the face.

@@ -91,8 +91,13 @@ struct Search {
         const float s = h.x;
         const float t = h.y;
         const float dist = std::fabs(h.z);
-        const bool nearFace = dist < ZContactReach(limit, found, R) && dist < 2.0f * R;
-        const bool inside = nearFace && s >= 0.0f && s <= 1.0f && t >= 0.0f && t <= 1.0f && s <= t;
+        const bool projectsInside = s >= 0.0f && s <= 1.0f && t >= 0.0f && t <= 1.0f && s <= t;
+        // The current position behind the face (the signed distance is
+        // measured from it) and over it: a point beside a face's edge,
+        // behind its plane, is not inside what the face bounds.
+        const bool behind = h.z < 0.0f && projectsInside;
+        const bool nearFace = dist < ZContactReach(limit, found, R, behind) && (behind || dist < 2.0f * R);
+        const bool inside = nearFace && projectsInside;
         const bool widened = nearFace && ZInWidenedSquare(s, t, R) && s <= t && std::fabs(sr - 0.5f) > 0.5f &&
                              std::fabs(tr - 0.5f) > 0.5f;
         if (!inside && !widened) return false;

@@ -194,7 +194,7 @@ void ZSearchPairPoint(const ZPairSearch& search, int q, ZCList* list, ZPairRun* 
         const bool projectsInside = std::fabs(s - 0.5f) <= 0.5f && std::fabs(t - 0.5f) <= 0.5f;
         if (!behindNow && projectsInside && dist < nearestFront) nearestFront = dist;
         const bool moving = dist < 2.0f * R || behind;
-        const bool nearFace = moving && dist < ZContactReach(limit, found, R);
+        const bool nearFace = moving && dist < ZContactReach(limit, found, R, behind);
         const bool inside = nearFace && projectsInside;
         const bool widenedBox = nearFace && ZInWidenedSquare(s, t, R);
         if (widenedBox && !inside && !run->contacted) run->openingMatters = true;

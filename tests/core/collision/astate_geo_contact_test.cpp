@@ -316,8 +316,10 @@ TEST(GeoContact, GelAtRestAboveAMeshFindsNothing) {
     const float y0 = LowestY(cube.s);
     Mesh m;
     AddFloorTriangles(m, y0 - 0.05f);
-    const int q1 = m.add({-4, y0 - 0.05f, -4}), q2 = m.add({-4, y0 - 0.05f, 8}),
-              q3 = m.add({8, y0 - 0.05f, 8}), q4 = m.add({8, y0 - 0.05f, -4});
+    // The quad faces up, as the triangles do: a gel behind a face is pushed
+    // out through it.
+    const int q1 = m.add({-4, y0 - 0.05f, -4}), q2 = m.add({8, y0 - 0.05f, -4}),
+              q3 = m.add({8, y0 - 0.05f, 8}), q4 = m.add({-4, y0 - 0.05f, 8});
     m.quads.push_back(ZFACE4{{q1, q2, q3, q4}});
     cube.setDisp({0, 0, 0});
     EXPECT_EQ(m.faces(cube.s, 1, 0.0f), 0);
@@ -325,6 +327,42 @@ TEST(GeoContact, GelAtRestAboveAMeshFindsNothing) {
     for (int e = 1; e <= cube.s->npts; ++e) {
         EXPECT_EQ(cube.disp(e).y, 0.0f);
         EXPECT_EQ(cube.s->collHit[e], 0u);  // mesh contact leaves no hit marks
+    }
+}
+
+TEST(GeoContact, PointsAlreadyBehindAFaceArePushedOutAtMostHalfAMetrePerSecond) {
+    // The gel at rest (no motion, so no reach of its own), its bottom layer
+    // `depth` behind a floor or a mesh point `depth` inside its bottom face:
+    // found however deep, and put out by the depth or by the push-out bound
+    // of 0.5 m/s x the sub-frame (1/30 s), whichever is less.
+    const float bound = 0.5f / 30.0f;
+    for (const float depth : {0.005f, 0.05f, 0.4f}) {
+        SCOPED_TRACE(testing::Message() << "depth " << depth);
+        const float push = std::fmin(depth, bound);
+        {
+            CubeGel cube;
+            cube.gel.setField(kFriction, 0.0f);
+            const float y0 = LowestY(cube.s);
+            Mesh m;
+            AddFloorTriangles(m, y0 + depth);
+            cube.setDisp({0, 0, 0});
+            EXPECT_EQ(m.faces(cube.s, 1, 0.0f), 1);
+            for (int e = 1; e <= cube.s->npts; ++e)
+                EXPECT_NEAR(cube.disp(e).y, cube.s->pos[e].y == y0 ? push : 0.0f, 1e-6f) << e;
+        }
+        {
+            CubeGel cube;
+            cube.gel.setField(kFriction, 0.0f);
+            ZVECTOR centre{0, 0, 0};
+            const int bottom = BottomFace(cube.s, &centre);
+            ASSERT_NE(bottom, 0);
+            Mesh m;
+            m.add({centre.x, centre.y + depth, centre.z});
+            cube.setDisp({0, 0, 0});
+            EXPECT_EQ(cube.s->collideGeoVertices(1, m.points.data(), m.velocities.data(), m.nPts(), 0.0f), 1);
+            // A quarter of the push on each corner of the face, at its centre.
+            for (int n : cube.s->faceList[bottom].node) EXPECT_NEAR(cube.disp(n).y, 0.25f * push, 1e-6f) << n;
+        }
     }
 }
 

@@ -1209,12 +1209,14 @@ public:
     /// sqrt(2) mean edge lengths of it (a gel face: within the gel's lattice
     /// spacing), and found once its motion relative to a face carries it
     /// behind the face within twice that motion, however fast (no speed
-    /// limit); it is stopped on the face. A point whose current position
-    /// already lies behind a face, over the face, is found at any depth
-    /// within that reach (faces are one-sided: a gel placed into a floor
-    /// mesh, or behind a face, is put out in front of it) and pushed out at
-    /// most 0.5 m/s (the rest of its depth in the sub-frames after), as in
-    /// CZLGelObject::collision, so that a placement never launches a gel.
+    /// limit); it is stopped on the face. A gel point whose current position
+    /// already lies behind a mesh face, over the face, deeper than that
+    /// motion reaches, is found at any depth within the centre test (the
+    /// mesh's faces are one-sided: a gel placed into a floor mesh, or behind
+    /// a face, is put out in front of it) and pushed out at most 0.5 m/s (the
+    /// rest of its depth in the sub-frames after), as in
+    /// CZLGelObject::collision, so that a placement never launches a gel. A
+    /// mesh point is found by its motion only.
     int collision(int partA, CZLGelObject* gel, int partB, float f, int mode);
     /// Builds the octree over the faces (quads when there are any, else triangles).
     void createOTree();

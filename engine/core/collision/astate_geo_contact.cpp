@@ -36,17 +36,6 @@ ZVECTOR contactCorrection(const ZVECTOR& Pf, const ZVECTOR& Pc, const ZVECTOR& n
     return add(T, scale(push, n));
 }
 
-// The push of a contact whose point lies `depth` behind the face at the
-// sub-frame's start: the whole gap, but of a point already behind it no more
-// than pushOut beyond its current position (the step becomes velocity: a
-// deep point put out at once would leave at its depth per sub-frame, so the
-// rest of the depth is left for the sub-frames after, as the gel-gel
-// contacts do).
-float boundedPush(float gap, float depth, float pushOut) {
-    const float excess = depth - pushOut;
-    return excess > 0.0f ? gap - excess : gap;
-}
-
 ZVECTOR velocityOf(const ZVECTOR* velocities, int p) {
     return velocities != nullptr ? velocities[p] : ZVECTOR{0.0f, 0.0f, 0.0f};
 }
@@ -102,16 +91,17 @@ int ZAState::collideGeoFaces(int b, const ZVECTOR* points, const ZVECTOR* veloci
 
             ZVECTOR hT{}, FT{}, nT{}, OT{};
             ZVECTOR hQ{}, FQ{}, nQ{}, OQ{};
+            float RT = 0.0f, RQ = 0.0f;
             int half = 0;
             const int tri = haveTriangles
                                 ? ZNearestGeoTriangle(&P, &Pc, &K, points, velocities, triangles,
                                                       triList, nPts, nF3, g, flags, f, dt, &hT,
-                                                      &FT, &nT, &OT)
+                                                      &FT, &nT, &OT, &RT)
                                 : 0;
             const int quad = haveQuads
                                  ? ZNearestGeoQuad(&P, &Pc, &K, points, velocities, quads, quadList,
                                                    nPts, nF4, g, flags, f, dt, &hQ, &FQ, &nQ, &OQ,
-                                                   &half)
+                                                   &half, &RQ)
                                  : 0;
             if (tri == 0 && quad == 0) continue;
             const bool takeQuad = quad != 0 && (tri == 0 || std::fabs(hQ.z) <= std::fabs(hT.z));
@@ -120,6 +110,7 @@ int ZAState::collideGeoFaces(int b, const ZVECTOR* points, const ZVECTOR* veloci
             const ZVECTOR& F = takeQuad ? FQ : FT;
             const ZVECTOR& n = takeQuad ? nQ : nT;
             const ZVECTOR& O = takeQuad ? OQ : OT;
+            const float R = takeQuad ? RQ : RT;
             ZVECTOR Dg{0.0f, 0.0f, 0.0f};
             if (velocities != nullptr) {
                 int c[3];
@@ -141,7 +132,10 @@ int ZAState::collideGeoFaces(int b, const ZVECTOR* points, const ZVECTOR* veloci
             const ZVECTOR toFace = sub(add(F, Dg), Pc);
             const float gap = dot(toFace, n);
             if (!(gap > 0.0f)) continue;
-            const float push = boundedPush(gap, -h.z, pushOut);
+            // A point already deep behind the face is put out at most
+            // pushOut per sub-frame; one that this sub-frame's motion
+            // carried behind it is stopped on it whole.
+            const float push = ZBoundedPush(gap, -h.z, R, pushOut);
             if (!(push > 0.0f)) continue;
             result = 1;
             const ZVECTOR V =
@@ -195,12 +189,8 @@ int ZAState::nearestFaceForVertex(int b, const ZVECTOR* P, const ZVECTOR* Pp, co
         const float t = hf.y;
         const float R = maxFaceDispDiff(a, bb, c, d, mx, my, mz);
         const float dist = std::fabs(hf.z);
-        const bool projectsInside = std::fabs(s - 0.5f) <= 0.5f && std::fabs(t - 0.5f) <= 0.5f;
-        // The mesh point's current position behind the face and over it (as
-        // in the mesh-face search).
-        const bool behind = hf.z < 0.0f && projectsInside;
-        const bool nearFace = dist < ZContactReach(limit, best != 0, R, behind) && (behind || dist < 2.0f * R);
-        const bool inside = nearFace && projectsInside;
+        const bool nearFace = dist < ZContactReach(limit, best != 0, R, false) && dist < 2.0f * R;
+        const bool inside = nearFace && std::fabs(s - 0.5f) <= 0.5f && std::fabs(t - 0.5f) <= 0.5f;
         const bool widened =
             nearFace && ZInWidenedSquare(s, t, R) && std::fabs(sr - 0.5f) > 0.5f && std::fabs(tr - 0.5f) > 0.5f;
         if (!inside && !widened) continue;
@@ -227,7 +217,6 @@ int ZAState::collideGeoVertices(int b, const ZVECTOR* points, const ZVECTOR* vel
     const int flags = ZBody::isFlat() != 0 ? kProjectFaceSide : 0;
     // The searches' time step is the contacts' (as in self collision).
     const float dt = stepContext().contactDt;
-    const float pushOut = dt > 0.0f ? kContactPushOutSpeed * dt : INFINITY;
     if (points == nullptr || nPts < 1) {
         addSurfaceCorrections();
         return 0;
@@ -251,11 +240,9 @@ int ZAState::collideGeoVertices(int b, const ZVECTOR* points, const ZVECTOR* vel
         const ZVECTOR Pf = add(F, move);
         const float gap = dot(sub(Pf, Pp), n);
         if (!(gap > 0.0f)) continue;
-        const float push = boundedPush(gap, -hit.z, pushOut);
-        if (!(push > 0.0f)) continue;
         result = 1;
         const int* corner = faceList[face].node;
-        const ZVECTOR V = contactCorrection(Pf, Pp, n, gap, push, matter[corner[0]].m[kMatterFriction]);
+        const ZVECTOR V = contactCorrection(Pf, Pp, n, gap, gap, matter[corner[0]].m[kMatterFriction]);
         const float w[4] = {(1.0f - s) * (1.0f - t), (1.0f - s) * t, s * t, s * (1.0f - t)};
         for (int m = 0; m < 4; ++m) {
             collCorrX[corner[m]] -= w[m] * V.x;

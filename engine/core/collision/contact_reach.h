@@ -10,7 +10,9 @@
 // be lost for good). After a hit only a face nearer than the best so far is
 // tested. A point already behind a face when the sub-frame began is near it
 // at any depth that the search's centre test admits, since no motion of its
-// own brings it back; its push-out is bounded (kContactPushOutSpeed). A point that projects just beyond a face's edges is taken by the
+// own brings it back (`behind`; the mesh-face search keeps such hits apart
+// from its motion hits); its push-out is bounded (ZBoundedPush). A point
+// that projects just beyond a face's edges is taken by the
 // widened test while the search's remembered face is not one it lay inside:
 // within 2R of the face's parameter square.
 #ifndef ZELLOID_CONTACT_REACH_H
@@ -29,6 +31,21 @@ inline float ZContactReach(float limit, bool found, float R, bool behind) {
     const float fixed = std::fabs(limit);
     if (found || fixed == 0.0f) return fixed;
     return behind ? INFINITY : std::fmax(fixed, 2.0f * R);
+}
+
+/// The push along the normal of a contact whose point lies `depth` behind
+/// the face when the sub-frame began and `gap` behind where the face takes
+/// it, R the face's motion relative to the point: the whole gap while the
+/// depth is within the reach of that motion (2R: a point that the
+/// sub-frame's motion, an impact's among them, carries behind the face is
+/// stopped on it whole). Deeper, the point was behind the face already
+/// (placed there, or left by an earlier sub-frame): it is put out by no
+/// more than pushOut beyond where it is, the rest of its depth in the
+/// sub-frames after, so that nothing is launched.
+inline float ZBoundedPush(float gap, float depth, float R, float pushOut) {
+    if (depth < 2.0f * R) return gap;
+    const float excess = depth - pushOut;
+    return excess > 0.0f ? gap - excess : gap;
 }
 
 /// The widened test's square: face parameters (s, t) within 2R of the face.

@@ -330,39 +330,31 @@ TEST(GeoContact, GelAtRestAboveAMeshFindsNothing) {
     }
 }
 
-TEST(GeoContact, PointsAlreadyBehindAFaceArePushedOutAtMostHalfAMetrePerSecond) {
-    // The gel at rest (no motion, so no reach of its own), its bottom layer
-    // `depth` behind a floor or a mesh point `depth` inside its bottom face:
+TEST(GeoContact, PointsBehindAFaceAreStoppedOnItOrPushedOutAtMostHalfAMetrePerSecond) {
+    // The gel's bottom layer `depth` behind a floor when the sub-frame begins
+    // and moving down by `motion` in it. Within twice its motion (what the
+    // sub-frame's motion may have carried behind) the point is stopped on
+    // the floor whole; deeper it was behind already (placed there) and is
     // found however deep, and put out by the depth or by the push-out bound
     // of 0.5 m/s x the sub-frame (1/30 s), whichever is less.
     const float bound = 0.5f / 30.0f;
-    for (const float depth : {0.005f, 0.05f, 0.4f}) {
-        SCOPED_TRACE(testing::Message() << "depth " << depth);
-        const float push = std::fmin(depth, bound);
-        {
-            CubeGel cube;
-            cube.gel.setField(kFriction, 0.0f);
-            const float y0 = LowestY(cube.s);
-            Mesh m;
-            AddFloorTriangles(m, y0 + depth);
-            cube.setDisp({0, 0, 0});
-            EXPECT_EQ(m.faces(cube.s, 1, 0.0f), 1);
-            for (int e = 1; e <= cube.s->npts; ++e)
-                EXPECT_NEAR(cube.disp(e).y, cube.s->pos[e].y == y0 ? push : 0.0f, 1e-6f) << e;
-        }
-        {
-            CubeGel cube;
-            cube.gel.setField(kFriction, 0.0f);
-            ZVECTOR centre{0, 0, 0};
-            const int bottom = BottomFace(cube.s, &centre);
-            ASSERT_NE(bottom, 0);
-            Mesh m;
-            m.add({centre.x, centre.y + depth, centre.z});
-            cube.setDisp({0, 0, 0});
-            EXPECT_EQ(cube.s->collideGeoVertices(1, m.points.data(), m.velocities.data(), m.nPts(), 0.0f), 1);
-            // A quarter of the push on each corner of the face, at its centre.
-            for (int n : cube.s->faceList[bottom].node) EXPECT_NEAR(cube.disp(n).y, 0.25f * push, 1e-6f) << n;
-        }
+    struct Case {
+        float depth, motion;
+    };
+    const Case cases[] = {{0.005f, 0.0f}, {0.05f, 0.0f}, {0.4f, 0.0f}, {0.03f, 0.05f}, {0.09f, 0.05f},
+                          {0.05f, 0.02f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "depth " << c.depth << ", motion " << c.motion);
+        const float end = c.depth < 2.0f * c.motion ? c.depth : std::fmin(c.depth, bound);
+        CubeGel cube;
+        cube.gel.setField(kFriction, 0.0f);
+        const float y0 = LowestY(cube.s);
+        Mesh m;
+        AddFloorTriangles(m, y0 + c.depth);
+        cube.setDisp({0, -c.motion, 0});
+        EXPECT_EQ(m.faces(cube.s, 1, 0.0f), 1);
+        for (int e = 1; e <= cube.s->npts; ++e)
+            EXPECT_NEAR(cube.disp(e).y, cube.s->pos[e].y == y0 ? end : -c.motion, 1e-6f) << e;
     }
 }
 

@@ -18,8 +18,10 @@
 //   impact   an 8^3 cube (stiffness 1.25, damping 2, 7 sub-frames) moving
 //            down at `speed` onto a 64 x 64 mesh (mode 3 or 6) or a slab
 //            gel one cell thick on the floor: the deepest node behind it
+//   phases   the mesh impacts at 1-10 m/s at eight start phases: the deepest
+//            node of each, the worst and the mean
 //
-// Usage: gel_push_out [placed|overlap|stack|hop|impact]...   (none: all)
+// Usage: gel_push_out [placed|overlap|stack|hop|impact|phases]...   (none: all)
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -92,19 +94,40 @@ void Impact() {
             }
 }
 
+// The impacts onto the mesh at eight start phases (eighths of a sub-frame's
+// step): where the cube first touches within a sub-frame changes how it
+// lands, and in mode 6 a slow cube hops and rocks, so that one phase alone
+// says little. The deepest node per phase, the worst and the mean.
+void Phases() {
+    for (int mode : {3, 6})
+        for (float speed : {1.0f, 2.0f, 5.0f, 10.0f}) {
+            float worst = 0.0f, sum = 0.0f;
+            std::printf("phases speed=%g onto=mesh-mode%d deepest=", speed, mode);
+            for (int k = 0; k < 8; ++k) {
+                const float d = RunImpact(speed, mode, k / 8.0f, 7, 60).deepest;
+                worst = std::fmin(worst, d);
+                sum += d;
+                std::printf("%s%.4f", k == 0 ? "" : ",", d);
+            }
+            std::printf(" worst=%.4f mean=%.4f\n", worst, sum / 8.0f);
+            std::fflush(stdout);
+        }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> scenes(argv + 1, argv + argc);
-    if (scenes.empty()) scenes = {"placed", "overlap", "stack", "hop", "impact"};
+    if (scenes.empty()) scenes = {"placed", "overlap", "stack", "hop", "impact", "phases"};
     for (const std::string& s : scenes) {
         if (s == "placed") Placed();
         else if (s == "overlap") Overlap();
         else if (s == "stack") Stack();
         else if (s == "hop") Hop();
         else if (s == "impact") Impact();
+        else if (s == "phases") Phases();
         else {
-            std::fprintf(stderr, "usage: gel_push_out [placed|overlap|stack|hop|impact]...\n");
+            std::fprintf(stderr, "usage: gel_push_out [placed|overlap|stack|hop|impact|phases]...\n");
             return 2;
         }
     }

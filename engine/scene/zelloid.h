@@ -493,17 +493,20 @@ public:
     /// Nodes reaching a wall from in front, or lying behind it by at most
     /// 0.02 lattice spacings, stop on it exactly in this sub-frame. A step is
     /// committed as velocity, so the step of a node lying deeper behind the
-    /// wall keeps no more than 0.02 spacings of push-out (or its own outward
-    /// step when that is longer): at most 0.02 x spacing x fps x sub-frames
-    /// per frame (0.84 m/s for a spacing of 0.1 at 60 fps and 7 sub-frames,
-    /// a jump of v^2 / 2g, under 4 cm in earth gravity, after it). Up to 0.07
+    /// wall keeps no more push-out than 0.5 m/s over the sub-frame, nor more
+    /// than 0.02 spacings (or its own outward step when that is longer): the
+    /// gel, whose other nodes the push squeezes and which leaves at up to
+    /// about twice that speed, jumps under 4 cm in earth gravity after it
+    /// (v^2 / 2g; for a spacing of 0.1 at 60 fps and 7 sub-frames the 0.02
+    /// spacings alone allowed 0.84 m/s, and a 5 x 5 x 5 cube started 5 cm
+    /// deep jumped 10 cm). Up to 0.07
     /// spacings deep (a wall that moves into a resting gel, such as the
     /// predicted top of a gel below) the rest of the push-out moves the
     /// node's current position, at once: the predicted position is on the
     /// wall, the committed one too, and the frame-start position is left as
     /// it was. Deeper (a gel started inside the wall) the node is pushed out
-    /// by its step only, 0.02 spacings per sub-frame, so that the gel is not
-    /// squashed against the wall.
+    /// by its step only, as above, so that the gel is not squashed against
+    /// the wall.
     int sustainWalls(int p, int mask, ZWALLS* walls);
     /// Keeps part p in front of the plane through P with normal N for the nodes test
     /// accepts (null: all); 1 when a node was behind it, accepted or not. Only the
@@ -513,8 +516,8 @@ public:
     /// behind it, and answers 0 to leave it alone. A node
     /// behind the plane by more than 0.02 lattice spacings is put out of it
     /// as for sustainWalls, along the plane's normal: its step keeps at most
-    /// 0.02 spacings of push-out, its current position takes the rest up to
-    /// a depth of 0.07 spacings.
+    /// 0.5 m/s and 0.02 spacings of push-out, its current position takes the
+    /// rest up to a depth of 0.07 spacings.
     int sustainPlane(int p, ZVECTOR* P, ZVECTOR* N, int (*test)(int, ZVECTOR*));
     /// Drags the node or part of the host's drag record toward its target.
     /// Dragging a node of a part whose orientation is sustained over-constrains
@@ -1323,6 +1326,17 @@ public:
     /// 1 to 31: partA 0 (or any other mode) turns the collision off, with one
     /// line at the first such call. Mesh faces collide on their front side
     /// only (see "Collisions" at the top).
+    /// A point is tested against the faces whose centre lies within
+    /// sqrt(2) mean edge lengths of it (a gel face: within the gel's lattice
+    /// spacing), and found once its motion relative to a face carries it
+    /// behind the face within twice that motion, however fast (no speed
+    /// limit); it is stopped on the face. A gel point whose current position
+    /// already lies behind a mesh face, over the face, deeper than that
+    /// motion reaches, is found at any depth within the centre test (a gel
+    /// placed into a floor mesh, or behind a face, is put out in front of it)
+    /// and pushed out at most 0.5 m/s (the rest of its depth in the
+    /// sub-frames after), as in CZLGelObject::collision, so that a placement
+    /// never launches a gel. A mesh point is found by its motion only.
     int collision(int partA, CZLGelObject* gel, int partB, float f, int mode);
     /// Builds the octree over the faces (quads when there are any, else triangles).
     void createOTree();

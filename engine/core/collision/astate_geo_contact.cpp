@@ -7,6 +7,8 @@
 #include "base/octree.h"
 #include "base/part_mask.h"
 #include "collision/collision_vector.h"
+#include "collision/contact_reach.h"
+#include "collision/contact_relaxation.h"
 #include "collision/geo_contact.h"
 #include "collision/projection_flags.h"
 #include "solver/astate.h"
@@ -22,28 +24,20 @@ namespace {
 constexpr int kFaceSearchIterations = 4;
 constexpr float kSqrt2 = 1.4142136f;
 
-// The correction that moves a point from Pc to the face point Pf: the gap
-// along n, plus the tangential part limited by friction x gap.
-ZVECTOR contactCorrection(const ZVECTOR& Pf, const ZVECTOR& Pc, const ZVECTOR& n, float gap,
+// The correction that moves a point from Pc towards the face point Pf: push
+// along n (the gap, or less for a point already deep behind the face), plus
+// the tangential part limited by friction x push.
+ZVECTOR contactCorrection(const ZVECTOR& Pf, const ZVECTOR& Pc, const ZVECTOR& n, float gap, float push,
                           float friction) {
     ZVECTOR T = sub(sub(Pf, Pc), scale(gap, n));
-    const float lim = friction * gap;
+    const float lim = friction * push;
     const float len = length(T);
     if (len != 0.0f && lim <= len) T = scale(lim / len, T);
-    return add(T, scale(gap, n));
+    return add(T, scale(push, n));
 }
 
 ZVECTOR velocityOf(const ZVECTOR* velocities, int p) {
     return velocities != nullptr ? velocities[p] : ZVECTOR{0.0f, 0.0f, 0.0f};
-}
-
-// The vertex search's reach: until a face has been found, at least twice the
-// point's motion relative to the face (R), since a fixed 6 h dt would let a
-// face faster than 6 lattice spacings per second pass a mesh point unseen;
-// after a hit, the best distance. Without a time step (limit 0) it stays as it is.
-float vertexSearchReach(float limit, bool found, float R) {
-    if (found || !(limit > 0.0f)) return limit;
-    return std::fmax(limit, 2.0f * R);
 }
 
 // The half-side of the cube of octree cells whose faces a gel point is
@@ -65,6 +59,7 @@ int ZAState::collideGeoFaces(int b, const ZVECTOR* points, const ZVECTOR* veloci
     const uint32_t bit = ZPartBitInRange(b);
     // The searches' time step is the contacts' (as in self collision).
     const float dt = stepContext().contactDt;
+    const float pushOut = dt > 0.0f ? kContactPushOutSpeed * dt : INFINITY;
     const bool haveTriangles = triangles != nullptr && nF3 >= 1;
     const bool haveQuads = quads != nullptr && nF4 >= 1;
     if (bit != 0 && collisionMask != nullptr && points != nullptr && nPts >= 1 &&
@@ -96,16 +91,17 @@ int ZAState::collideGeoFaces(int b, const ZVECTOR* points, const ZVECTOR* veloci
 
             ZVECTOR hT{}, FT{}, nT{}, OT{};
             ZVECTOR hQ{}, FQ{}, nQ{}, OQ{};
+            float RT = 0.0f, RQ = 0.0f;
             int half = 0;
             const int tri = haveTriangles
                                 ? ZNearestGeoTriangle(&P, &Pc, &K, points, velocities, triangles,
                                                       triList, nPts, nF3, g, flags, f, dt, &hT,
-                                                      &FT, &nT, &OT)
+                                                      &FT, &nT, &OT, &RT)
                                 : 0;
             const int quad = haveQuads
                                  ? ZNearestGeoQuad(&P, &Pc, &K, points, velocities, quads, quadList,
                                                    nPts, nF4, g, flags, f, dt, &hQ, &FQ, &nQ, &OQ,
-                                                   &half)
+                                                   &half, &RQ)
                                  : 0;
             if (tri == 0 && quad == 0) continue;
             const bool takeQuad = quad != 0 && (tri == 0 || std::fabs(hQ.z) <= std::fabs(hT.z));
@@ -114,6 +110,7 @@ int ZAState::collideGeoFaces(int b, const ZVECTOR* points, const ZVECTOR* veloci
             const ZVECTOR& F = takeQuad ? FQ : FT;
             const ZVECTOR& n = takeQuad ? nQ : nT;
             const ZVECTOR& O = takeQuad ? OQ : OT;
+            const float R = takeQuad ? RQ : RT;
             ZVECTOR Dg{0.0f, 0.0f, 0.0f};
             if (velocities != nullptr) {
                 int c[3];
@@ -135,9 +132,14 @@ int ZAState::collideGeoFaces(int b, const ZVECTOR* points, const ZVECTOR* veloci
             const ZVECTOR toFace = sub(add(F, Dg), Pc);
             const float gap = dot(toFace, n);
             if (!(gap > 0.0f)) continue;
+            // A point already deep behind the face is put out at most
+            // pushOut per sub-frame; one that this sub-frame's motion
+            // carried behind it is stopped on it whole.
+            const float push = ZBoundedPush(gap, -h.z, R, pushOut);
+            if (!(push > 0.0f)) continue;
             result = 1;
             const ZVECTOR V =
-                contactCorrection(add(F, Dg), Pc, n, gap, matter[q1].m[kMatterFriction]);
+                contactCorrection(add(F, Dg), Pc, n, gap, push, matter[q1].m[kMatterFriction]);
             collCorrX[q1] += V.x;
             collCorrY[q1] += V.y;
             collCorrZ[q1] += V.z;
@@ -187,11 +189,10 @@ int ZAState::nearestFaceForVertex(int b, const ZVECTOR* P, const ZVECTOR* Pp, co
         const float t = hf.y;
         const float R = maxFaceDispDiff(a, bb, c, d, mx, my, mz);
         const float dist = std::fabs(hf.z);
-        const bool nearFace = dist < vertexSearchReach(limit, best != 0, R) && dist < 2.0f * R;
+        const bool nearFace = dist < ZContactReach(limit, best != 0, R, false) && dist < 2.0f * R;
         const bool inside = nearFace && std::fabs(s - 0.5f) <= 0.5f && std::fabs(t - 0.5f) <= 0.5f;
-        const bool widened = nearFace && std::fabs(s - 0.5f) <= 2.0f * R + 0.5f &&
-                             std::fabs(t - 0.5f) <= 2.0f * R + 0.5f &&
-                             std::fabs(sr - 0.5f) > 0.5f && std::fabs(tr - 0.5f) > 0.5f;
+        const bool widened =
+            nearFace && ZInWidenedSquare(s, t, R) && std::fabs(sr - 0.5f) > 0.5f && std::fabs(tr - 0.5f) > 0.5f;
         if (!inside && !widened) continue;
         ZVECTOR faceMove;
         interpFaceDisp(a, bb, c, d, s, t, &faceMove);
@@ -241,7 +242,7 @@ int ZAState::collideGeoVertices(int b, const ZVECTOR* points, const ZVECTOR* vel
         if (!(gap > 0.0f)) continue;
         result = 1;
         const int* corner = faceList[face].node;
-        const ZVECTOR V = contactCorrection(Pf, Pp, n, gap, matter[corner[0]].m[kMatterFriction]);
+        const ZVECTOR V = contactCorrection(Pf, Pp, n, gap, gap, matter[corner[0]].m[kMatterFriction]);
         const float w[4] = {(1.0f - s) * (1.0f - t), (1.0f - s) * t, s * t, s * (1.0f - t)};
         for (int m = 0; m < 4; ++m) {
             collCorrX[corner[m]] -= w[m] * V.x;

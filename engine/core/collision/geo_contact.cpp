@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "collision/collision_vector.h"
+#include "collision/contact_reach.h"
 
 using zcoll::add;
 using zcoll::cross;
@@ -17,19 +18,6 @@ namespace {
 
 // The triangle search's reach per unit of mean edge length and time step.
 constexpr float kMeshLimitFactor = 7.38f;
-
-// How far from a face a point may lie and still be tested against it. Until a
-// face has been found the reach is at least twice the point's motion relative
-// to the face (R): a fixed reach of 7.38 g dt is a speed limit of 7.38 edge
-// lengths per second, and a point faster than that lies beyond the reach in
-// the sub-frame before it crosses a fine mesh and in the one after. Once a
-// face has been found the reach is the best distance so far. Without a time
-// step (limit 0) the reach stays 0 and nothing is found.
-float searchReach(float limit, bool found, float R) {
-    const float fixed = std::fabs(limit);
-    if (found || fixed == 0.0f) return fixed;
-    return std::fmax(fixed, 2.0f * R);
-}
 
 void projectOnce(const ZVECTOR& P, const ZVECTOR& K, const ZVECTOR& A, const ZVECTOR& B,
                  const ZVECTOR& C, const ZVECTOR& D, int count, int flags, float fa, ZVECTOR* hit,
@@ -89,13 +77,20 @@ float relativeMotion(const ZVECTOR* velocities, const int* corner, int count, co
     return R;
 }
 
-// The best hit so far of one search and its acceptance rule.
+// The best hit so far of one search and its acceptance rule. The motion
+// search (deep false) takes what the sub-frame's motion relative to a face
+// carries behind it; the deep search takes only a point whose current
+// position already lies behind a face, over it, deeper than that motion
+// reaches (2R), the nearest such face: placed there, or left there by an
+// earlier sub-frame. A point's motion hit, when it has one, is its contact.
 struct Search {
     float limit;
+    bool deep = false;
     float sr = -1.0f;  // remembered parameters start outside the face
     float tr = -1.0f;
     bool found = false;
     ZVECTOR hit{}, F{}, n{}, O{};
+    float motion = 0.0f;  // the best face's R
 
     // Steps 3.4 to 3.8 for one projected triangle; true when it became the best.
     bool consider(const ZVECTOR& h, const ZVECTOR& F1, const ZVECTOR& n1, const ZVECTOR& O1,
@@ -103,12 +98,20 @@ struct Search {
         const float s = h.x;
         const float t = h.y;
         const float dist = std::fabs(h.z);
-        const bool nearFace = dist < searchReach(limit, found, R) && dist < 2.0f * R;
-        const bool inside = nearFace && s >= 0.0f && s <= 1.0f && t >= 0.0f && t <= 1.0f && s <= t;
-        const bool widened = nearFace && std::fabs(s - 0.5f) <= 2.0f * R + 0.5f &&
-                             std::fabs(t - 0.5f) <= 2.0f * R + 0.5f && s <= t &&
-                             std::fabs(sr - 0.5f) > 0.5f && std::fabs(tr - 0.5f) > 0.5f;
-        if (!inside && !widened) return false;
+        const bool projectsInside = s >= 0.0f && s <= 1.0f && t >= 0.0f && t <= 1.0f && s <= t;
+        if (deep) {
+            // Behind the face (the signed distance is measured from the
+            // current position) and over it: a point beside a face's edge,
+            // behind its plane, is not inside what the face bounds.
+            const bool behind = h.z < 0.0f && projectsInside && !(dist < 2.0f * R);
+            if (!behind || (found && !(dist < std::fabs(limit)))) return false;
+        } else {
+            const bool nearFace = dist < ZContactReach(limit, found, R, false) && dist < 2.0f * R;
+            const bool inside = nearFace && projectsInside;
+            const bool widened = nearFace && ZInWidenedSquare(s, t, R) && s <= t &&
+                                 std::fabs(sr - 0.5f) > 0.5f && std::fabs(tr - 0.5f) > 0.5f;
+            if (!inside && !widened) return false;
+        }
         const float side = flags != 0 ? dot(sub(sub(F1, Pc), O1), n1) : dot(sub(F1, Pc), n1);
         if (!(side > 0.0f)) return false;
         found = true;
@@ -116,6 +119,7 @@ struct Search {
         F = F1;
         n = n1;
         O = O1;
+        motion = R;
         limit = h.z;
         sr = s;
         tr = t;
@@ -159,12 +163,13 @@ int ZNearestGeoTriangle(const ZVECTOR* P, const ZVECTOR* Pc, const ZVECTOR* K,
                         const ZVECTOR* points, const ZVECTOR* velocities,
                         const ZFACE3* triangles, const int* list, int nPts, int nF3, float g,
                         int flags, float f, float dt, ZVECTOR* hit, ZVECTOR* facePoint,
-                        ZVECTOR* normal, ZVECTOR* offset) {
+                        ZVECTOR* normal, ZVECTOR* offset, float* motion) {
     if (points == nullptr || triangles == nullptr || nPts < 1 || nF3 < 1 || P == nullptr ||
         Pc == nullptr || K == nullptr)
         return 0;
-    Search best{kMeshLimitFactor * g * dt};
-    int bestFace = 0;
+    Search motionHit{kMeshLimitFactor * g * dt};
+    Search deepHit{kMeshLimitFactor * g * dt, true};
+    int motionFace = 0, deepFace = 0;
     const int total = list != nullptr ? list[0] : nF3;
     for (int item = 1; item <= total; ++item) {
         const int tri = list != nullptr ? list[item] : item;
@@ -179,13 +184,17 @@ int ZNearestGeoTriangle(const ZVECTOR* P, const ZVECTOR* Pc, const ZVECTOR* K,
         ZVECTOR h, F, n, O;
         ZSweptPointQuad(P, K, &A, &B, &C, flags, f, &h, &F, &n, &O);
         const float R = relativeMotion(velocities, corner, 3, *P, *Pc);
-        if (best.consider(h, F, n, O, *Pc, R, flags)) bestFace = tri;
+        if (motionHit.consider(h, F, n, O, *Pc, R, flags)) motionFace = tri;
+        if (deepHit.consider(h, F, n, O, *Pc, R, flags)) deepFace = tri;
     }
+    const Search& best = motionFace != 0 ? motionHit : deepHit;
+    const int bestFace = motionFace != 0 ? motionFace : deepFace;
     if (bestFace != 0) {
         if (hit != nullptr) *hit = best.hit;
         if (facePoint != nullptr) *facePoint = best.F;
         if (normal != nullptr) *normal = best.n;
         if (offset != nullptr) *offset = best.O;
+        if (motion != nullptr) *motion = best.motion;
     }
     return bestFace;
 }
@@ -193,13 +202,15 @@ int ZNearestGeoTriangle(const ZVECTOR* P, const ZVECTOR* Pc, const ZVECTOR* K,
 int ZNearestGeoQuad(const ZVECTOR* P, const ZVECTOR* Pc, const ZVECTOR* K, const ZVECTOR* points,
                     const ZVECTOR* velocities, const ZFACE4* quads, const int* list, int nPts,
                     int nF4, float g, int flags, float f, float dt, ZVECTOR* hit,
-                    ZVECTOR* facePoint, ZVECTOR* normal, ZVECTOR* offset, int* half) {
+                    ZVECTOR* facePoint, ZVECTOR* normal, ZVECTOR* offset, int* half,
+                    float* motion) {
     if (points == nullptr || quads == nullptr || nPts < 1 || nF4 < 1 || P == nullptr ||
         Pc == nullptr || K == nullptr)
         return 0;
-    Search best{kMeshLimitFactor * g * dt};
-    int bestFace = 0;
-    int bestHalf = 0;
+    Search motionHit{kMeshLimitFactor * g * dt};
+    Search deepHit{kMeshLimitFactor * g * dt, true};
+    int motionFace = 0, deepFace = 0;
+    int motionHalf = 0, deepHalf = 0;
     const int total = list != nullptr ? list[0] : nF4;
     for (int item = 1; item <= total; ++item) {
         const int q = list != nullptr ? list[item] : item;
@@ -215,21 +226,27 @@ int ZNearestGeoQuad(const ZVECTOR* P, const ZVECTOR* Pc, const ZVECTOR* K, const
         const float R = relativeMotion(velocities, corner, 4, *P, *Pc);
         ZVECTOR h, F, n, O;
         ZSweptPointQuad(P, K, &A, &B, &C, flags, f, &h, &F, &n, &O);
-        if (best.consider(h, F, n, O, *Pc, R, flags)) {
-            bestFace = q;
-            bestHalf = 1;
-        }
-        ZSweptPointQuad(P, K, &A, &C, &D, flags, f, &h, &F, &n, &O);
-        if (best.consider(h, F, n, O, *Pc, R, flags)) {
-            bestFace = q;
-            bestHalf = 2;
+        for (int half = 1; half <= 2; ++half) {
+            if (half == 2) ZSweptPointQuad(P, K, &A, &C, &D, flags, f, &h, &F, &n, &O);
+            if (motionHit.consider(h, F, n, O, *Pc, R, flags)) {
+                motionFace = q;
+                motionHalf = half;
+            }
+            if (deepHit.consider(h, F, n, O, *Pc, R, flags)) {
+                deepFace = q;
+                deepHalf = half;
+            }
         }
     }
+    const Search& best = motionFace != 0 ? motionHit : deepHit;
+    const int bestFace = motionFace != 0 ? motionFace : deepFace;
+    const int bestHalf = motionFace != 0 ? motionHalf : deepHalf;
     if (bestFace != 0) {
         if (hit != nullptr) *hit = best.hit;
         if (facePoint != nullptr) *facePoint = best.F;
         if (normal != nullptr) *normal = best.n;
         if (offset != nullptr) *offset = best.O;
+        if (motion != nullptr) *motion = best.motion;
         if (half != nullptr) *half = bestHalf;
     }
     return bestFace;

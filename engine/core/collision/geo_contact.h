@@ -31,18 +31,21 @@ int ZSweptPointQuad(const ZVECTOR* P, const ZVECTOR* K, const ZVECTOR* A, const 
 /// position, Pc its corrected predicted position, K its thickness direction.
 /// Candidates come from list (word 0 the count; null: every triangle); items
 /// outside 1..nF3 and triangles naming a point outside 1..nPts are skipped.
-/// Returns the triangle number or 0, and for a hit its outputs.
+/// Returns the triangle number or 0, and for a hit its outputs; *motion
+/// (when given) receives the hit face's motion relative to the point (R, the
+/// largest component over its corners).
 int ZNearestGeoTriangle(const ZVECTOR* P, const ZVECTOR* Pc, const ZVECTOR* K,
                         const ZVECTOR* points, const ZVECTOR* velocities,
                         const ZFACE3* triangles, const int* list, int nPts, int nF3, float g,
                         int flags, float f, float dt, ZVECTOR* hit, ZVECTOR* facePoint,
-                        ZVECTOR* normal, ZVECTOR* offset);
+                        ZVECTOR* normal, ZVECTOR* offset, float* motion = nullptr);
 
 /// As ZNearestGeoTriangle for quads, each tested as its halves A, B, C (1)
 /// and A, C, D (2); *half receives the half of the hit.
 int ZNearestGeoQuad(const ZVECTOR* P, const ZVECTOR* Pc, const ZVECTOR* K, const ZVECTOR* points,
                     const ZVECTOR* velocities, const ZFACE4* quads, const int* list, int nPts,
                     int nF4, float g, int flags, float f, float dt, ZVECTOR* hit,
-                    ZVECTOR* facePoint, ZVECTOR* normal, ZVECTOR* offset, int* half);
+                    ZVECTOR* facePoint, ZVECTOR* normal, ZVECTOR* offset, int* half,
+                    float* motion = nullptr);
 
 #endif  // ZELLOID_GEO_CONTACT_H

@@ -7,6 +7,7 @@
 #include "base/part_mask.h"
 #include "collision/collision_vector.h"
 #include "collision/contact_list.h"
+#include "collision/contact_reach.h"
 #include "collision/projection_flags.h"
 #include "solver/astate.h"
 
@@ -138,12 +139,10 @@ void ZSearchPairPoint(const ZPairSearch& search, int q, ZCList* list, ZPairRun* 
     ZVECTOR Pp;
     ZVECTOR P;
     A.getCollPointPos(q1, q2, &Pp, &P);
-    // Before the point's first contact a face is near within twice the
-    // point's motion relative to it, however fast that motion is (a fixed
-    // reach per second would lose a point that an impact carried deep behind
-    // a face, for good); after one, only a face nearer than the best so far
-    // (`limit`).
-    float limit = 0.0f;
+    // The reach rule of every contact search (contact_reach.h), without a
+    // fixed reach: before the point's first contact its motion alone
+    // bounds it; without a time step nothing is near.
+    float limit = dt > 0.0f ? INFINITY : 0.0f;
     bool found = false;
     // The point's best contact so far, listed once its faces are all seen,
     // and the nearest face that it lies in front of and projects into:
@@ -195,10 +194,9 @@ void ZSearchPairPoint(const ZPairSearch& search, int q, ZCList* list, ZPairRun* 
         const bool projectsInside = std::fabs(s - 0.5f) <= 0.5f && std::fabs(t - 0.5f) <= 0.5f;
         if (!behindNow && projectsInside && dist < nearestFront) nearestFront = dist;
         const bool moving = dist < 2.0f * R || behind;
-        const bool nearFace = dt > 0.0f && moving && (!found || dist < limit);
+        const bool nearFace = moving && dist < ZContactReach(limit, found, R, behind);
         const bool inside = nearFace && projectsInside;
-        const bool widenedBox = nearFace && std::fabs(s - 0.5f) <= 2.0f * R + 0.5f &&
-                                std::fabs(t - 0.5f) <= 2.0f * R + 0.5f;
+        const bool widenedBox = nearFace && ZInWidenedSquare(s, t, R);
         if (widenedBox && !inside && !run->contacted) run->openingMatters = true;
         const bool widened = widenedBox && run->widening;
         if (!inside && !widened) continue;

@@ -31,10 +31,17 @@ inline void frictionLimit(float f, float* t, int count) {
 // velocity (step / time step), so a node found behind the obstacle and put
 // on it by its step alone leaves at depth / time step: a gel started 0.2
 // inside a floor would fly metres high. Past this share the step keeps this
-// share or the node's own outward step, whichever is longer: at a spacing of
-// 0.1, 60 frames per second and 7 sub-frames 0.84 m/s, a jump of under 4 cm
-// in earth gravity.
+// share or the node's own outward step, whichever is longer, and no more of
+// the share than kPushOutSpeed allows.
 constexpr float kPushOutShare = 0.02f;
+// The fastest (m/s) that the step of a node found behind the obstacle
+// carries it out, as the contacts between gels and with meshes push out a
+// point already behind a face. The gel's other nodes, squeezed by the push,
+// leave up to about twice as fast as the nodes pushed: 0.5 m/s keeps the
+// gel's jump under 4 cm in earth gravity at any sub-frame count (the share
+// alone allowed 0.84 m/s at a spacing of 0.1, 60 frames per second and 7
+// sub-frames, and the gel left at 1.4 m/s and jumped 10 cm).
+constexpr float kPushOutSpeed = 0.5f;
 // The deepest, as a share of the lattice spacing, that a node's current
 // position is moved out onto the obstacle, the step keeping what the share
 // above allows: a node on a support that moves into it by more than that
@@ -55,12 +62,19 @@ struct PushOut {
     float move;
 };
 
+// The push-out step of a node behind the obstacle: the share's cap, or less
+// at the push-out speed over the time step dt (none: the cap).
+inline float outStep(float cap, float dt) {
+    return dt > 0.0f ? std::fmin(cap, kPushOutSpeed * dt) : cap;
+}
+
 // A depth of at most `cap` is ordinary contact: the step stops the node on
-// the obstacle. Deeper, the step is d or cap, whichever is longer, and the
-// position takes the rest of the push-out when the depth is at most `reach`.
-inline PushOut pushOut(float depth, float d, float cap, float reach) {
+// the obstacle. Deeper, the step is d or `out` (at most cap), whichever is
+// longer, and the position takes the rest of the push-out when the depth is
+// at most `reach`.
+inline PushOut pushOut(float depth, float d, float cap, float out, float reach) {
     if (!(depth > cap)) return PushOut{depth, 0.0f};
-    const float step = std::fmax(d, cap);
+    const float step = std::fmax(d, out);
     return PushOut{step, depth <= reach ? depth - step : 0.0f};
 }
 
@@ -72,6 +86,7 @@ int ZAState::sustainWalls(int p, int mask, ZWALLS* walls) {
     const float lower[3] = {walls->xmin, walls->ymin, walls->zmin};
     const float upper[3] = {walls->xmax, walls->ymax, walls->zmax};
     const float cap = kPushOutShare * metric;
+    const float outMost = outStep(cap, stepContext().contactDt);
     const float reach = kMoveOutShare * metric;
     int result = 0;
     for (int e = 1; e <= npts; ++e) {
@@ -97,7 +112,7 @@ int ZAState::sustainWalls(int p, int mask, ZWALLS* walls) {
                 }
             }
             if (!hit) continue;
-            const PushOut out = pushOut(sign * lim, sign * *d[a], cap, reach);
+            const PushOut out = pushOut(sign * lim, sign * *d[a], cap, outMost, reach);
             const float stop = sign * out.step;
             // Friction acts on the push of the predicted coordinate, all of
             // it when the position is moved out, which then ends on the wall
@@ -130,6 +145,7 @@ int ZAState::sustainPlane(int p, ZVECTOR* P, ZVECTOR* N, int (*test)(int, ZVECTO
     const float len = std::sqrt(N->x * N->x + N->y * N->y + N->z * N->z);
     const ZVECTOR n = {N->x / len, N->y / len, N->z / len};
     const float cap = kPushOutShare * metric;
+    const float outMost = outStep(cap, stepContext().contactDt);
     const float reach = kMoveOutShare * metric;
     int result = 0;
     for (int e = 1; e <= npts; ++e) {
@@ -148,7 +164,7 @@ int ZAState::sustainPlane(int p, ZVECTOR* P, ZVECTOR* N, int (*test)(int, ZVECTO
         // (the correction then whole).
         const float depth = h;
         const float step = depth - s;
-        const PushOut out = pushOut(depth, step, cap, reach);
+        const PushOut out = pushOut(depth, step, cap, outMost, reach);
         const float push = out.step < depth && out.move == 0.0f ? out.step - step : s;
         const ZVECTOR c = {push * n.x, push * n.y, push * n.z};
         // A node behind the plane counts even when the host's test then

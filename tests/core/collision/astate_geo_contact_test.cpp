@@ -316,8 +316,10 @@ TEST(GeoContact, GelAtRestAboveAMeshFindsNothing) {
     const float y0 = LowestY(cube.s);
     Mesh m;
     AddFloorTriangles(m, y0 - 0.05f);
-    const int q1 = m.add({-4, y0 - 0.05f, -4}), q2 = m.add({-4, y0 - 0.05f, 8}),
-              q3 = m.add({8, y0 - 0.05f, 8}), q4 = m.add({8, y0 - 0.05f, -4});
+    // The quad faces up, as the triangles do: a gel behind a face is pushed
+    // out through it.
+    const int q1 = m.add({-4, y0 - 0.05f, -4}), q2 = m.add({8, y0 - 0.05f, -4}),
+              q3 = m.add({8, y0 - 0.05f, 8}), q4 = m.add({-4, y0 - 0.05f, 8});
     m.quads.push_back(ZFACE4{{q1, q2, q3, q4}});
     cube.setDisp({0, 0, 0});
     EXPECT_EQ(m.faces(cube.s, 1, 0.0f), 0);
@@ -325,6 +327,34 @@ TEST(GeoContact, GelAtRestAboveAMeshFindsNothing) {
     for (int e = 1; e <= cube.s->npts; ++e) {
         EXPECT_EQ(cube.disp(e).y, 0.0f);
         EXPECT_EQ(cube.s->collHit[e], 0u);  // mesh contact leaves no hit marks
+    }
+}
+
+TEST(GeoContact, PointsBehindAFaceAreStoppedOnItOrPushedOutAtMostHalfAMetrePerSecond) {
+    // The gel's bottom layer `depth` behind a floor when the sub-frame begins
+    // and moving down by `motion` in it. Within twice its motion (what the
+    // sub-frame's motion may have carried behind) the point is stopped on
+    // the floor whole; deeper it was behind already (placed there) and is
+    // found however deep, and put out by the depth or by the push-out bound
+    // of 0.5 m/s x the sub-frame (1/30 s), whichever is less.
+    const float bound = 0.5f / 30.0f;
+    struct Case {
+        float depth, motion;
+    };
+    const Case cases[] = {{0.005f, 0.0f}, {0.05f, 0.0f}, {0.4f, 0.0f}, {0.03f, 0.05f}, {0.09f, 0.05f},
+                          {0.05f, 0.02f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "depth " << c.depth << ", motion " << c.motion);
+        const float end = c.depth < 2.0f * c.motion ? c.depth : std::fmin(c.depth, bound);
+        CubeGel cube;
+        cube.gel.setField(kFriction, 0.0f);
+        const float y0 = LowestY(cube.s);
+        Mesh m;
+        AddFloorTriangles(m, y0 + c.depth);
+        cube.setDisp({0, -c.motion, 0});
+        EXPECT_EQ(m.faces(cube.s, 1, 0.0f), 1);
+        for (int e = 1; e <= cube.s->npts; ++e)
+            EXPECT_NEAR(cube.disp(e).y, cube.s->pos[e].y == y0 ? end : -c.motion, 1e-6f) << e;
     }
 }
 

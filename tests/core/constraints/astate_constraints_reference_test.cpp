@@ -637,15 +637,16 @@ INSTANTIATE_TEST_SUITE_P(Orders, OrientationWithContact,
 // The same scenes with the part held rigid: the rigidity hold has no bound of
 // its own and needs none. It makes the gel a rigid sheet that swings from the
 // dragged corner (under 9 m/s) or tumbles down the plane and comes to rest
-// (its corner, started 0.1 behind the plane, pushed out at 0.02 spacings per
-// sub-frame, turns the sheet: 4.2 m/s at 2 sub-frames, 10.5 at 8).
+// (its corner, started 0.1 behind the plane, pushed out at 0.5 m/s, turns
+// the sheet: 4.0 to 4.3 m/s at 2 sub-frames, 6.0 to 12.3 at 8 by the order
+// of the hold and the plane).
 class RigidityWithContact : public testing::TestWithParam<std::tuple<OriContactCase, int>> {};
 
 TEST_P(RigidityWithContact, SpeedsStayBounded) {
     const OriContactCase c = std::get<0>(GetParam());
     const int subFrames = std::get<1>(GetParam());
     const float fastest = fastestWithContact(c.other, c.hold, subFrames, 3.0f, true);
-    EXPECT_LT(fastest, c.other == Against::Plane ? 12.0f : 10.0f);
+    EXPECT_LT(fastest, c.other == Against::Plane ? 13.0f : 10.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, RigidityWithContact,

@@ -433,9 +433,9 @@ struct OverlapCase {
 class StartedBehindTheFloor : public testing::TestWithParam<OverlapCase> {};
 class MovingFloor : public testing::TestWithParam<bool> {};
 
-// Pushed out by at most 0.02 spacings per sub-frame (0.84 m/s here), the gel
-// is out within 15 frames and then does not jump: its lowest node stays
-// within 0.05 of the floor (a push at depth / time step threw it metres up).
+// Pushed out by at most 0.5 m/s, the gel is out within 3 frames of depth /
+// 0.5 m/s and then does not jump: its lowest node stays within 0.04 of the
+// floor (a push at depth / time step threw it metres up).
 TEST_P(StartedBehindTheFloor, IsPushedOutWithoutBeingThrownUp) {
     const OverlapCase c = GetParam();
     FloorGel f(c.plane, c.depth);
@@ -449,8 +449,8 @@ TEST_P(StartedBehindTheFloor, IsPushedOutWithoutBeingThrownUp) {
         if (out != 0) rise = std::fmax(rise, low);
     }
     EXPECT_GT(out, 0);
-    EXPECT_LE(out, 15);
-    EXPECT_LE(rise, 0.05f);
+    EXPECT_LE(out, static_cast<int>(c.depth / 0.5f * geldrop::kFps) + 3);
+    EXPECT_LE(rise, 0.04f);
     EXPECT_LT(f.fastest(), 0.05f) << "at rest on the floor again";
     EXPECT_NEAR(f.lowest(), 0.0f, 1e-3f);
 }

@@ -12,6 +12,7 @@
 #include "geo_mesh_fixture.h"
 #include "geometry/gobject.h"
 #include "handles/gel_object_access.h"
+#include "push_out_scenes.h"
 #include "zelloid.h"
 
 namespace {
@@ -306,6 +307,25 @@ TEST(GObjectCollision, AFastCubeStaysAboveAFineFloorMesh) {
         EXPECT_GT(fastest, 0.9f * c.speed) << c.speed << " " << c.phase << " " << kind << " mode " << c.mode;
         EXPECT_GT(lowest, -0.01f) << c.speed << " " << c.phase << " " << kind << " mode " << c.mode;
         delete gel;
+    }
+}
+
+TEST(GObjectCollision, ACubePlacedIntoAFloorMeshIsPushedOutOntoIt) {
+    // An 8 x 8 x 8 gel at rest, its lowest layer placed 1 to 100 mm below a
+    // floor of 64 x 64 quads (edges 1/16 long), in both contact modes: by
+    // frame 60 it rests on the floor, and the push-out, bounded at 0.5 m/s,
+    // launches nothing (the lowest node never rises 4 cm over the floor).
+    struct Case {
+        float depth;
+        int mode;
+    };
+    const Case cases[] = {{0.001f, 3}, {0.01f, 3}, {0.1f, 3}, {0.001f, 6}, {0.03f, 6}, {0.1f, 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.depth << " m deep, mode " << c.mode);
+        const pushout::PlacedRun run = pushout::RunPlaced(64, c.mode, c.depth, 60);
+        EXPECT_TRUE(run.finite);
+        EXPECT_GT(run.lowestAt60, -0.005f);
+        EXPECT_LT(run.rise, 0.04f);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "handles/gel_object_access.h"
+#include "push_out_scenes.h"
 #include "solver/astate.h"
 #include "solver_fixture.h"
 #include "zelloid.h"
@@ -69,6 +70,30 @@ TEST(GelObjectConstraintsHandle, WithoutGelDoNothing) {
     h.setLFix(1, nullptr, nullptr);
     h.sustainLFix(1, nullptr, nullptr);
     EXPECT_EQ(b.word[0], 7);
+}
+
+TEST(GelObjectHandleConstraints, ACubeStartedInsideTheFloorIsPutOutWithoutAHop) {
+    // A 5 x 5 x 5 cube (stiffness 1.25) started with its lowest layer 2 to
+    // 30 cm inside the floor of the walls or of the plane: pushed out at most
+    // 0.5 m/s, it leaves the floor without a jump (its lowest node never
+    // more than 4 cm above it) and rests on it. Pushed out 0.02 spacings per
+    // sub-frame, the cube squeezed by the push left at up to 1.4 m/s and
+    // jumped 10 cm from 5 cm deep (15 cm at damping 2, 10 sub-frames).
+    struct Setting {
+        float damping;
+        int subFrames;
+    };
+    for (const Setting s : {Setting{1.0f, 7}, Setting{2.0f, 10}})
+        for (const bool plane : {false, true})
+            for (const float depth : {0.02f, 0.05f, 0.1f, 0.2f, 0.3f}) {
+                SCOPED_TRACE(testing::Message() << (plane ? "plane" : "walls") << ", damping " << s.damping << ", "
+                                                << s.subFrames << " sub-frames, " << depth << " m deep");
+                const pushout::HopRun run = pushout::RunHop(depth, s.damping, s.subFrames, plane, 120);
+                EXPECT_TRUE(run.finite);
+                EXPECT_GT(run.outFrame, 0);
+                EXPECT_LT(run.rise, 0.04f);
+                EXPECT_NEAR(run.lowestEnd, 0.0f, 1e-3f);
+            }
 }
 
 }  // namespace

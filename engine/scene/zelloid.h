@@ -133,7 +133,7 @@
 // first and swap them in last, so after a std::bad_alloc the object is
 // exactly as it was: CZLGeoObject::create (all three), CZLGelObject::
 // makePhysical, CZLGelGroup::load, CZLGelForm::reCreate; CZLGelForm::
-// createGel then makes no gel and keeps the form's cells. Any other call
+// createGel then makes no gel and leaves the form as it was. Any other call
 // that allocates (constructors, createGGel, snapshots, recording, group
 // makePhysical over several gels, ...) may throw it too.
 //
@@ -646,7 +646,8 @@ public:
     /// every node with matter (the default matter when null). It has no solver and no
     /// rest shape yet: see the start-up sequence at the top.
     /// A NaN or infinite box metric is taken as 0 (all nodes at the origin).
-    /// May throw std::bad_alloc: then no gel is made and the form's cells stay.
+    /// May throw std::bad_alloc: then no gel is made and the form is as it was,
+    /// its cells and what castMAssoc reads of the last gel built.
     CZLGelObject* createGel(int geln, int fps, int first, int last, ZMATTER* matter);
     /// Fills (op 1) or empties (op -1) the cell beside surface face f of the
     /// handle's gel and rebuilds it (physical, at rest; appended to group when

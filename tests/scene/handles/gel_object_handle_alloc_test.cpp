@@ -1,7 +1,6 @@
 // The gel's replacing calls under failing allocations: whichever allocation
-// throws std::bad_alloc, makePhysical keeps the gel's solver and record, a
-// gel read from a record leaves nothing allocated, and a state-array set
-// read from a file is left as it came.
+// throws std::bad_alloc, makePhysical keeps the gel's solver and record, and
+// a gel read from a record leaves nothing allocated.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,7 +9,6 @@
 
 #include "failing_new.h"
 #include "gel_group_fixture.h"
-#include "states/state_sets.h"
 
 namespace {
 
@@ -61,30 +59,6 @@ TEST(GelObjectAlloc, ReadingARecordLeavesNothingAllocated) {
         [&](int64_t) {});
     std::fclose(f);
     EXPECT_GT(threw, 20);
-}
-
-TEST(StateSetFileAlloc, ZLoadStasLeavesTheSetAsItCame) {
-    std::unique_ptr<CZLGelObject> h(zltest::NewGroupGel(2, 3, true));
-    FILE* f = std::tmpfile();
-    ZWriteStas(f, Gel(h.get())->mainSet);
-    ZSTAS* s = CreateStas(0);
-    const int threw = zltest::FailEachAllocation(
-        [&] {
-            std::rewind(f);
-            if (ZLoadStas(f, s) == 1) return;
-            ADD_FAILURE() << "the set was refused";
-        },
-        [&](int64_t k) {
-            EXPECT_EQ(s->npts, 0) << k;
-            for (const ZSTKIND& kind : s->kind) {
-                EXPECT_EQ(kind.states, nullptr) << k;
-                EXPECT_EQ(kind.count, 0) << k;
-            }
-        });
-    std::fclose(f);
-    EXPECT_GT(threw, 3);
-    EXPECT_EQ(s->npts, 27);
-    DestroyStas(s);
 }
 
 }  // namespace

@@ -133,9 +133,10 @@
 // first and swap them in last, so after a std::bad_alloc the object is
 // exactly as it was: CZLGeoObject::create (all three), CZLGelObject::
 // makePhysical, CZLGelGroup::load, CZLGelForm::reCreate; CZLGelForm::
-// createGel then makes no gel and leaves the form as it was. Any other call
-// that allocates (constructors, createGGel, snapshots, recording, group
-// makePhysical over several gels, ...) may throw it too.
+// createGel and CZLGeoObject::createGGel then make no gel and leave the form,
+// or the mesh with its cube and matter, as they were. Any other call that
+// allocates (constructors, snapshots, recording, group makePhysical over
+// several gels, ...) may throw it too.
 //
 // ---- Handles and ownership ----
 // Every handle holds one pointer to its implementation object inside the
@@ -1275,8 +1276,8 @@ public:
     /// handle that the caller owns, or null when no gel was made. A bad dim,
     /// axis or ncells leaves the mesh unchanged; a geln below 1 is refused
     /// later, after the current points were reset to the rest points and cube
-    /// and matter were written. May throw std::bad_alloc, which may leave the
-    /// points reset and the ties changed as that refusal does.
+    /// and matter were written. May throw std::bad_alloc, leaving the mesh
+    /// (its points, ties and bound gel), cube and matter as they were.
     CZLGelObject* createGGel(int geln, int fps, int first, int last, int mode, char* name, int fill, int dim,
                              int axis, int ncells, ZCUBE* cube, ZMATTER* matter, unsigned long userData);
     /// Places the bound gel again by the transforms and initialises it in mode.

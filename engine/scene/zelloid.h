@@ -187,9 +187,10 @@
 // first and swap them in last, so after a std::bad_alloc the object is
 // exactly as it was: CZLGeoObject::create (all three), CZLGelObject::
 // makePhysical, CZLGelGroup::load, CZLGelForm::reCreate; CZLGelForm::
-// createGel then makes no gel and keeps the form's cells. Any other call
-// that allocates (constructors, createGGel, snapshots, recording, group
-// makePhysical over several gels, ...) may throw it too.
+// createGel and CZLGeoObject::createGGel then make no gel and leave the form,
+// or the mesh with its cube and matter, as they were. Any other call that
+// allocates (constructors, snapshots, recording, group makePhysical over
+// several gels, ...) may throw it too.
 //
 // ---- Handles and ownership ----
 // Every handle holds one pointer to its implementation object inside the
@@ -726,7 +727,8 @@ public:
     /// A form starts empty: fill (or fillElement, fillCube) first. On an
     /// empty form it still returns a gel, of 0 nodes (isValid says 1), with
     /// one diagnostic line.
-    /// May throw std::bad_alloc: then no gel is made and the form's cells stay.
+    /// May throw std::bad_alloc: then no gel is made and the form is as it was,
+    /// its cells and what castMAssoc reads of the last gel built.
     CZLGelObject* createGel(int geln, int fps, int first, int last, ZMATTER* matter);
     /// Fills (op 1) or empties (op -1) the cell beside surface face f of the
     /// handle's gel and rebuilds it (physical, at rest; appended to group when
@@ -1376,8 +1378,8 @@ public:
     /// node (a lattice layer that holds no mesh point, between two rings of
     /// points, say) give a gel of pieces that move apart: it is built all the
     /// same, and one diagnostic line names the gel and its number of parts.
-    /// May throw std::bad_alloc, which may leave the points reset and the
-    /// ties changed as that refusal does.
+    /// May throw std::bad_alloc, leaving the mesh (its points, ties and bound
+    /// gel), cube and matter as they were.
     CZLGelObject* createGGel(int geln, int fps, int first, int last, int mode, char* name, int fill, int dim,
                              int axis, int ncells, ZCUBE* cube, ZMATTER* matter, unsigned long userData);
     /// Places the bound gel again by the transforms and initialises it in mode.

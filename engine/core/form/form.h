@@ -13,6 +13,7 @@
 #ifndef ZELLOID_FORM_H
 #define ZELLOID_FORM_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "base/le_stream.h"
@@ -64,8 +65,12 @@ public:
     /// Completes an association after createGel; returns the point index of its cell.
     int castMAssoc(int geln, ZMVECTOR* mv);
     /// Builds a new gel object from the used points; null without arrays.
-    /// A null matter gives every node the default matter.
-    ZObject* createGel(int geln, int fps, int first, int last, ZMATTER* matter);
+    /// A null matter gives every node the default matter. The new gel has room
+    /// for `watchers` watchers, so that the caller can register that many
+    /// without allocating. The form's numbering, surface classes and positions
+    /// change only once the gel is whole: a std::bad_alloc leaves the form as
+    /// it was.
+    ZObject* createGel(int geln, int fps, int first, int last, ZMATTER* matter, size_t watchers = 0);
 
     // --- Lattice edits behind the group operations ---
     /// Shifts the gel's lattice coordinates to start at 1 and writes the box from the gel.
@@ -131,9 +136,19 @@ private:
     /// Cell lattice index from continuous lattice coordinates (shared by the
     /// two association steps); false when the point lies outside the box.
     bool assocCell(float U, float V, float W, int* ci, int* cj, int* ck) const;
+    /// Filled cells below and above point (i, j, k) along each axis into
+    /// counts[6]; returns the number of axes where they differ.
+    int unbalancedAxes(int i, int j, int k, int* counts) const;
     void classifySurface();
+    /// Position of lattice point (i, j, k) in the box's centred frame.
+    ZVECTOR latticePosition(int i, int j, int k) const;
     void computePositions();
-    int linkedNode(int i, int j, int k, int axis, int dir) const;
+    /// Numbers the used points from 1, i fastest, into numbers[0..N] (0 for
+    /// points that are no node); returns how many there are.
+    int numberPoints(int* numbers) const;
+    /// The node that numbers gives the neighbour of (i, j, k) along axis in
+    /// direction dir, 0 when no filled cell holds their edge.
+    int linkedNode(const int* numbers, int i, int j, int k, int axis, int dir) const;
     /// Copies layer from of a per-point mark array to layer to along axis.
     void copyLayer(int* marks, int axis, int from, int to);
     void copyPointLayer(int axis, int from, int to);

@@ -107,7 +107,8 @@ void RShiftAst(ZSTAS* s, int kinds, int n);
 /// Writes states 0..count of each selected present kind.
 void ZWriteASt(FILE* f, ZSTAS* s, int kinds);
 /// Reads states 0..count of each selected kind, creating absent kinds with
-/// the count the set holds. Returns 1 on success, 0 on failure.
+/// the count the set holds. Returns 1 on success, 0 on failure (the states
+/// read before the refusal stay). A std::bad_alloc leaves the set as it was.
 int ZLoadASt(FILE* f, ZSTAS* s, int kinds);
 
 /// Allocates state n's element array (zero-filled).
@@ -117,7 +118,8 @@ void DestroySt(ZSTAS* s, int kinds, int n);
 /// Writes state n's record and elements for each selected present kind.
 void ZWriteSt(FILE* f, ZSTAS* s, int kinds, int n);
 /// Reads state n's record and elements for each selected kind. Returns 1 on
-/// success, 0 on failure (the state that failed is left unchanged).
+/// success, 0 on failure (the state that failed is left unchanged). A
+/// std::bad_alloc leaves the set as it was.
 int ZLoadSt(FILE* f, ZSTAS* s, int kinds, int n);
 
 /// Element size in bytes of a kind index (0 = i .. 6 = mat); 0 for any other index.

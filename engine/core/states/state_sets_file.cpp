@@ -39,17 +39,18 @@ void WriteKinds(zl::LeWriter& w, const ZSTAS* s, int kinds) {
     }
 }
 
-// Reads state n of kind k. The record and its elements are read into locals
-// and stored only when complete, so a failure leaves the state as it was.
-// Stream problems are reported under the name `who`.
-bool LoadState(zl::LeReader& r, ZSTAS* s, int k, int n, const char* who) {
-    ZSTKIND& kind = s->kind[k];
-    if (kind.states == nullptr) {
+// Reads state n of kind k into out, checking it against the kind's records
+// states[0..count] (null when the kind is absent). The record and its elements
+// are read into locals and stored only when complete, so a failure leaves out
+// as it was. Stream problems are reported under the name `who`.
+bool LoadState(zl::LeReader& r, const ZSTAS* s, int k, const ZSTREC* states, int count, int n,
+               const char* who, ZSTREC* out) {
+    if (states == nullptr) {
         ZDiag("ZLoadSt: bad ast%s\n", Kind(k).word);
         return false;
     }
-    if (n < 0 || n > kind.count) return false;
-    if (kind.states[n].elements != nullptr) {
+    if (n < 0 || n > count) return false;
+    if (states[n].elements != nullptr) {
         ZDiag("ZLoadSt: bad  st%s\n", Kind(k).word);
         return false;
     }
@@ -62,12 +63,12 @@ bool LoadState(zl::LeReader& r, ZSTAS* s, int k, int n, const char* who) {
     }
     void* elements = nullptr;
     if (elementWord != 0) {
-        const int64_t count = ElementCount(s);
-        if (s->npts < 0 || count > zl::kMaxLoadElements) {
+        const int64_t elementCount = ElementCount(s);
+        if (s->npts < 0 || elementCount > zl::kMaxLoadElements) {
             ZDiag("%s: bad npts\n", who);
             return false;
         }
-        const int64_t words = count * Kind(k).elementSize / 4;
+        const int64_t words = elementCount * Kind(k).elementSize / 4;
         if (!StreamHolds(r, words * 4)) {
             ZDiag("%s: short file\n", who);
             return false;
@@ -81,33 +82,101 @@ bool LoadState(zl::LeReader& r, ZSTAS* s, int k, int n, const char* who) {
             return false;
         }
     }
-    kind.states[n] = ZSTREC{reserved, frame, elements};
+    *out = ZSTREC{reserved, frame, elements};
     return true;
 }
+
+// The states that one ZLoadASt reads, held apart from the set: each kind it
+// reaches gets a record list of its own (the set's copied, or a new one for
+// a kind it creates), taken into the set when the reading stops, whole or at
+// a refusal (which keeps the states before it, as the set operations do).
+// Without take(), as after a std::bad_alloc, the lists and the elements read
+// into them are freed and the set is as it came.
+struct KindsRead {
+    ZSTAS* s;
+    ZSTREC* states[kStateKindCount] = {};
+    int loaded[kStateKindCount] = {};  ///< states 0..loaded - 1 were read
+
+    explicit KindsRead(ZSTAS* set) : s(set) {}
+    KindsRead(const KindsRead&) = delete;
+    KindsRead& operator=(const KindsRead&) = delete;
+    ~KindsRead() {
+        for (int k : kStorageOrder) {
+            if (states[k] == nullptr) continue;
+            for (int n = 0; n < loaded[k]; ++n) FreeElements(k, states[k][n].elements);
+            delete[] states[k];
+        }
+    }
+    /// Kind k's own record list, states 0..count.
+    ZSTREC* begin(int k) {
+        const ZSTKIND& kind = s->kind[k];
+        states[k] = new ZSTREC[static_cast<size_t>(kind.count) + 1]();
+        if (kind.states != nullptr)
+            for (int n = 0; n <= kind.count; ++n) states[k][n] = kind.states[n];
+        return states[k];
+    }
+    /// The set takes every list (its former lists go; their elements moved).
+    void take() {
+        for (int k : kStorageOrder) {
+            if (states[k] == nullptr) continue;
+            delete[] s->kind[k].states;
+            s->kind[k].states = states[k];
+            states[k] = nullptr;
+        }
+    }
+};
+
+// The states that one ZLoadSt reads, one per kind, stored into state n of
+// their kinds when the reading stops, whole or at a refusal (the kinds before
+// it keep theirs). Without store(), as after a std::bad_alloc, their elements
+// are freed and the set is as it came.
+struct StatesRead {
+    ZSTREC records[kStateKindCount];
+    int kinds[kStateKindCount];
+    int count = 0;
+    bool stored = false;
+
+    ~StatesRead() {
+        if (stored) return;
+        for (int i = 0; i < count; ++i) FreeElements(kinds[i], records[i].elements);
+    }
+    void store(ZSTAS* s, int n) {
+        for (int i = 0; i < count; ++i) s->kind[kinds[i]].states[n] = records[i];
+        stored = true;
+    }
+};
 
 // ZLoadASt's work: creates each absent selected kind with the count the set
 // holds (skipping it when that count is negative) and reads its states.
 bool LoadKinds(zl::LeReader& r, ZSTAS* s, int kinds, const char* who) {
+    KindsRead read(s);
+    bool ok = true;
     for (int k : kStorageOrder) {
         if (!Selected(kinds, k)) continue;
-        ZSTKIND& kind = s->kind[k];
+        const ZSTKIND& kind = s->kind[k];
         if (kind.states == nullptr) {
             if (kind.count < 0) continue;
             const int64_t records = int64_t{kind.count} + 1;
             if (records > zl::kMaxLoadElements) {
                 ZDiag("%s: bad count\n", who);
-                return false;
+                ok = false;
+                break;
             }
             if (!StreamHolds(r, records * kStateRecordBytes)) {
                 ZDiag("%s: short file\n", who);
-                return false;
+                ok = false;
+                break;
             }
-            CreateAst(s, ZStateKindBit(k), kind.count);
         }
-        for (int n = 0; n <= kind.count; ++n)
-            if (!LoadState(r, s, k, n, who)) return false;
+        ZSTREC* states = read.begin(k);
+        for (int n = 0; n <= kind.count && ok; ++n) {
+            ok = LoadState(r, s, k, states, kind.count, n, who, &states[n]);
+            if (ok) read.loaded[k] = n + 1;
+        }
+        if (!ok) break;
     }
-    return true;
+    read.take();
+    return ok;
 }
 
 }  // namespace
@@ -225,9 +294,16 @@ int ZLoadSt(FILE* f, ZSTAS* s, int kinds, int n) {
         return 0;
     }
     zl::LeReader r(f);
+    StatesRead read;
+    bool ok = true;
     for (int k : kStorageOrder) {
         if (!Selected(kinds, k)) continue;
-        if (!LoadState(r, s, k, n, "ZLoadSt")) return 0;
+        const ZSTKIND& kind = s->kind[k];
+        ZSTREC* out = &read.records[read.count];
+        ok = LoadState(r, s, k, kind.states, kind.count, n, "ZLoadSt", out);
+        if (!ok) break;
+        read.kinds[read.count++] = k;
     }
-    return 1;
+    read.store(s, n);
+    return ok ? 1 : 0;
 }

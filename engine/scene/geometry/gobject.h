@@ -124,7 +124,9 @@ public:
     /// Builds a gel around the mesh and ties every point to it; the gel, or
     /// null (nothing changed) when the arguments or the mesh make no gel. A
     /// gel number below 1 is refused (null) only after purify(-1) and the
-    /// sizing have written the current points, cube and matter field 0.
+    /// sizing have written the current points, cube and matter field 0. The
+    /// gel has room for one more watcher (a host handle). A std::bad_alloc
+    /// leaves the mesh, cube and matter as they were.
     ZObject* createGGel(int geln, int fps, int first, int last, int mode, const char* name, int fill,
                         int dim, int axis, int ncells, ZCUBE* cube, ZMATTER* matter,
                         unsigned long userData);

@@ -150,6 +150,15 @@ ZObject* GObject::createGGel(int geln, int fps, int first, int last, int mode, c
     if (nPts < 1 || points == nullptr || basePoints == nullptr || assocs == nullptr || cube == nullptr ||
         matter == nullptr)
         return nullptr;
+    // Everything is built apart (the box and matter in copies, the gel, its
+    // ties, its placement) and the mesh, cube and matter change only once the
+    // gel is whole, so that a std::bad_alloc leaves them as they were. The
+    // form in use goes with the call, whichever way it ends.
+    ZCUBE box = *cube;
+    ZMATTER gelMatter = *matter;
+    struct FormInUse {
+        ~FormInUse() { freeFormInUse(); }
+    } formInUse;
     std::vector<ZVECTOR> rest(static_cast<size_t>(nPts) + 1, ZVECTOR{0.0f, 0.0f, 0.0f});
     ZWALLS bounds{0, 9e30f, -9e30f, 9e30f, -9e30f, 9e30f, -9e30f};
     for (int i = 1; i <= nPts; ++i) {
@@ -162,13 +171,21 @@ ZObject* GObject::createGGel(int geln, int fps, int first, int last, int mode, c
         if (p.z > bounds.zmax) bounds.zmax = p.z;
     }
     ZVECTOR centre{0.0f, 0.0f, 0.0f};
-    ZForm* form = ZCreateGGel(dim, axis, ncells, &bounds, &centre, cube, matter);
-    if (form == nullptr) return nullptr;
+    ZForm* form = ZCreateGGel(dim, axis, ncells, &bounds, &centre, &box, &gelMatter);
+    // The sizing writes the box and matter field 0 whether or not it makes a form.
+    auto writeOutputs = [&] {
+        *cube = box;
+        *matter = gelMatter;
+    };
+    if (form == nullptr) {
+        writeOutputs();
+        return nullptr;
+    }
     // A gel number below 1 is refused once the mesh is at rest (purify(-1))
     // and the box sized into cube and matter field 0; the ties stay as they are.
     if (geln < 1) {
+        writeOutputs();
         purify(-1);
-        freeFormInUse();
         return nullptr;
     }
 
@@ -177,11 +194,11 @@ ZObject* GObject::createGGel(int geln, int fps, int first, int last, int mode, c
         form->createMAssoc(rest[i].x - centre.x, rest[i].y - centre.y, rest[i].z - centre.z, &ties[i]);
     if (fill == 12) form->autoFill();
     else if (fill == 13) form->fill();
-    ZObject* gel = form->createGel(geln, fps, first, last, matter);
+    // Room for the mesh's watch and the watch of a host handle wrapping the gel.
+    std::unique_ptr<ZObject> gel(form->createGel(geln, fps, first, last, &gelMatter, 2));
     if (gel != nullptr) gel->createAState(-1);
     if (gel == nullptr || gel->solver == nullptr) {
-        delete gel;
-        freeFormInUse();
+        writeOutputs();
         return nullptr;
     }
     for (int i = 1; i <= nPts; ++i) form->castMAssoc(geln, &ties[i]);
@@ -191,11 +208,7 @@ ZObject* GObject::createGGel(int geln, int fps, int first, int last, int mode, c
     const int parts = form->countParts();
     if (parts > 1)
         ZDiag("GObject::createGGel: gel %d falls into %d parts that share no node\n", geln, parts);
-    freeFormInUse();
 
-    // The gel is made: the mesh takes its ties.
-    purify(-1);
-    for (int i = 0; i <= nPts; ++i) assocs[i] = ties[i];
     if (gelName != nullptr && gelName[0] != '\0') gel->setName(gelName);
     // Rest shape and stored state 0 where the mesh lies, named or not.
     ZVECTOR c{0.0f, 0.0f, 0.0f};
@@ -203,15 +216,24 @@ ZObject* GObject::createGGel(int geln, int fps, int first, int last, int mode, c
     c = summed(c, centre);
     gel->setPos(1, ZSTATE_REST, ZAXIS_ALL, &c, nullptr, nullptr);
     gel->setPos(1, 0, ZAXIS_ALL, &c, nullptr, nullptr);
-    placeGel(gel);
+    placeGel(gel.get());
     gel->initialise(mode);
     gel->preInterpolate();
+    gel->setUserData(gelUserData);
+    // The gel's watch on the mesh, made while the mesh is still bound to its
+    // former gel: should the gel go now, its watch finds another gel bound.
+    gel->addWatcher(this, &GObject::boundGelDestroyed);
+
+    // The gel is whole: the mesh, cube and matter take their new values
+    // (nothing below allocates).
+    writeOutputs();
+    purify(-1);
+    for (int i = 0; i <= nPts; ++i) assocs[i] = ties[i];
     stateFlags |= kGeoStateAssociated;
     MGeln = gel->geln;
-    bindGel(gel);
+    bindGel(gel.get());
     initialise(mode);
-    gel->setUserData(gelUserData);
-    return gel;
+    return gel.release();
 }
 
 // --- Placement ---

@@ -66,11 +66,12 @@ void CZLGelForm::castMAssoc(int geln, ZMVECTOR* mv) {
 
 CZLGelObject* CZLGelForm::createGel(int geln, int fps, int first, int last, ZMATTER* matter) {
     if (m_pForm == nullptr) return nullptr;
-    std::unique_ptr<ZObject> gel(m_pForm->createGel(geln, fps, first, last, matter));
-    if (gel == nullptr) return nullptr;
+    // The handle is made first and the gel with room for its watch, so that
+    // nothing allocates once the form has taken the new gel's numbering.
     std::unique_ptr<CZLGelObject> handle(new CZLGelObject());
-    gel->reserveWatchers(1);
-    ZGelObjectAccess::attach(handle.get(), gel.release());
+    ZObject* gel = m_pForm->createGel(geln, fps, first, last, matter, 1);
+    if (gel == nullptr) return nullptr;
+    ZGelObjectAccess::attach(handle.get(), gel);
     return handle.release();
 }
 

@@ -1,7 +1,7 @@
 // geo_object_handle.cpp - CZLGeoObject: the exported handle of a geometry
 // object. Every method forwards to the object; a handle without object does
 // nothing and returns 0 or null.
-#include <new>
+#include <memory>
 
 #include "geometry/gobject.h"
 #include "handles/camera_access.h"
@@ -154,16 +154,14 @@ CZLGelObject* CZLGeoObject::createGGel(int geln, int fps, int first, int last, i
                                        int dim, int axis, int ncells, ZCUBE* cube, ZMATTER* matter,
                                        unsigned long userData) {
     if (m_pObject == nullptr) return nullptr;
+    // The handle first: the gel comes with room for its watch, so nothing
+    // allocates once the mesh is bound.
+    std::unique_ptr<CZLGelObject> handle(new CZLGelObject());
     ZObject* gel = m_pObject->createGGel(geln, fps, first, last, mode, name, fill, dim, axis, ncells, cube,
                                          matter, userData);
     if (gel == nullptr) return nullptr;
-    CZLGelObject* handle = new (std::nothrow) CZLGelObject();
-    if (handle == nullptr) {
-        delete gel;  // its watcher unbinds the mesh
-        return nullptr;
-    }
-    ZGelObjectAccess::attach(handle, gel);
-    return handle;
+    ZGelObjectAccess::attach(handle.get(), gel);
+    return handle.release();
 }
 
 void CZLGeoObject::resetGGel(int mode) {

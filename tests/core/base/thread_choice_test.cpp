@@ -61,10 +61,10 @@ TEST(ThreadChoice, ABadCountCostsFewSubFramesAndItsTriesGrowRare) {
     // Busy: four threads take ten times one thread's time.
     drive(choice, 4, 20000, [](int t) { return t == 1 ? 1e-3 : 10e-3; }, &onCount);
     EXPECT_EQ(choice.threads(4), 1);
-    // Each try costs at most two sub-frames (the warm one and the one that
-    // ends it), and the tries' waits double: few tries in all.
+    // Each try costs at most three sub-frames (the warm one and the two slow
+    // ones that end it), and the tries' waits double: few tries in all.
     EXPECT_LE(choice.tries(), 10);
-    EXPECT_LE(onCount[2] + onCount[4], 2 * (choice.tries() + 1));
+    EXPECT_LE(onCount[2] + onCount[4], 3 * (choice.tries() + 1));
     EXPECT_EQ(choice.probeWait(), ZThreadChoice::kLongestProbe);
 }
 
@@ -84,6 +84,22 @@ TEST(ThreadChoice, ANewMostStartsAfresh) {
     EXPECT_EQ(drive(choice, 8, 2000, [](int t) { return 1e-3 / t; }), 8);
     EXPECT_EQ(choice.threads(2), 1);
     EXPECT_EQ(drive(choice, 2, 100, [](int t) { return 1e-3 / t; }), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ThreadChoice, SubFramesHeldUpNowAndThenDoNotDecide) {
+    // Four threads are twice as fast as one, but one sub-frame in seven,
+    // whatever its count, is held up three times as long by the machine.
+    ZThreadChoice choice;
+    int i = 0;
+    std::vector<int> onCount;
+    drive(choice, 4, 5000, [&](int t) { return (++i % 7 == 0 ? 3.0 : 1.0) * (t == 1 ? 2e-3 : t == 2 ? 1.2e-3 : 1e-3); },
+          &onCount);
+    EXPECT_EQ(choice.threads(4), 4);
+    EXPECT_GE(onCount[4], 4500);
 }
 
 }  // namespace

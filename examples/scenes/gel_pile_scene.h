@@ -159,15 +159,18 @@ inline std::unique_ptr<PileGel> Shape(bool ell, int n, const char* colour) {
 }
 
 /// Builds the gel numbered geln from its lattice, at rest, turned by `turn`
-/// radians about y, its centre at (x, z) and its lowest node at y = bottom.
-inline bool BuildPileGel(PileGel& g, int geln, float x, float bottom, float z, float turn) {
+/// radians about y, its centre at (x, z) and its lowest node at y = bottom;
+/// of the pile's matter unless another stiffness and damping are given (the
+/// sub-frames then the engine's advised count for them).
+inline bool BuildPileGel(PileGel& g, int geln, float x, float bottom, float z, float turn,
+                         float stiffness = kStiffness, float damping = kDamping) {
     ZCUBE cube = {g.lattice.ni(), g.lattice.nj(), g.lattice.nk(), kMetric, 1.0f, 1.0f, 1.0f};
     CZLGelForm form(&cube);
     FillForm(form, g.lattice);
     ZMATTER matter;
     ZSetDefaultMatter(&matter);
-    matter.m[ZMATTER_STIFFNESS] = kStiffness;
-    matter.m[ZMATTER_DAMPING] = kDamping;
+    matter.m[ZMATTER_STIFFNESS] = stiffness;
+    matter.m[ZMATTER_DAMPING] = damping;
     matter.m[ZMATTER_GRAVITY_X] = 0.0f;
     matter.m[ZMATTER_GRAVITY_Y] = kGravity;
     matter.m[ZMATTER_GRAVITY_Z] = 0.0f;

@@ -66,7 +66,7 @@ inline int StackSubFrame(CZLGelGroup* g, int, unsigned long) {
     const int count = g->getNumGels();
     for (int a = 1; a <= count; ++a)
         for (int b = a + 1; b <= count; ++b)
-            g->collision(a, b, pile::kSurface, pile::kSurface, pile::kActiveFromPart, 0.0f, 0.0f, 2);
+            g->collision(a, b, pile::kSurface, pile::kSurface, ZCOLLIDE_PART, 0.0f, 0.0f, 2);
     ZWALLS floor{1, -1e6f, 1e6f, 0.0f, 1e6f, -1e6f, 1e6f};
     g->sustainWalls(-1, pile::kAllNodes, ZWALL_YMIN, &floor);
     return 0;

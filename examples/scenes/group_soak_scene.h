@@ -21,7 +21,6 @@ constexpr int kFps = 30;
 constexpr float kMetric = 0.1f;
 constexpr float kGravity = -9.81f;
 constexpr int kAllNodes = 1;                        // part 1: every node
-constexpr int kActiveFromPart = 1;                  // collision mask mode: the part's nodes take part
 constexpr int kBoxWalls = ZWALL_ALL & ~ZWALL_YMAX;  // every wall but the upper y wall
 constexpr float kGlueGap = 0.06f;                   // between a glued pair's facing sides at the start
 constexpr float kGlueReach = 0.07f;                 // reaches across the glue gap
@@ -234,12 +233,12 @@ inline int SubFrame(CZLGelGroup* g, int, unsigned long) {
                 q.ymax + kMetric < p.ymin || p.zmax + kMetric < q.zmin || q.zmax + kMetric < p.zmin)
                 continue;
             if (a == 1 && b == 2 && live.glued) continue;
-            if (g->collision(a, b, kAllNodes, kAllNodes, kActiveFromPart, 0.0f, 0.0f, s.symmetry) != 0) ++live.contacts;
-            if (s.symmetry == 1 && g->collision(b, a, kAllNodes, kAllNodes, kActiveFromPart, 0.0f, 0.0f, 1) != 0)
+            if (g->collision(a, b, kAllNodes, kAllNodes, ZCOLLIDE_PART, 0.0f, 0.0f, s.symmetry) != 0) ++live.contacts;
+            if (s.symmetry == 1 && g->collision(b, a, kAllNodes, kAllNodes, ZCOLLIDE_PART, 0.0f, 0.0f, 1) != 0)
                 ++live.contacts;
         }
     for (int n = 1; n <= count; ++n)
-        if (s.gels[n - 1].selfCollides) g->getZObject(n)->collision(kAllNodes, kAllNodes, kActiveFromPart, 0.0f, 0);
+        if (s.gels[n - 1].selfCollides) g->getZObject(n)->collision(kAllNodes, kAllNodes, ZCOLLIDE_PART, 0.0f, 0);
     const float h = s.halfBox;
     ZWALLS box{1, -h, h, 0.0f, 1e6f, -h, h};
     g->sustainWalls(-1, kAllNodes, kBoxWalls, &box);

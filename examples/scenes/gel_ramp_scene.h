@@ -24,7 +24,7 @@ constexpr float kStartGap = 0.001f;    // m, the cube's lowest node over the mes
 /// A run's settings.
 struct RampSetup {
     int quads = 16;          ///< a side of the mesh
-    int mode = 6;            ///< of CZLGeoObject::collision
+    int mode = ZGEO_BOTH_WAYS;            ///< of CZLGeoObject::collision
     float friction = 0.0f;   ///< the gel's friction field
     bool slope = true;       ///< gravity turned by kAngle; else straight down
     float dropSpeed = 0.0f;  ///< m/s, downward at the start
@@ -60,7 +60,7 @@ inline double CoulombAcceleration(float mu) {
 
 struct RampScene {
     CZLGeoObject mesh;
-    int mode = 6;
+    int mode = ZGEO_BOTH_WAYS;
 };
 
 inline RampScene*& CurrentScene() {
@@ -72,7 +72,7 @@ inline int RampSubFrame(CZLGelObject* gel, int, unsigned long) {
     if (gel == nullptr) return 0;
     RampScene* s = CurrentScene();
     // Mode 6 also searches the gel's faces for the mesh's points.
-    if (s->mode == 6) gel->updateOTree();
+    if (s->mode == ZGEO_BOTH_WAYS) gel->updateOTree();
     s->mesh.collision(1, gel, 1, 0.0f, s->mode);
     return 0;
 }

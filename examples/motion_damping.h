@@ -84,7 +84,7 @@ public:
         const float f = std::exp(-rate_ * dt);
         if (mode_ == kAbsolute) {
             for (int e = 1; e <= count; ++e) {
-                ZVECTOR c, p;
+                ZVECTOR c = {0.0f, 0.0f, 0.0f}, p = c;
                 gel.getPosElt(e, ZSTATE_CURRENT, ZAXIS_ALL, &c);
                 gel.getPosElt(e, ZSTATE_PREDICTED, ZAXIS_ALL, &p);
                 ZVECTOR q = {c.x + f * (p.x - c.x), c.y + f * (p.y - c.y), c.z + f * (p.z - c.z)};
@@ -100,7 +100,7 @@ public:
         }
         double sx = 0.0, sy = 0.0, sz = 0.0;
         for (int e = 1; e <= count; ++e) {
-            ZVECTOR c, p;
+            ZVECTOR c = {0.0f, 0.0f, 0.0f}, p = c;
             gel.getPosElt(e, ZSTATE_CURRENT, ZAXIS_ALL, &c);
             gel.getPosElt(e, ZSTATE_PREDICTED, ZAXIS_ALL, &p);
             const ZVECTOR d = {p.x - c.x, p.y - c.y, p.z - c.z};

@@ -57,6 +57,13 @@
 // from a stored state whose field 2 is lower). The default matter asks 1
 // sub-frame, which is the advice only while fps x metric >= 30 (metric 1 at
 // 30 fps): the same matter at metric 0.1 and 60 fps needs 5.
+// Damping (field 5) damps the links' strain rates, and the advice caps it at
+// a multiple of the sub-frames: a large gel that must come to rest quickly
+// after a drop settles at far fewer sub-frames when the host damps the node
+// motion itself in its sub-frame callback (each step scaled by
+// exp(-rate x dt) through getPosElt and setPosElt on the predicted state).
+// examples/motion_damping.h is that recipe, with when to use it, what it
+// damps and leaves (free fall, momentum) and what it costs.
 //
 // ---- Matter: ZMATTER, one record per node ----
 // The named constants of this header (ZSTATE_*, ZAXIS_*, ZPART_*, ZKIND_*,

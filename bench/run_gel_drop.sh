@@ -30,7 +30,10 @@
 #      its step through the list until a setting passes, then halves back
 #      towards the size below's setting; each try ends at its first faulty
 #      frame. A variant's results do not depend on the core, so the four
-#      searches run at once on the cores of SEARCH_CPUS.
+#      searches run at once on the cores of SEARCH_CPUS. Above 70 the
+#      sub-frame counts step by about 1.4 (a try at N = 32 and 140 sub-frames
+#      takes four minutes), so the engine's count there is its cheapest
+#      within 40 %; the rates step by 2.
 #   2. times the four at their settings on the one core CPU, interleaved
 #      (each round starts with the next variant), ROUNDS rounds, and gives
 #      per round each variant's ms per frame, node-substeps per second and
@@ -48,8 +51,9 @@
 # Environment: ROUNDS (default 3), SIZES (default "8 16 24 32"), CPU (the
 # timing core, default 0), SEARCH_CPUS (default: CPU), BUILD_DIR (default
 # build/gel-drop-bench), JOBS (build jobs, default 4), SUBFRAMES (the
-# engine's sub-frame counts to search, ascending), RATES (motion damping
-# rates per second), SUBSTEPS and ITERATIONS, BULLET_DAMPING and
+# engine's sub-frame counts to search, ascending; the largest is the cap),
+# RATES (motion damping rates per second, ascending: the gentlest that
+# rests at a count is taken), SUBSTEPS and ITERATIONS, BULLET_DAMPING and
 # LINK_STIFFNESS (Bullet's to search), RESULTS (default bench/results).
 # Exits non-zero when a variant has no setting that rests at a size or cannot be built.
 set -euo pipefail
@@ -60,8 +64,8 @@ SIZES=${SIZES:-"8 16 24 32"}
 CPU=${CPU:-0}
 SEARCH_CPUS=${SEARCH_CPUS:-$CPU}
 BUILD_DIR=${BUILD_DIR:-build/gel-drop-bench}
-SUBFRAMES=${SUBFRAMES:-"4 5 6 7 8 10 12 15 20 25 30 35 40 50 60 70 80 100 120 140 160 200 250 300 400 500"}
-RATES=${RATES:-"2 4 8"}
+SUBFRAMES=${SUBFRAMES:-"4 5 6 7 8 10 12 15 20 25 30 35 40 50 60 70 100 140 200 280 400 560"}
+RATES=${RATES:-"2 4 8 16 32"}
 SUBSTEPS=${SUBSTEPS:-"1 2 3 4 5 6 8 12 16 24 32"}
 ITERATIONS=${ITERATIONS:-"1 2 3 4 6 8"}
 BULLET_DAMPING=${BULLET_DAMPING:-"0 0.01 0.05"}

@@ -10,10 +10,11 @@
 // size, and so do the sub-frames. A host that wants a big gel at rest after a
 // drop, a throw or a push, at few sub-frames, and does not need the gel's
 // ringing, damps the motion itself, as Bullet's kDP or Jolt's linear damping
-// do: with a rate of 2 per second, a 16^3 or 24^3 lattice at spacing 0.1
-// rests after a drop at 8 sub-frames per frame (at 60 fps), where the
-// material damping alone needs 30 and 70 (bench/run_gel_drop.sh has the
-// figures). Leave it out where the motion is the point (a wobble, a bounce,
+// do: a 16^3 lattice at spacing 0.1 dropped 0.2 m rests at 6 sub-frames per
+// frame (60 fps) with the absolute variant at 2 per second, a 24^3 one at 7
+// with 4 per second (the relative variant: 6 and 8 sub-frames at 16 per
+// second), where the material damping alone needs 30 and 70
+// (bench/run_gel_drop.sh; its figures in bench/results/). Leave it out where the motion is the point (a wobble, a bounce,
 // a test of the material) and where a gel must fall, slide or spin freely
 // (the absolute variant).
 //
@@ -40,9 +41,12 @@
 // Per node and sub-frame: two getPosElt and one setPosElt calls through the
 // handle, and a few multiplications; the relative variant keeps the steps in
 // a buffer of 12 bytes per node (allocated at the first call, and again only
-// when the node count grows) and passes over them twice. On the gel drop this
-// is a few per cent of the solver's own work per sub-frame (the benchmark
-// measures it with the solver); what it saves is the sub-frames.
+// when the node count grows) and passes over them twice. On the gel drop
+// (16^3 and 24^3 nodes, one core) a sub-frame with it costs a fifth to a
+// third more than the solver's alone, most of it the three calls per node;
+// what it saves is the sub-frames. The stability advice still caps the
+// stiffness at the few sub-frames it allows, so a gel resting at them sags
+// more under its own weight (3 to 5 % of its height at 16^3 to 32^3).
 //
 // ---- Use ----
 //   static MotionDamping<CZLGelObject> damping(2.0f, MotionDamping<CZLGelObject>::kRelativeToMean);

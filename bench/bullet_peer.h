@@ -58,15 +58,27 @@ private:
     long ticks_ = 0;
 };
 
+/// The settings of a lattice cube that Bullet's users tune. The defaults are
+/// Bullet's own (no damping of the motion, drag 0.2, full link stiffness)
+/// with the thin margin; the gel drop tunes them as its users would
+/// (peer_bullet's defaults).
+struct LatticeTuning {
+    int iterations = 4;            ///< position iterations per sub-step (piterations)
+    btScalar damping = 0;          ///< kDP, damping of the node velocities, 0..1 per sub-step
+    btScalar drag = 0.2f;          ///< kDF, dynamic friction against rigid bodies, 0..1
+    btScalar linkStiffness = 1;    ///< kLST of the material, 0..1
+    btScalar margin = kThinMargin; ///< collision margin, metres
+};
+
 /// The gel-drop scene's cube in Bullet: n x n x n unit-mass nodes spaced by
 /// the scene's metric from the lowest corner (x0, y0, z0), i fastest, then j,
 /// then k, with links along the three axes, one diagonal on every face of
 /// every cell (the boundary faces too) and the body diagonal of every cell,
-/// `iterations` position iterations, the thin margin and Bullet's defaults
-/// for the rest (its damping among them). The caller adds it to the world
-/// and deletes it.
+/// the tuning's settings, signed-distance contacts against rigid bodies
+/// (SDF_RS) and Bullet's defaults for the rest. The caller adds it to the
+/// world and deletes it.
 inline btSoftBody* NewLatticeCube(btSoftBodyWorldInfo& info, int n, btScalar x0, btScalar y0, btScalar z0,
-                                  int iterations) {
+                                  const LatticeTuning& tuning) {
     const int count = n * n * n;
     const btScalar h = geldrop::kMetric;
     std::vector<btVector3> points(count);
@@ -76,6 +88,9 @@ inline btSoftBody* NewLatticeCube(btSoftBodyWorldInfo& info, int n, btScalar x0,
         for (int j = 0; j < n; ++j)
             for (int i = 0; i < n; ++i) points[index(i, j, k)] = btVector3(x0 + i * h, y0 + j * h, z0 + k * h);
     auto* body = new btSoftBody(&info, count, points.data(), masses.data());
+    // The links take the body's first material; its stiffness reaches the
+    // links' constants when the body is first stepped.
+    body->m_materials[0]->m_kLST = tuning.linkStiffness;
     for (int k = 0; k < n; ++k)
         for (int j = 0; j < n; ++j)
             for (int i = 0; i < n; ++i) {
@@ -90,8 +105,11 @@ inline btSoftBody* NewLatticeCube(btSoftBodyWorldInfo& info, int n, btScalar x0,
                 if (di && dk) body->appendLink(a, index(i + 1, j, k + 1));
                 if (di && dj && dk) body->appendLink(a, index(i + 1, j + 1, k + 1));
             }
-    body->m_cfg.piterations = iterations;
-    body->getCollisionShape()->setMargin(kThinMargin);
+    body->m_cfg.piterations = tuning.iterations;
+    body->m_cfg.kDP = tuning.damping;
+    body->m_cfg.kDF = tuning.drag;
+    body->m_cfg.collisions = btSoftBody::fCollision::SDF_RS;
+    body->getCollisionShape()->setMargin(tuning.margin);
     return body;
 }
 

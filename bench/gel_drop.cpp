@@ -4,12 +4,17 @@
 // valid (gel_drop_settings.h).
 //
 // Usage: gel_drop [--n N]... [--stiffness S] [--damping D] [--subframes F]
-//                 [--stop-at-fault] [--limits]
+//                 [--motion-damping absolute|relative --rate G] [--stop-at-fault] [--limits]
 //   --n N            lattice points per axis (repeatable; default 8 16 24 32)
 //   --stiffness S    matter field 3 (default: the scenes' stiffness)
 //   --damping D      matter field 5 (default: the default matter's)
 //   --subframes F    sub-frames per frame (default: the matter's advice from
 //                    ZGetOptimumFr, rounded up, at least 4)
+//   --motion-damping absolute|relative
+//                    the host's damping of the node motion in every sub-frame
+//                    (examples/motion_damping.h), of the whole motion or of the
+//                    motion relative to the cube's mean, at
+//   --rate G         G per second (default 2)
 //   --stop-at-fault  end a run at its first faulty frame (for a sweep)
 //   --limits         print the stability limits of stiffness and damping at
 //                    the sub-frames (ZGetStabilityLimits) and run nothing
@@ -23,6 +28,7 @@
 #include "base/matter_fields.h"
 #include "base/zl_math.h"
 #include "gel_drop_scene.h"
+#include "motion_damping.h"
 #include "solver/kernel_path.h"
 
 namespace {
@@ -40,6 +46,10 @@ Limits StabilityLimits(const ZMATTER& m, int subFrames) {
     return l;
 }
 
+using Damping = MotionDamping<ZObject>;
+
+void DampMotion(ZObject& gel, void* damping) { static_cast<Damping*>(damping)->apply(gel); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,6 +58,9 @@ int main(int argc, char** argv) {
     float damping = 0.0f;
     int subFrames = 0;
     bool stopAtFault = false, limitsOnly = false;
+    bool motionDamping = false;
+    Damping::Mode dampingMode = Damping::kAbsolute;
+    float rate = 2.0f;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--n") == 0 && i + 1 < argc) {
             sizes.push_back(std::atoi(argv[++i]));
@@ -65,6 +78,23 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "gel_drop: sub-frames %d outside 1..1000\n", subFrames);
                 return 2;
             }
+        } else if (std::strcmp(argv[i], "--motion-damping") == 0 && i + 1 < argc) {
+            ++i;
+            motionDamping = true;
+            if (std::strcmp(argv[i], "absolute") == 0) {
+                dampingMode = Damping::kAbsolute;
+            } else if (std::strcmp(argv[i], "relative") == 0) {
+                dampingMode = Damping::kRelativeToMean;
+            } else {
+                std::fprintf(stderr, "gel_drop: motion damping %s is neither absolute nor relative\n", argv[i]);
+                return 2;
+            }
+        } else if (std::strcmp(argv[i], "--rate") == 0 && i + 1 < argc) {
+            rate = static_cast<float>(std::atof(argv[++i]));
+            if (!(rate > 0.0f) || rate > 1000.0f) {
+                std::fprintf(stderr, "gel_drop: rate %g outside (0, 1000]\n", rate);
+                return 2;
+            }
         } else if (std::strcmp(argv[i], "--stop-at-fault") == 0) {
             stopAtFault = true;
         } else if (std::strcmp(argv[i], "--limits") == 0) {
@@ -72,7 +102,7 @@ int main(int argc, char** argv) {
         } else {
             std::fprintf(stderr,
                          "usage: gel_drop [--n N]... [--stiffness S] [--damping D] [--subframes F] "
-                         "[--stop-at-fault] [--limits]\n");
+                         "[--motion-damping absolute|relative --rate G] [--stop-at-fault] [--limits]\n");
             return 2;
         }
     }
@@ -99,6 +129,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "gel_drop: scene of size %d could not be built\n", n);
             return 1;
         }
+        Damping damping(rate, dampingMode);
+        if (motionDamping) scene.setSubFrameHook(&DampMotion, &damping);
         geldrop::RunValidity v(n);
         const double seconds = scene.runChecked(v, stopAtFault);
         ZMATTER advice = scene.matter();
@@ -109,7 +141,10 @@ int main(int argc, char** argv) {
                     s, advice.m[kMatterIncompressibility], d, scene.density(), advice.m[kMatterFriction],
                     ZGetOptimumFr(geldrop::kFps, geldrop::kMetric, &advice), l.stiffness, l.damping,
                     s <= l.stiffness && d <= l.damping ? 1 : 0);
-        geldrop::printResult("zelloid", n, scene.subFramesRun(), seconds, v);
+        if (motionDamping) std::printf("motion_damping mode=%s rate=%g\n", Damping::modeName(dampingMode), rate);
+        geldrop::printResult(motionDamping ? (dampingMode == Damping::kAbsolute ? "zelloid-absolute" : "zelloid-relative")
+                                           : "zelloid",
+                             n, scene.subFramesRun(), seconds, v);
         allValid = allValid && v.ok();
     }
     return allValid ? 0 : 1;

@@ -240,7 +240,7 @@ PeerRun RunBullet(int n, int m, int subSteps) {
 
     // The cube centred over the floor's middle, its lowest layer at the drop height.
     const btScalar c0 = -0.5f * (n - 1) * geldrop::kMetric;
-    btSoftBody* body = peer::NewLatticeCube(bullet.info(), n, c0, geldrop::kDropHeight, c0, 4);
+    btSoftBody* body = peer::NewLatticeCube(bullet.info(), n, c0, geldrop::kDropHeight, c0, peer::LatticeTuning{});
     world.addSoftBody(body);
 
     const btScalar frame = btScalar(1) / geldrop::kFps;

@@ -67,6 +67,13 @@
 // conservative: matter stepped at one sub-frame fewer than advised still
 // runs sane (the default matter at metric 0.1 and 30 fps, advised 10, steps
 // sanely at 9 and blows up within 40 frames at 8 or fewer).
+// Damping (ZMATTER_DAMPING) damps the links' strain rates, and the advice caps it at
+// a multiple of the sub-frames: a large gel that must come to rest quickly
+// after a drop settles at far fewer sub-frames when the host damps the node
+// motion itself in its sub-frame callback (each step scaled by
+// exp(-rate x dt) through getPosElt and setPosElt on the predicted state).
+// examples/motion_damping.h is that recipe, with when to use it, what it
+// damps and leaves (free fall, momentum) and what it costs.
 //
 // ---- Matter: ZMATTER, one record per node ----
 // The named constants of this header (ZSTATE_*, ZAXIS_*, ZPART_*, ZKIND_*,

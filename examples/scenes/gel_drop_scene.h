@@ -49,6 +49,10 @@ inline int sceneSubFrames(ZMATTER m) {
 
 class Scene {
 public:
+    /// A host's own work in every sub-frame, before the floor (e.g. a damping
+    /// of the motion, examples/motion_damping.h).
+    using SubFrameHook = void (*)(ZObject& gel, void* data);
+
     /// Builds the n x n x n cube, lifts it to the drop height and makes it
     /// physical; `subFrames` > 0 sets the sub-frames per frame, else the
     /// matter's advice (at least 4) is taken; `damping` as in sceneMatter.
@@ -106,6 +110,11 @@ public:
         }
         return seconds;
     }
+    /// Calls hook(gel, data) in every sub-frame before the floor (null: none).
+    void setSubFrameHook(SubFrameHook hook, void* data) {
+        hook_ = hook;
+        hookData_ = data;
+    }
     int subFrames() const { return subFrames_; }
     /// Sub-frames computed so far.
     long subFramesRun() const { return subFramesRun_; }
@@ -126,10 +135,11 @@ private:
     }
 
     // Asked first for the sub-frame count (gel number 0), then called in every
-    // sub-frame: the floor is the lower y wall.
+    // sub-frame: the host's hook, then the floor, the lower y wall.
     static int subFrame(CZLGelObject*, int geln, unsigned long data) {
         Scene* self = scenes().at(data - 1);
         if (geln == 0) return self->subFrames_;
+        if (self->hook_ != nullptr) self->hook_(*self->gel_, self->hookData_);
         self->gel_->sustainWalls(1, ZWALL_YMIN, &self->walls_);
         ++self->subFramesRun_;
         return 0;
@@ -140,6 +150,8 @@ private:
     long subFramesRun_ = 0;
     float density_ = 1.0f;
     ZWALLS walls_{};
+    SubFrameHook hook_ = nullptr;
+    void* hookData_ = nullptr;
     ZObject* gel_ = nullptr;
 };
 

@@ -8,7 +8,7 @@
 // frame, 360 frames (6 s).
 //
 // A run is valid when what a person watching it sees is a cube that fell and
-// came to rest on the floor: at no frame a node more than 1 cm below the
+// came to rest on the floor: at no frame a node more than 5 mm below the
 // floor, and over each of the last 60 frames (the last second) the mean node
 // height within 5 % of the standing cube's and the mean node speed below
 // 0.01 m/s. A cube still bouncing passes a look at one frame that falls on a
@@ -42,6 +42,10 @@ constexpr float kStiffness = 1.25f;
 /// over the rest frames: a cube that sags more than this is not resting on
 /// its own stiffness.
 constexpr double kHeightTolerance = 0.05;
+/// Deepest a node may lie under the floor at any frame of the drop, in
+/// metres: half the other scenes' checks::kFloorDepth, as the drop compares
+/// engines that both keep a resting cube within a few millimetres of it.
+constexpr double kFloorDepth = 0.005;
 /// Lattice sizes of the benchmark.
 constexpr int kSizes[] = {8, 16, 24, 32};
 
@@ -105,8 +109,8 @@ public:
         if (fault_ != Fault::kNone) return false;
         if (!finite) {
             note(Fault::kNotFinite, INFINITY);
-        } else if (lowest < -checks::kFloorDepth) {
-            note(Fault::kThroughFloor, -lowest / checks::kFloorDepth);
+        } else if (lowest < -kFloorDepth) {
+            note(Fault::kThroughFloor, -lowest / kFloorDepth);
         } else if (resting && heightError > kHeightTolerance) {
             note(Fault::kOffRestHeight, heightError / kHeightTolerance);
         } else if (resting && !(speed < checks::kRestSpeed)) {

@@ -46,7 +46,7 @@ TEST(GelDrop, EightPointCubeComesToRestWithinTheStabilityAdvice) {
     EXPECT_EQ(scene.gel()->clock.computedFrame, geldrop::kFrames);
     EXPECT_EQ(v.frames(), geldrop::kFrames);
     EXPECT_TRUE(v.ok()) << geldrop::faultName(v.fault()) << " at frame " << v.faultFrame();
-    EXPECT_GE(v.lowest(), -checks::kFloorDepth);
+    EXPECT_GE(v.lowest(), -geldrop::kFloorDepth);
     EXPECT_LE(v.worstHeightError(), geldrop::kHeightTolerance);
     EXPECT_LT(v.worstSpeed(), checks::kRestSpeed);
 }
@@ -85,7 +85,8 @@ TEST(GelDrop, RunValidityFindsTheFirstFaultAtAnyFrame) {
     const MadeUpRun runs[] = {
         {"at rest throughout", 0, 0.0f, 0.0f, false, geldrop::Fault::kNone},
         {"2 cm through the floor in the fall", 10, 0.0f, -0.02f, false, geldrop::Fault::kThroughFloor},
-        {"0.9 cm into the floor in the fall", 100, 0.0f, -0.009f, false, geldrop::Fault::kNone},
+        {"6 mm through the floor in the fall", 10, 0.0f, -0.006f, false, geldrop::Fault::kThroughFloor},
+        {"4 mm into the floor in the fall", 100, 0.0f, -0.004f, false, geldrop::Fault::kNone},
         {"NaN in the fall", 5, 0.0f, 0.0f, true, geldrop::Fault::kNotFinite},
         {"bouncing high until the last second", kFirstRest - 2, 0.0f, 0.5f, false, geldrop::Fault::kNone},
         {"6 % high in the first frame of the last second", kFirstRest, 0.0f, 0.003f, false,

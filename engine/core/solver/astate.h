@@ -232,7 +232,7 @@ public:
     ZNodeBlocks subFrameBlocks();
     /// Adds the time since `start` to the sub-frame's; at its end tells the
     /// thread choice (gels that may use one thread only are not timed).
-    void timePhase(std::chrono::steady_clock::time_point start, bool subFrameEnds);
+    void timePhase(const ZNodeBlocks& blocks, std::chrono::steady_clock::time_point start, bool subFrameEnds);
     /// False when the computed frame lies outside first..last.
     bool frameInRange() const;
 

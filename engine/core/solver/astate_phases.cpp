@@ -99,7 +99,7 @@ ZNodeBlocks ZNodeBlocks::split(int n) {
     const int setting = zl::workerThreads();
     b.threads = setting < useful ? setting : useful;
     if (b.threads <= 1) {
-        b.threads = 1;
+        b.threads = b.most = 1;
         b.size = b.nodes;
         b.count = b.nodes > 0 ? 1 : 0;
         return b;
@@ -110,17 +110,19 @@ ZNodeBlocks ZNodeBlocks::split(int n) {
     if (blocks > ZPassFlow::kMaxBlocks) blocks = ZPassFlow::kMaxBlocks;
     b.size = ((b.nodes + blocks - 1) / blocks + kBlock - 1) / kBlock * kBlock;
     b.count = (b.nodes + b.size - 1) / b.size;
+    b.most = b.threads;
     return b;
 }
 
 ZNodeBlocks ZAState::subFrameBlocks() {
     ZNodeBlocks blocks = ZNodeBlocks::split(npts);
-    blocks.threads = threadChoice.threads(blocks.threads);
+    blocks.threads = threadChoice.threads(blocks.most);
     return blocks;
 }
 
-void ZAState::timePhase(std::chrono::steady_clock::time_point start, bool subFrameEnds) {
-    if (ZNodeBlocks::split(npts).threads <= 1) return;
+void ZAState::timePhase(const ZNodeBlocks& blocks, std::chrono::steady_clock::time_point start,
+                        bool subFrameEnds) {
+    if (blocks.most <= 1) return;
     phaseSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!subFrameEnds) return;
     threadChoice.took(phaseSeconds);
@@ -171,7 +173,7 @@ void ZAState::stepForces() {
         finish();
 #endif
     });
-    timePhase(started, false);
+    timePhase(blocks, started, false);
 }
 
 void ZAState::keepFrameStart(int first, int last) {
@@ -389,7 +391,7 @@ void ZAState::stepIntegrate() {
     });
 
     clock->inSubFrame = 0;
-    timePhase(started, true);
+    timePhase(blocks, started, true);
 }
 
 void ZAState::commitStep(int first, int last, float invDt) {

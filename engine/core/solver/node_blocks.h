@@ -17,6 +17,7 @@ struct ZNodeBlocks {
     int size = 0;   ///< nodes per block (the last may have fewer)
     int count = 0;  ///< blocks
     int threads = 1;  ///< threads that run the blocks, at most
+    int most = 1;     ///< threads that may run them (the split's; threads may be fewer)
 
     /// The split of nodes 1..n for the pool's thread count; `threads` is the
     /// most that may run it.

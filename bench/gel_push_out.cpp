@@ -15,13 +15,20 @@
 //            into the lower: the upper's lowest node over the lower's top
 //   hop      a 5^3 cube `depth` inside the floor of sustainWalls or
 //            sustainPlane: the highest its lowest node rises
-//   impact   an 8^3 cube (stiffness 1.25, damping 2, 7 sub-frames) moving
-//            down at `speed` onto a 64 x 64 mesh (mode 3 or 6) or a slab
-//            gel one cell thick on the floor: the deepest node behind it
+//   impact   an 8^3 cube (stiffness 1.25, damping 2, 14 sub-frames: its
+//            matter's limits want 10) moving down at `speed` onto a 64 x 64
+//            mesh (mode 3 or 6), onto a slab gel one cell thick that the
+//            walls' floor holds (the cube only the slab stops), or onto the
+//            walls' floor given the cube's surface nodes or every node: the
+//            deepest node behind it, the deepest surface node (the points
+//            the contact is given) and the least height of the cube's top
 //   phases   the mesh impacts at 1-10 m/s at eight start phases: the deepest
 //            node of each, the worst and the mean
+//   wave     the 20 m/s mesh impact (mode 3) and slower ones at softer and
+//            stiffer matter: a node behind the mesh comes from the inside of
+//            a cube that meets it faster than the matter's waves run
 //
-// Usage: gel_push_out [placed|overlap|stack|hop|impact|phases]...   (none: all)
+// Usage: gel_push_out [placed|overlap|stack|hop|impact|phases|wave]...   (none: all)
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -83,15 +90,37 @@ void Hop() {
 }
 
 void Impact() {
+    const ImpactTarget targets[] = {ImpactTarget::MeshMode3, ImpactTarget::MeshMode6, ImpactTarget::Slab,
+                                    ImpactTarget::WallsSurface, ImpactTarget::WallsAll};
     for (float speed : {1.0f, 2.0f, 5.0f, 10.0f, 15.0f, 18.0f, 20.0f})
-        for (int target : {3, 6, 0})
+        for (ImpactTarget target : targets)
             for (float phase : {0.0f, 0.5f}) {
-                const ImpactRun r = RunImpact(speed, target, phase, 7, 60);
-                std::printf("impact speed=%g onto=%s phase=%.1f deepest=%.4f fastest=%.2f finite=%d\n", speed,
-                            target == 0 ? "slab" : target == 3 ? "mesh-mode3" : "mesh-mode6", phase, r.deepest,
-                            r.fastest, r.finite ? 1 : 0);
+                const ImpactRun r = RunImpact(speed, target, phase, kImpactSubFrames, 60);
+                std::printf("impact speed=%g onto=%s phase=%.1f deepest=%.4f deepest_surface=%.4f top_least=%.4f "
+                            "fastest=%.2f finite=%d\n",
+                            speed, TargetName(target), phase, r.deepest, r.deepestSurface, r.lowestTop, r.fastest,
+                            r.finite ? 1 : 0);
                 std::fflush(stdout);
             }
+}
+
+// A cube that meets a surface faster than its matter's waves run crushes
+// through itself: its surface is stopped, its inside runs on past it. The
+// onset moves with the stiffness (the wave speed goes as its square root).
+void Wave() {
+    struct Setting {
+        float speed, stiffness;
+        int subFrames;
+    };
+    const Setting settings[] = {{20.0f, 1.25f, 28}, {20.0f, 1.6f, 28}, {20.0f, 2.0f, 28}, {20.0f, 3.0f, 28},
+                                {15.0f, 0.8f, 14},  {10.0f, 0.5f, 14}, {10.0f, 1.25f, 14}};
+    for (const Setting& w : settings) {
+        const ImpactRun r = RunImpact(w.speed, ImpactTarget::MeshMode3, 0.0f, w.subFrames, 20, w.stiffness);
+        std::printf("wave speed=%g stiffness=%g substeps=%d deepest=%.4f deepest_surface=%.4f top_least=%.4f "
+                    "finite=%d\n",
+                    w.speed, w.stiffness, w.subFrames, r.deepest, r.deepestSurface, r.lowestTop, r.finite ? 1 : 0);
+        std::fflush(stdout);
+    }
 }
 
 // The impacts onto the mesh at eight start phases (eighths of a sub-frame's
@@ -99,12 +128,12 @@ void Impact() {
 // lands, and in mode 6 a slow cube hops and rocks, so that one phase alone
 // says little. The deepest node per phase, the worst and the mean.
 void Phases() {
-    for (int mode : {3, 6})
+    for (ImpactTarget target : {ImpactTarget::MeshMode3, ImpactTarget::MeshMode6})
         for (float speed : {1.0f, 2.0f, 5.0f, 10.0f}) {
             float worst = 0.0f, sum = 0.0f;
-            std::printf("phases speed=%g onto=mesh-mode%d deepest=", speed, mode);
+            std::printf("phases speed=%g onto=%s deepest=", speed, TargetName(target));
             for (int k = 0; k < 8; ++k) {
-                const float d = RunImpact(speed, mode, k / 8.0f, 7, 60).deepest;
+                const float d = RunImpact(speed, target, k / 8.0f, kImpactSubFrames, 60).deepest;
                 worst = std::fmin(worst, d);
                 sum += d;
                 std::printf("%s%.4f", k == 0 ? "" : ",", d);
@@ -118,7 +147,7 @@ void Phases() {
 
 int main(int argc, char** argv) {
     std::vector<std::string> scenes(argv + 1, argv + argc);
-    if (scenes.empty()) scenes = {"placed", "overlap", "stack", "hop", "impact", "phases"};
+    if (scenes.empty()) scenes = {"placed", "overlap", "stack", "hop", "impact", "phases", "wave"};
     for (const std::string& s : scenes) {
         if (s == "placed") Placed();
         else if (s == "overlap") Overlap();
@@ -126,8 +155,9 @@ int main(int argc, char** argv) {
         else if (s == "hop") Hop();
         else if (s == "impact") Impact();
         else if (s == "phases") Phases();
+        else if (s == "wave") Wave();
         else {
-            std::fprintf(stderr, "usage: gel_push_out [placed|overlap|stack|hop|impact|phases]...\n");
+            std::fprintf(stderr, "usage: gel_push_out [placed|overlap|stack|hop|impact|phases|wave]...\n");
             return 2;
         }
     }

@@ -2,8 +2,9 @@
 // impacts, on the exported handles: a cube placed into a floor mesh, two
 // cubes overlapping face-on, a cube placed into the one below it, a cube
 // started inside the floor of the walls or the plane, and a cube thrown down
-// onto a fine mesh or onto a slab gel one cell thick. Shared by the contact
-// tests and the push-out benchmark (bench/gel_push_out.cpp).
+// onto a fine mesh, onto a slab gel one cell thick or onto the walls' floor.
+// Shared by the contact tests and the push-out benchmark
+// (bench/gel_push_out.cpp).
 #ifndef ZELLOID_SCENES_PUSH_OUT_SCENES_H
 #define ZELLOID_SCENES_PUSH_OUT_SCENES_H
 
@@ -331,39 +332,138 @@ inline HopRun RunHop(float depth, float damping, int subFrames, bool plane, int 
     return run;
 }
 
+/// What a fast cube is thrown onto.
+enum class ImpactTarget {
+    MeshMode3,     ///< a 64 x 64 floor mesh, the gel's points against its faces
+    MeshMode6,     ///< the same mesh both ways
+    Slab,          ///< a slab gel of 13 x 2 x 13 nodes, the walls' floor under it alone
+    WallsSurface,  ///< the floor of sustainWalls, given the surface nodes alone
+    WallsAll,      ///< the floor of sustainWalls, given every node
+};
+
+/// The name of a target in the benchmark's rows.
+inline const char* TargetName(ImpactTarget t) {
+    switch (t) {
+        case ImpactTarget::MeshMode3: return "mesh-mode3";
+        case ImpactTarget::MeshMode6: return "mesh-mode6";
+        case ImpactTarget::Slab: return "slab";
+        case ImpactTarget::WallsSurface: return "walls-surface";
+        case ImpactTarget::WallsAll: return "walls-all";
+    }
+    return "?";
+}
+
+/// The impact scenes' sub-frames: the cube's matter (stiffness 1.25,
+/// damping 2) is advised 10 at 60 fps; at 7 its damping lies beyond its
+/// stability limits, and the engine holds the gel at the frame that first
+/// swings a link over (on the first rebound), so that every later figure
+/// is of a gel standing still.
+constexpr int kImpactSubFrames = 14;
+
 struct ImpactRun {
-    float deepest = 0.0f;  ///< lowest node under the mesh, or under the slab's lowest node
-    float fastest = 0.0f;  ///< largest downward speed of the cube's mass centre before it was stopped
+    /// The deepest a cube node came behind its target: under the mesh or
+    /// the floor (y = 0), or under the slab's bottom at the node's place
+    /// (its nearest bottom node across x and z), over every node of the cube.
+    float deepest = 0.0f;
+    /// The same over the cube's collision points alone (the nodes of
+    /// collision part 1, its surface): the nodes that the contact is given.
+    float deepestSurface = 0.0f;
+    float lowestTop = 0.0f;  ///< least height of the cube's highest node: how far it was crushed
+    float fastest = 0.0f;    ///< largest downward speed of the cube's mass centre before it was stopped
     bool finite = true;
 };
 
-/// An 8^3 cube (stiffness 1.25, damping 2, 7 sub-frames) moving down at
-/// `speed`, its lowest layer starting 5 cm plus `phase` sub-frame steps
-/// above its target: a 64 x 64 mesh (target 3 or 6, the collision mode) or
-/// a slab of 13 x 2 x 13 nodes on the floor of the walls (target 0).
-inline ImpactRun RunImpact(float speed, int target, float phase, int subFrames, int frames) {
+/// The floor of the walls at y = 0 for motion part `part` of a gel, or of
+/// the gels of selector `sel` of a group.
+inline void FloorWalls(CZLGelObject& gel, int part) {
+    ZWALLS box{1, -1e6f, 1e6f, 0.0f, 1e6f, -1e6f, 1e6f};
+    gel.sustainWalls(part, ZWALL_YMIN, &box);
+}
+inline void FloorWalls(CZLGelGroup& group, int sel, int part) {
+    ZWALLS box{1, -1e6f, 1e6f, 0.0f, 1e6f, -1e6f, 1e6f};
+    group.sustainWalls(sel, part, ZWALL_YMIN, &box);
+}
+
+/// A cube thrown onto a mesh or onto the walls' floor.
+struct ImpactScene {
+    ImpactTarget target = ImpactTarget::MeshMode3;
+    int subFrames = kImpactSubFrames;
+    MeshScene* mesh = nullptr;
+};
+
+inline ImpactScene*& CurrentImpactScene() {
+    static ImpactScene* s = nullptr;
+    return s;
+}
+
+inline int ImpactSubFrame(CZLGelObject* gel, int geln, unsigned long user) {
+    ImpactScene* s = CurrentImpactScene();
+    if (gel == nullptr) return s->subFrames;
+    if (s->target == ImpactTarget::WallsSurface) FloorWalls(*gel, ZPART_SURFACE);
+    else if (s->target == ImpactTarget::WallsAll) FloorWalls(*gel, kAllNodes);
+    else MeshSubFrame(gel, geln, user);
+    return 0;
+}
+
+/// The slab and the cube of the slab scene, colliding both ways every
+/// sub-frame; the walls' floor holds the slab alone, so that only the slab
+/// can stop the cube (as only the mesh does in the mesh scenes).
+inline int SlabSubFrame(CZLGelGroup* g, int, unsigned long) {
+    if (g == nullptr) return 0;
+    g->updateOTree(-1);
+    g->collision(1, 2, kSurface, kSurface, 1, 0.0f, 0.0f, 2);
+    FloorWalls(*g, 1, kAllNodes);
+    return 0;
+}
+
+/// Folds one frame's cube positions into run: depth(e) is how far node e is
+/// behind the target (negative: behind).
+template <typename Depth>
+inline void MeasureImpact(CZLGelObject& cube, const std::vector<ZVECTOR>& p, Depth depth, ImpactRun& run) {
+    run.finite = run.finite && AllFinite(p);
+    float top = -INFINITY;
+    for (size_t e = 1; e < p.size(); ++e) {
+        top = std::fmax(top, p[e].y);
+        const float d = depth(static_cast<int>(e));
+        run.deepest = std::fmin(run.deepest, d);
+        if (cube.isInPart(kSurface, ZKIND_COLLISION, static_cast<int>(e)) != 0)
+            run.deepestSurface = std::fmin(run.deepestSurface, d);
+    }
+    run.lowestTop = std::fmin(run.lowestTop, top);
+}
+
+/// An 8^3 cube (`stiffness`, damping 2) moving down at `speed`, its lowest
+/// layer starting 5 cm plus `phase` sub-frame steps above its target.
+inline ImpactRun RunImpact(float speed, ImpactTarget target, float phase, int subFrames, int frames,
+                           float stiffness = 1.25f) {
     ImpactRun run;
-    const ZMATTER matter = Matter(1.25f, 2.0f, kGravity);
+    run.lowestTop = INFINITY;
+    const ZMATTER matter = Matter(stiffness, 2.0f, kGravity);
     const float lift = 0.05f + phase * speed / (kFps * subFrames);
     const ZVECTOR v{0.0f, -speed, 0.0f};
-    if (target != 0) {
-        MeshScene scene;
-        scene.mode = target;
+    if (target != ImpactTarget::Slab) {
+        MeshScene mesh;
+        mesh.mode = target == ImpactTarget::MeshMode6 ? 6 : 3;
+        mesh.subFrames = subFrames;
+        if (!BuildFloorMesh(mesh.mesh, 64)) return run;
+        ImpactScene scene;
+        scene.target = target;
         scene.subFrames = subFrames;
-        if (!BuildFloorMesh(scene.mesh, 64)) return run;
+        scene.mesh = &mesh;
         std::unique_ptr<CZLGelObject> gel = Box(1, 8, 8, 8, matter, 0.03f, lift, 0.02f, v);
         if (!gel) return run;
-        CurrentMeshScene() = &scene;
+        CurrentMeshScene() = &mesh;
+        CurrentImpactScene() = &scene;
         ZVECTOR last = Centre(*gel);
         for (int f = 1; f <= frames; ++f) {
-            gel->animate(&MeshSubFrame);
+            gel->animate(&ImpactSubFrame);
             const std::vector<ZVECTOR> p = Nodes(*gel);
-            run.finite = run.finite && AllFinite(p);
-            run.deepest = std::fmin(run.deepest, Lowest(p));
+            MeasureImpact(*gel, p, [&p](int e) { return p[e].y; }, run);
             const ZVECTOR c = Centre(*gel);
             run.fastest = std::fmax(run.fastest, kFps * (last.y - c.y));
             last = c;
         }
+        CurrentImpactScene() = nullptr;
         CurrentMeshScene() = nullptr;
         return run;
     }
@@ -373,23 +473,41 @@ inline ImpactRun RunImpact(float speed, int target, float phase, int subFrames, 
     std::unique_ptr<CZLGelObject> slab = Box(1, 13, 2, 13, m, 0.0f, 0.0f, 0.0f);
     std::unique_ptr<CZLGelObject> cube = Box(2, 8, 8, 8, m, 0.03f, kMetric + lift, 0.02f, v);
     if (!slab || !cube) return run;
+    // The slab's bottom nodes: those of its lower layer.
+    std::vector<int> bottom;
+    {
+        const std::vector<ZVECTOR> s0 = Nodes(*slab);
+        for (size_t e = 1; e < s0.size(); ++e)
+            if (s0[e].y < 0.5f * kMetric) bottom.push_back(static_cast<int>(e));
+    }
     group.addToZList(slab.get());
     group.addToZList(cube.get());
     group.checkSync(-1);
-    GroupScene scene;
-    scene.floor = true;
-    CurrentGroupScene() = &scene;
     ZVECTOR last = Centre(*cube);
     for (int f = 1; f <= frames; ++f) {
-        group.animate(-1, &GroupSubFrame);
+        group.animate(-1, &SlabSubFrame);
         const std::vector<ZVECTOR> ps = Nodes(*slab), pc = Nodes(*cube);
-        run.finite = run.finite && AllFinite(ps) && AllFinite(pc);
-        run.deepest = std::fmin(run.deepest, Lowest(pc) - Lowest(ps));
+        run.finite = run.finite && AllFinite(ps);
+        // Under the slab's bottom where the node is: against the bottom
+        // node nearest to it across x and z.
+        MeasureImpact(*cube, pc,
+                      [&](int e) {
+                          float best = INFINITY, under = 0.0f;
+                          for (int b : bottom) {
+                              const float dx = pc[e].x - ps[b].x, dz = pc[e].z - ps[b].z;
+                              const float d2 = dx * dx + dz * dz;
+                              if (d2 < best) {
+                                  best = d2;
+                                  under = pc[e].y - ps[b].y;
+                              }
+                          }
+                          return under;
+                      },
+                      run);
         const ZVECTOR c = Centre(*cube);
         run.fastest = std::fmax(run.fastest, kFps * (last.y - c.y));
         last = c;
     }
-    CurrentGroupScene() = nullptr;
     group.removeFromZList(slab.get());
     group.removeFromZList(cube.get());
     return run;

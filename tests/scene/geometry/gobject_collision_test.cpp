@@ -310,6 +310,36 @@ TEST(GObjectCollision, AFastCubeStaysAboveAFineFloorMesh) {
     }
 }
 
+TEST(GObjectCollision, A20MetrePerSecondCubeKeepsItsSurfaceOnAFineFloorMesh) {
+    // An 8^3 cube (stiffness 1.25, damping 2) meeting a floor of 64 x 64
+    // quads at 20 m/s, faster than its matter's waves run: the mesh stops
+    // every point it is given (the surface) on its face, in the sub-frame
+    // that carries it there, exactly as the walls' floor stops the same
+    // nodes. (The inside of this cube runs on past its stopped surface, to
+    // 0.21 m below the floor on the mesh and on those walls alike: no
+    // contact of the surface keeps it in.) The scene runs within its
+    // matter's limits: the engine says nothing.
+    constexpr int kFrames = 5;
+    testing::internal::CaptureStderr();
+    const pushout::ImpactRun mesh =
+        pushout::RunImpact(20.0f, pushout::ImpactTarget::MeshMode3, 0.0f, pushout::kImpactSubFrames, kFrames);
+    const pushout::ImpactRun walls =
+        pushout::RunImpact(20.0f, pushout::ImpactTarget::WallsSurface, 0.0f, pushout::kImpactSubFrames, kFrames);
+    const pushout::ImpactRun wallsAll =
+        pushout::RunImpact(20.0f, pushout::ImpactTarget::WallsAll, 0.0f, pushout::kImpactSubFrames, kFrames);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    for (const pushout::ImpactRun* r : {&mesh, &walls, &wallsAll}) {
+        EXPECT_TRUE(r->finite);
+        EXPECT_GT(r->fastest, 15.0f);         // it met the floor at speed ...
+        EXPECT_LT(r->lowestTop, 0.2f);        // ... and was crushed to less than a third of its height
+        EXPECT_GT(r->deepestSurface, -0.01f);  // no surface node came through
+    }
+    // Whatever the inside does, it does on the mesh as on the walls given the
+    // same nodes; the walls given every node keep it all out.
+    EXPECT_NEAR(mesh.deepest, walls.deepest, 1e-4f);
+    EXPECT_GT(wallsAll.deepest, -0.001f);
+}
+
 TEST(GObjectCollision, ACubePlacedIntoAFloorMeshIsPushedOutOntoIt) {
     // An 8 x 8 x 8 gel at rest, its lowest layer placed 1 to 100 mm below a
     // floor of 64 x 64 quads (edges 1/16 long), in both contact modes: by

@@ -1345,7 +1345,11 @@ public:
     /// placed into a floor mesh, or behind a face, is put out in front of it)
     /// and pushed out at most 0.5 m/s (the rest of its depth in the
     /// sub-frames after), as in CZLGelObject::collision, so that a placement
-    /// never launches a gel. A mesh point is found by its motion only.
+    /// never launches a gel. A mesh point is found by its motion only; it is
+    /// then pushed out through the face it ends least deep behind, of those
+    /// it ends projecting into, and left alone when it ends in front of one
+    /// of them: outside the gel (a gel sliding over a mesh finer than its
+    /// lattice is not held back by the points its edges pass).
     int collision(int partA, CZLGelObject* gel, int partB, float f, int mode);
     /// Builds the octree over the faces (quads when there are any, else triangles).
     void createOTree();

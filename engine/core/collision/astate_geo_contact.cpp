@@ -166,21 +166,28 @@ int ZAState::nearestFaceForVertex(int b, const ZVECTOR* P, const ZVECTOR* Pp, co
     float sr = -1.0f;  // remembered parameters start outside the face
     float tr = -1.0f;
     int best = 0;
+    float bestOut = 0.0f;  // the best face's signed distance of Pp out of it at the step's end
     const ZVECTOR K{0.0f, 0.0f, 0.0f};
     const float mx = std::fabs(Pp->x - P->x);
     const float my = std::fabs(Pp->y - P->y);
     const float mz = std::fabs(Pp->z - P->z);
     const int total = list != nullptr ? list[0] : faces;
-    for (int item = 1; item <= total; ++item) {
-        const int fc = list != nullptr ? list[item] : item;
-        if (fc < 1 || fc > faces) continue;
+    // A face of part b whose centre lies within h of the point.
+    auto candidate = [&](int fc) {
+        if (fc < 1 || fc > faces) return false;
         ZFACE4 face = faceList[fc];
-        const int a = face.node[0], bb = face.node[1], c = face.node[2], d = face.node[3];
-        if (a < 1 || a > npts || (collisionMask[a] & bit) == 0) continue;
+        const int a = face.node[0];
+        if (a < 1 || a > npts || (collisionMask[a] & bit) == 0) return false;
         ZVECTOR centre{0.0f, 0.0f, 0.0f};
         faceCentre(&face, &centre);
         const ZVECTOR toCentre = sub(*P, centre);
-        if (!(dot(toCentre, toCentre) < h * h)) continue;
+        return dot(toCentre, toCentre) < h * h;
+    };
+    for (int item = 1; item <= total; ++item) {
+        const int fc = list != nullptr ? list[item] : item;
+        if (!candidate(fc)) continue;
+        const int* corner = faceList[fc].node;
+        const int a = corner[0], bb = corner[1], c = corner[2], d = corner[3];
         ZVECTOR hf, F, n, O;
         if (intersectFace(P, &K, kFaceSearchIterations, flags, 0.0f, f, a, bb, c, d, &hf, &F, &n,
                           &O) == 0)
@@ -197,14 +204,51 @@ int ZAState::nearestFaceForVertex(int b, const ZVECTOR* P, const ZVECTOR* Pp, co
         ZVECTOR faceMove;
         interpFaceDisp(a, bb, c, d, s, t, &faceMove);
         const ZVECTOR Ff = add(F, faceMove);
-        if (!(dot(sub(Ff, *Pp), n) > 0.0f)) continue;
+        const float gap = dot(sub(Ff, *Pp), n);
+        if (!(gap > 0.0f)) continue;
         best = fc;
+        bestOut = -gap;
         if (facePoint != nullptr) *facePoint = F;
         if (normal != nullptr) *normal = n;
         if (hit != nullptr) *hit = hf;
         limit = dist;  // the limit is a distance, as the test compares |dist| with it
         sr = s;
         tr = t;
+    }
+    // A one-layer gel is a sheet with two sides: a point crossing it ends in
+    // front of its other side, so the test below is for gels with an inside.
+    if (best == 0 || flags != 0) return best;
+    // Where the point ends inside the gel is told at the step's end: a point
+    // that crossed a face's plane near the face's edge may end under the
+    // neighbouring face (outside the gel: a mesh point that a sliding gel's
+    // side face sweeps over at the gel's bottom edge), or nearer to it than
+    // to the face it crossed (just inside the bottom). It is then left alone,
+    // or pushed out through that face, instead of out through the side.
+    for (int item = 1; item <= total; ++item) {
+        const int fc = list != nullptr ? list[item] : item;
+        if (fc == best || !candidate(fc)) continue;
+        const int* corner = faceList[fc].node;
+        const int a = corner[0], bb = corner[1], c = corner[2], d = corner[3];
+        ZVECTOR hf, F, n, O;
+        if (intersectFace(P, &K, kFaceSearchIterations, flags, 0.0f, f, a, bb, c, d, &hf, &F, &n,
+                          &O) == 0)
+            continue;
+        // The predicted point seen from the face as it is now: Pp less the
+        // face's own step there.
+        ZVECTOR faceMove;
+        interpFaceDisp(a, bb, c, d, hf.x, hf.y, &faceMove);
+        const ZVECTOR relative = sub(*Pp, faceMove);
+        if (intersectFace(&relative, &K, kFaceSearchIterations, flags, 0.0f, f, a, bb, c, d, &hf, &F,
+                          &n, &O) == 0)
+            continue;
+        const bool inside = std::fabs(hf.x - 0.5f) <= 0.5f && std::fabs(hf.y - 0.5f) <= 0.5f;
+        if (!inside || !(hf.z > bestOut)) continue;
+        if (hf.z >= 0.0f) return 0;  // in front of a face it projects into: outside the gel
+        best = fc;
+        bestOut = hf.z;
+        if (facePoint != nullptr) *facePoint = F;
+        if (normal != nullptr) *normal = n;
+        if (hit != nullptr) *hit = hf;
     }
     return best;
 }

@@ -617,3 +617,43 @@ TEST(GeoContact, MeshTreeCandidatesFindWhatASearchOfEveryFaceFinds) {
 }
 
 }  // namespace
+
+TEST(GeoContact, AMeshPointIsPushedOutThroughTheFaceItEndsNearestToInsideTheGel) {
+    // The gel slides 0.05 along +x over a static mesh point 0.02 ahead of
+    // its leading face: the face's plane passes the point. Near the gel's
+    // bottom edge the point ends under the bottom face (outside the gel:
+    // nothing to do) or just inside it (pushed out through the bottom, not
+    // back through the leading face); higher up it is stopped on the
+    // leading face.
+    struct Case {
+        float height;  // of the point over the bottom face's plane
+        float pushX;   // the corrections' sum along x
+        float pushY;   // and along y
+    };
+    const Case cases[] = {
+        {-0.001f, 0.0f, 0.0f},
+        {0.002f, 0.0f, 0.002f},
+        {0.3f, -0.03f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        CubeGel cube;
+        ZAState* s = cube.s;
+        cube.gel.setField(kFriction, 0.0f);
+        const ZVECTOR step{0.05f, 0.0f, 0.0f};
+        cube.setDisp(step);
+        float xHi = -1e30f, y0 = 1e30f, zMid = 0.0f;
+        for (int e = 1; e <= s->npts; ++e) {
+            xHi = std::fmax(xHi, s->pos[e].x);
+            y0 = std::fmin(y0, s->pos[e].y);
+            zMid += s->pos[e].z / static_cast<float>(s->npts);
+        }
+        Mesh m;
+        m.add({xHi + 0.02f, y0 + c.height, zMid});
+        s->collideGeoVertices(1, m.points.data(), nullptr, m.nPts(), 0.0f);
+        ZVECTOR push{0, 0, 0};
+        for (int e = 1; e <= s->npts; ++e) push = add(push, sub(cube.disp(e), step));
+        EXPECT_NEAR(push.x, c.pushX, 1e-5f) << c.height;
+        EXPECT_NEAR(push.y, c.pushY, 1e-5f) << c.height;
+        EXPECT_NEAR(push.z, 0.0f, 1e-5f) << c.height;
+    }
+}

@@ -10,6 +10,7 @@
 #include "base/octree.h"
 #include "folded_gel_fixture.h"
 #include "geo_mesh_fixture.h"
+#include "gel_ramp_scene.h"
 #include "geometry/gobject.h"
 #include "handles/gel_object_access.h"
 #include "push_out_scenes.h"
@@ -357,6 +358,32 @@ TEST(GObjectCollision, ACubePlacedIntoAFloorMeshIsPushedOutOntoIt) {
         EXPECT_GT(run.lowestAt60, -0.005f);
         EXPECT_LT(run.rise, 0.04f);
     }
+}
+
+TEST(GObjectCollision, ACubeSlidesDownAMeshRampAsCoulombSaysWhateverTheMeshResolution) {
+    // A cube of 5^3 nodes on a 30-degree ramp of quads, with the mesh's
+    // points also pushed against the gel's faces (mode 6): over frames 20-60
+    // it slides at g (sin 30 - mu cos 30) within 5 % or, where friction
+    // holds it, moves less than 1 cm down the ramp (its bounce under its own
+    // weight is not a slide), on coarse and fine meshes alike.
+    const float frictions[] = {0.0f, 0.3f, 0.7f, 1.0f};
+    for (int quads : {8, 16, 32, 64})
+        for (float mu : frictions) {
+            SCOPED_TRACE(testing::Message() << quads << " quads a side, friction " << mu);
+            ramp::RampSetup setup;
+            setup.quads = quads;
+            setup.mode = ZGEO_BOTH_WAYS;
+            setup.friction = mu;
+            setup.frames = 61;
+            const ramp::RampRun run = ramp::RunRamp(setup);
+            ASSERT_TRUE(run.built);
+            EXPECT_TRUE(run.finite);
+            const double want = ramp::CoulombAcceleration(mu);
+            if (want > 0.0)
+                EXPECT_NEAR(run.acceleration(20, 60) / want, 1.0, 0.05);
+            else
+                EXPECT_LT(std::fabs(run.centre[60].x - run.centre[20].x), 0.01f);
+        }
 }
 
 // Every item filed in the tree, found by querying every leaf cell.

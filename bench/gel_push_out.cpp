@@ -22,6 +22,16 @@
 //            node of each, the worst and the mean
 //
 // Usage: gel_push_out [placed|overlap|stack|hop|impact|phases]...   (none: all)
+//
+// Figures of the gel-gel rows (depth: left at 2 s, apart frame, drift,
+// fastest), with the deep search and the same-facing rule of the pair
+// search; before them no overlap of 0.03 m or more came apart and the 5 cm
+// placed stack ended 6.8 cm sunk:
+//   overlap 0.02: -1.467, 3, 0.0004, 0.376    0.10:  0.064, never, 0.090, 0.303
+//           0.03: -1.345, 4, 0.0050, 0.372    0.15: -0.797, 36, 0.0046, 0.342
+//           0.05: -1.018, 6, 0.0865, 0.355    0.20: -0.713, 43, 0.2773, 0.390
+//   stack (gap at the end, least gap, rise): 0: -0.0002, -0.0004, -0.0014;
+//           0.02: -0.0002, -0.0122, 0.0022;   0.05: -0.0012, -0.0424, 0.0236
 #include <cmath>
 #include <cstdio>
 #include <cstring>

@@ -32,11 +32,42 @@ constexpr float kCandidateReach = 0.75f;
 // further in.
 constexpr float kBehindReach = 0.25f;
 
+// A face whose normal lies within 60 degrees of the outward direction of
+// the point's own surface faces the same way as the point: the two
+// surfaces lie side by side (the rim of a gel started inside another, on
+// the plane of that gel's side), not against each other, and the face is
+// no contact of the point, whichever side of it the point lies.
+constexpr float kSameFacing = 0.5f;
+
 // The nodes of collision point q: a node, or an edge's two (then the point
 // is their midpoint).
 void pointNodes(const ZAState& A, int q, int* q1, int* q2) {
     *q1 = q <= A.npts ? q : A.edgeList[q - A.npts].node[0];
     *q2 = q <= A.npts ? 0 : A.edgeList[q - A.npts].node[1];
+}
+
+// The outward direction of the point body's surface at node e: away from
+// the node's neighbour along each lattice axis on which it has only one
+// (a node inside the lattice, or on a flat axis, adds nothing).
+ZVECTOR outwardAt(const ZAState& A, int e) {
+    ZVECTOR out{0.0f, 0.0f, 0.0f};
+    const int pairs[3][2] = {{A.nbIm[e], A.nbIp[e]}, {A.nbJm[e], A.nbJp[e]}, {A.nbKm[e], A.nbKp[e]}};
+    for (const auto& nb : pairs) {
+        if ((nb[0] == 0) == (nb[1] == 0)) continue;
+        const ZVECTOR away = sub(A.pos[e], A.pos[nb[0] != 0 ? nb[0] : nb[1]]);
+        const float len = std::sqrt(dot(away, away));
+        if (len > 0.0f) out = add(out, zcoll::scale(1.0f / len, away));
+    }
+    return out;
+}
+
+// The unit outward direction at collision point q1, q2 (zero where there
+// is none).
+ZVECTOR outwardOf(const ZAState& A, int q1, int q2) {
+    ZVECTOR out = outwardAt(A, q1);
+    if (q2 != 0) out = add(out, outwardAt(A, q2));
+    const float len = std::sqrt(dot(out, out));
+    return len > 0.0f ? zcoll::scale(1.0f / len, out) : ZVECTOR{0.0f, 0.0f, 0.0f};
 }
 
 bool outside(float s, float t) { return std::fabs(s - 0.5f) > 0.5f && std::fabs(t - 0.5f) > 0.5f; }
@@ -153,6 +184,18 @@ void ZSearchPairPoint(const ZPairSearch& search, int q, ZCList* list, ZPairRun* 
     ZContact best{};
     bool bestBehind = false;
     float nearestFront = INFINITY;
+    // The deep search beside it: the nearest face that the point's current
+    // position lies behind and projects into, however deep (a point placed
+    // inside the other gel, or left there by an earlier sub-frame, which no
+    // motion of its own brings back). Used only when the motion search finds
+    // nothing, and only when that face is nearer than every face the point
+    // lies in front of (else the point is outside the gel) and deeper than
+    // the motion reaches; its push-out is bounded by the contact step.
+    ZContact deep{};
+    float deepDist = INFINITY;
+    float deepR = 0.0f;
+    bool deepPassed = false;  // the predicted point is behind the deep face too
+    const ZVECTOR outward = flat ? ZVECTOR{0.0f, 0.0f, 0.0f} : outwardOf(A, q1, q2);
     const bool wideningBefore = run->widening;
     const bool contactedBefore = run->contacted;
 
@@ -181,6 +224,7 @@ void ZSearchPairPoint(const ZPairSearch& search, int q, ZCList* list, ZPairRun* 
         if (B.intersectFace(&P, &K, kSearchIterations, search.flags, search.pointThickness,
                             search.faceThickness, a, b, c, d, &hit, &F, &n, &O) == 0)
             continue;
+        if (dot(outward, n) > kSameFacing) continue;
         const float s = hit.x;
         const float t = hit.y;
         const float R = B.maxFaceDispDiff(a, b, c, d, std::fabs(Pp.x - P.x), std::fabs(Pp.y - P.y),
@@ -193,6 +237,20 @@ void ZSearchPairPoint(const ZPairSearch& search, int q, ZCList* list, ZPairRun* 
         const bool behind = behindNow && dist < kBehindReach * h;
         const bool projectsInside = std::fabs(s - 0.5f) <= 0.5f && std::fabs(t - 0.5f) <= 0.5f;
         if (!behindNow && projectsInside && dist < nearestFront) nearestFront = dist;
+        if (behindNow && projectsInside && dist < deepDist) {
+            ZVECTOR deepMove;
+            B.interpFaceDisp(a, b, c, d, s, t, &deepMove);
+            const ZVECTOR Fd = add(F, deepMove);
+            const ZVECTOR Pd = flat ? add(Pp, O) : Pp;
+            deep.face = f;
+            deep.normal = n;
+            deep.hit = hit;
+            deep.facePoint = F;
+            deep.pointOffset = O;
+            deepDist = dist;
+            deepR = R;
+            deepPassed = dot(sub(Fd, Pd), n) > 0.0f;
+        }
         const bool moving = dist < 2.0f * R || behind;
         const bool nearFace = moving && dist < ZContactReach(limit, found, R, behind);
         const bool inside = nearFace && projectsInside;
@@ -217,7 +275,14 @@ void ZSearchPairPoint(const ZPairSearch& search, int q, ZCList* list, ZPairRun* 
             run->widening = outside(hit.x, hit.y);
         }
     }
-    if (!found) return;
+    if (!found) {
+        // Deeper than the sub-frame's motion relative to the face reaches
+        // (2R), and nearer than any face that shows the point outside.
+        if (deepPassed && !(deepDist < 2.0f * deepR) && deepDist < nearestFront)
+            ZPutToCList(list, &A, &B, q1, q2, deep.face, 0, &deep.normal, &deep.hit, &deep.facePoint,
+                        &deep.pointOffset);
+        return;
+    }
     if (bestBehind && std::fabs(best.hit.z) > nearestFront) {
         // Outside the gel: no contact, and the search goes on as if the
         // point had found none.

@@ -24,14 +24,14 @@
 // Usage: gel_push_out [placed|overlap|stack|hop|impact|phases]...   (none: all)
 //
 // Figures of the gel-gel rows (depth: left at 2 s, apart frame, drift,
-// fastest), with the deep search and the same-facing rule of the pair
-// search; before them no overlap of 0.03 m or more came apart and the 5 cm
-// placed stack ended 6.8 cm sunk:
-//   overlap 0.02: -1.467, 3, 0.0004, 0.376    0.10:  0.064, never, 0.090, 0.303
-//           0.03: -1.345, 4, 0.0050, 0.372    0.15: -0.797, 36, 0.0046, 0.342
-//           0.05: -1.018, 6, 0.0865, 0.355    0.20: -0.713, 43, 0.2773, 0.390
-//   stack (gap at the end, least gap, rise): 0: -0.0002, -0.0004, -0.0014;
-//           0.02: -0.0002, -0.0122, 0.0022;   0.05: -0.0012, -0.0424, 0.0236
+// fastest), with the deep search of the pair search; before it no overlap
+// of 0.03 m or more came apart and the 5 cm placed stack ended 6.8 cm sunk:
+//   overlap 0.02: -1.445, 3, 0.0001, 0.371    0.10: -1.371,  9, 0.0000, 0.372
+//           0.03: -1.434, 4, 0.0002, 0.372    0.15: -1.325, 13, 0.0001, 0.372
+//           0.05: -1.421, 5, 0.0001, 0.371    0.20: -1.265, 17, 0.0000, 0.371
+//   stack (gap at the end, least gap, rise): 0: -0.0001, -0.0003, -0.0013;
+//           0.02: -0.0001, -0.0122, 0.0025;   0.05: -0.0002, -0.0424, 0.0288
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>

@@ -456,11 +456,13 @@ public:
     /// point already behind a face when the sub-frame began is pushed out at
     /// most 0.5 m/s (the rest of its depth in the sub-frames after), so that
     /// an overlap never launches a gel. Such a point is found at any depth
-    /// within a lattice spacing of the face's centre, through the nearest
-    /// face that it lies behind (none when a nearer face shows it outside);
-    /// a face turned the same way as the point's own surface (within 60
-    /// degrees: the rim of a gel started inside another, lying on the plane
-    /// of that gel's side) is no contact of it.
+    /// within a lattice spacing of the face's centre (2.5 spacings in
+    /// CZLGelGroup::collision between two gels), through the nearest face
+    /// that it lies behind and that its own surface faces (within 60
+    /// degrees), none when a nearer face shows it outside; a face turned the
+    /// same way as the point's own surface (within 60 degrees: the rim of a
+    /// gel started inside another, lying on the plane of that gel's side) is
+    /// no contact of it.
     int collision(int a, int b, int mode, float thickness, int symmetry);
     /// Builds the octree of the surface faces at their predicted centres.
     void createOTree();

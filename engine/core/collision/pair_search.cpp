@@ -39,6 +39,12 @@ constexpr float kBehindReach = 0.25f;
 // no contact of the point, whichever side of it the point lies.
 constexpr float kSameFacing = 0.5f;
 
+// How far the deep search looks: faces whose centres lie within this many
+// lattice spacings of the point (a point half a 4-cell gel deep lies two
+// spacings from its nearest face, and a face's centre up to 0.71 spacings
+// beside the point's foot on it).
+constexpr float kDeepReach = 2.5f;
+
 // The nodes of collision point q: a node, or an edge's two (then the point
 // is their midpoint).
 void pointNodes(const ZAState& A, int q, int* q1, int* q2) {
@@ -156,6 +162,100 @@ bool ZPairPointNear(const ZPairSearch& search, int q) {
     return true;
 }
 
+namespace {
+
+// True when P lies within the box of the face body's active face centres:
+// only there can it be inside that gel.
+bool withinFaceBox(const ZPairSearch& search, const ZVECTOR& P) {
+    const float p[3] = {P.x, P.y, P.z};
+    for (int a = 0; a < 3; ++a)
+        if (!(p[a] >= search.lo[a] && p[a] <= search.hi[a])) return false;
+    return true;
+}
+
+// The deep search of a point that the motion search found nothing for: the
+// nearest face that its current position lies behind, projects into and
+// faces (its own surface turned against the face), among the faces whose
+// centres lie within kDeepReach spacings (one against its own gel), when
+// no nearer face shows it outside the gel and it lies deeper than its
+// motion relative to the face reaches (2R). A point placed inside the other gel, or left there by an
+// earlier sub-frame, is so got back whatever its motion; the contact step
+// pushes it out at most at the push-out speed. The search's run state is
+// left alone: what it finds does not depend on it.
+void searchDeep(const ZPairSearch& search, int q1, int q2, const ZVECTOR& K, const ZVECTOR& outward,
+                ZCList* list, ZPairRun* run) {
+    ZAState& A = *search.pointBody;
+    ZAState& B = *search.faceBody;
+    ZVECTOR Pp, P;
+    A.getCollPointPos(q1, q2, &Pp, &P);
+    if (!withinFaceBox(search, P)) return;
+    // A gel's own faces beside a point are its neighbours, which no search
+    // takes, so nothing would show its own surface point outside it beyond
+    // them: a gel against itself looks no farther than the motion search.
+    const float reach = search.self ? search.h : kDeepReach * search.h;
+    const float candidateReach = search.self ? kCandidateReach * search.h : reach;
+    const bool facingAny = !(dot(outward, outward) > 0.0f);  // no surface direction: every face
+    const int* candidates = nullptr;
+    if (B.otree != nullptr)
+        candidates = run->candidates != nullptr
+                         ? B.otree->queryAround(P.x, P.y, P.z, candidateReach, run->candidates)
+                         : B.otree->queryAround(P.x, P.y, P.z, candidateReach);
+    ZContact deep{};
+    float deepDist = INFINITY;
+    float nearestFront = INFINITY;
+    bool passed = false;  // the predicted point lies behind the deep face too
+    float deepR = 0.0f;
+    const int total = candidates != nullptr ? candidates[0] : B.faces;
+    for (int item = 1; item <= total; ++item) {
+        const int f = candidates != nullptr ? candidates[item] : item;
+        if (f < 1 || f > B.faces) continue;
+        ZFACE4 face = B.faceList[f];
+        const int a = face.node[0], b = face.node[1], c = face.node[2], d = face.node[3];
+        if ((B.collActive[a] & search.faceBit) == 0) continue;
+        if (search.self &&
+            (A.isFaceNeighbour(q1, a, b, c, d) != 0 || (q2 != 0 && A.isFaceNeighbour(q2, a, b, c, d) != 0)))
+            continue;
+        ZVECTOR centre{0.0f, 0.0f, 0.0f};
+        B.faceCentre(&face, &centre);
+        const ZVECTOR toCentre = sub(P, centre);
+        if (!(dot(toCentre, toCentre) < reach * reach)) continue;
+        ZVECTOR Pq = P;
+        ZVECTOR hit, F, n, O;
+        if (B.intersectFace(&Pq, &K, kSearchIterations, search.flags, search.pointThickness,
+                            search.faceThickness, a, b, c, d, &hit, &F, &n, &O) == 0)
+            continue;
+        if (dot(outward, n) > kSameFacing) continue;
+        const float s = hit.x;
+        const float t = hit.y;
+        if (!(std::fabs(s - 0.5f) <= 0.5f && std::fabs(t - 0.5f) <= 0.5f)) continue;
+        const float dist = std::fabs(hit.z);
+        const ZVECTOR Pc = search.flat ? add(P, O) : P;
+        if (!(dot(sub(F, Pc), n) > 0.0f)) {
+            nearestFront = std::fmin(nearestFront, dist);
+            continue;
+        }
+        if (!(facingAny || dot(outward, n) < -kSameFacing) || !(dist < deepDist)) continue;
+        ZVECTOR faceMove;
+        B.interpFaceDisp(a, b, c, d, s, t, &faceMove);
+        const ZVECTOR Ff = add(F, faceMove);
+        const ZVECTOR Pd = search.flat ? add(Pp, O) : Pp;
+        deep.face = f;
+        deep.normal = n;
+        deep.hit = hit;
+        deep.facePoint = F;
+        deep.pointOffset = O;
+        deepDist = dist;
+        deepR = B.maxFaceDispDiff(a, b, c, d, std::fabs(Pp.x - P.x), std::fabs(Pp.y - P.y),
+                                  std::fabs(Pp.z - P.z));
+        passed = dot(sub(Ff, Pd), n) > 0.0f;
+    }
+    if (passed && !(deepDist < 2.0f * deepR) && deepDist < nearestFront)
+        ZPutToCList(list, &A, &B, q1, q2, deep.face, 0, &deep.normal, &deep.hit, &deep.facePoint,
+                    &deep.pointOffset);
+}
+
+}  // namespace
+
 void ZSearchPairPoint(const ZPairSearch& search, int q, ZCList* list, ZPairRun* run) {
     if (list == nullptr || run == nullptr || list->full != 0) return;
     ZAState& A = *search.pointBody;
@@ -184,17 +284,6 @@ void ZSearchPairPoint(const ZPairSearch& search, int q, ZCList* list, ZPairRun* 
     ZContact best{};
     bool bestBehind = false;
     float nearestFront = INFINITY;
-    // The deep search beside it: the nearest face that the point's current
-    // position lies behind and projects into, however deep (a point placed
-    // inside the other gel, or left there by an earlier sub-frame, which no
-    // motion of its own brings back). Used only when the motion search finds
-    // nothing, and only when that face is nearer than every face the point
-    // lies in front of (else the point is outside the gel) and deeper than
-    // the motion reaches; its push-out is bounded by the contact step.
-    ZContact deep{};
-    float deepDist = INFINITY;
-    float deepR = 0.0f;
-    bool deepPassed = false;  // the predicted point is behind the deep face too
     const ZVECTOR outward = flat ? ZVECTOR{0.0f, 0.0f, 0.0f} : outwardOf(A, q1, q2);
     const bool wideningBefore = run->widening;
     const bool contactedBefore = run->contacted;
@@ -237,20 +326,6 @@ void ZSearchPairPoint(const ZPairSearch& search, int q, ZCList* list, ZPairRun* 
         const bool behind = behindNow && dist < kBehindReach * h;
         const bool projectsInside = std::fabs(s - 0.5f) <= 0.5f && std::fabs(t - 0.5f) <= 0.5f;
         if (!behindNow && projectsInside && dist < nearestFront) nearestFront = dist;
-        if (behindNow && projectsInside && dist < deepDist) {
-            ZVECTOR deepMove;
-            B.interpFaceDisp(a, b, c, d, s, t, &deepMove);
-            const ZVECTOR Fd = add(F, deepMove);
-            const ZVECTOR Pd = flat ? add(Pp, O) : Pp;
-            deep.face = f;
-            deep.normal = n;
-            deep.hit = hit;
-            deep.facePoint = F;
-            deep.pointOffset = O;
-            deepDist = dist;
-            deepR = R;
-            deepPassed = dot(sub(Fd, Pd), n) > 0.0f;
-        }
         const bool moving = dist < 2.0f * R || behind;
         const bool nearFace = moving && dist < ZContactReach(limit, found, R, behind);
         const bool inside = nearFace && projectsInside;
@@ -276,11 +351,10 @@ void ZSearchPairPoint(const ZPairSearch& search, int q, ZCList* list, ZPairRun* 
         }
     }
     if (!found) {
-        // Deeper than the sub-frame's motion relative to the face reaches
-        // (2R), and nearer than any face that shows the point outside.
-        if (deepPassed && !(deepDist < 2.0f * deepR) && deepDist < nearestFront)
-            ZPutToCList(list, &A, &B, q1, q2, deep.face, 0, &deep.normal, &deep.hit, &deep.facePoint,
-                        &deep.pointOffset);
+        // Nothing that the motion carries behind a face, nor behind one
+        // within a quarter spacing: perhaps a point deep inside, unless a
+        // face near it already shows it outside.
+        if (nearestFront == INFINITY) searchDeep(search, q1, q2, K, outward, list, run);
         return;
     }
     if (bestBehind && std::fabs(best.hit.z) > nearestFront) {

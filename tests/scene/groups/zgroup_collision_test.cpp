@@ -201,27 +201,22 @@ TEST(GelGroupCollision, CubesStartedOverlappingFaceOnArePushedApartWithoutALaunc
     // Two 5^3 cubes without gravity, the second started `depth` into the
     // first face-on, colliding both ways every sub-frame. The nodes of each
     // cube's face inside the other are pushed out through the face they lie
-    // nearest behind, at most at the push-out speed; the rims of the two
-    // faces, on the planes of the other cube's sides, are no contact of those
-    // sides (they face the same way), so friction there does not hold the
-    // cubes interlocked. Within 2 s the node boxes no longer overlap, no mass
-    // centre moves faster than 0.5 m/s, and (where noted) none drifts across
-    // the push by more than 4 cm.
-    struct Case {
-        float depth;
-        float drift;  // largest drift of a mass centre across x allowed
-    };
-    // At 0.05 and 0.2 the cubes still come apart turned a little across the
-    // push: those drifts are not bounded here.
-    const Case cases[] = {{0.02f, 0.04f}, {0.03f, 0.04f}, {0.05f, INFINITY}, {0.15f, 0.04f}, {0.2f, INFINITY}};
-    for (const Case& k : cases) {
-        SCOPED_TRACE(testing::Message() << "depth " << k.depth);
-        const pushout::OverlapRun run = pushout::RunOverlap(k.depth, 120);
+    // nearest behind and that faces their own surface, at most at the
+    // push-out speed; the rims of the two faces, on the planes of the other
+    // cube's sides, are no contact of those sides (they face the same way),
+    // so friction there does not hold the cubes interlocked, and no point is
+    // pushed out sideways through a side. Within 2 s the node boxes no longer
+    // overlap, no mass centre moves faster than 0.5 m/s, and none drifts
+    // across the push by more than 4 cm.
+    const float depths[] = {0.02f, 0.05f, 0.1f, 0.15f, 0.2f};
+    for (const float depth : depths) {
+        SCOPED_TRACE(testing::Message() << "depth " << depth);
+        const pushout::OverlapRun run = pushout::RunOverlap(depth, 120);
         EXPECT_TRUE(run.finite);
         EXPECT_GT(run.apartFrame, 0);
         EXPECT_LT(run.overlapEnd, 0.0f);
         EXPECT_LT(run.fastest, 0.5f);
-        EXPECT_LT(run.drift, k.drift);
+        EXPECT_LT(run.drift, 0.04f);
     }
 }
 

@@ -29,16 +29,6 @@
 //            a cube that meets it faster than the matter's waves run
 //
 // Usage: gel_push_out [placed|overlap|stack|hop|impact|phases|wave]...   (none: all)
-//
-// Figures of the gel-gel rows (depth: left at 2 s, apart frame, drift,
-// fastest), with the deep search of the pair search; before it no overlap
-// of 0.03 m or more came apart and the 5 cm placed stack ended 6.8 cm sunk:
-//   overlap 0.02: -1.445, 3, 0.0001, 0.371    0.10: -1.429,  9, 0.0003, 0.388
-//           0.03: -1.434, 4, 0.0001, 0.370    0.15: -1.377, 13, 0.0004, 0.389
-//           0.05: -1.417, 5, 0.0002, 0.370    0.20: -1.339, 17, 0.0005, 0.389
-//   stack (gap at the end, least gap, rise): 0: -0.0001, -0.0003, -0.0013;
-//           0.02: -0.0001, -0.0122, 0.0025;   0.05: -0.0001, -0.0423, 0.0281
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>

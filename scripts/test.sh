@@ -181,9 +181,8 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 # The worker pool and the threaded phases under ThreadSanitizer (thread_tests:
 # the core tests' files that hold them), then the scene's group suites with
 # every test on four worker threads (group_thread_tests; ZELLOID_THREADS is
-# set anew before each test). The pile's and the stack's long runs and the
-# two placed-overlap runs stay out (minutes here; the soak and the drive
-# suites cover the same calls).
+# set anew before each test). The pile's and the stack's long runs stay out
+# (minutes here; the soak and the drive suites cover the same calls).
 phase "ThreadSanitizer build and thread tests"
 configure build/tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DCMAKE_C_FLAGS_DEBUG="-g1 -O1" \
     -DZELLOID_SANITIZE_THREAD=ON -DZELLOID_BENCH=OFF -DZELLOID_DEMO=OFF -DZELLOID_ABOUTBOX=OFF
@@ -191,7 +190,7 @@ cmake --build build/tsan -j "$jobs" --target thread_tests group_thread_tests
 TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/core/thread_tests --gtest_brief=1 \
     --gtest_filter='*WorkerPool*:SolverThreads.*'
 ZELLOID_THREADS=4 TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/scene/group_thread_tests --gtest_brief=1 \
-    --gtest_filter='-GelStack.*:GelPile.*:GelGroupCollision.CubesStartedOverlappingFaceOn*:GelGroupCollision.ACubePlacedIntoTheOneBelow*'
+    --gtest_filter='-GelStack.*:GelPile.*'
 
 # Coverage-guided fuzzing of the file readers, briefly, from the committed seeds.
 phase "fuzz build"

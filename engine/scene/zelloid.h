@@ -455,14 +455,7 @@ public:
     /// that this sub-frame's motion carries behind a face is stopped there; a
     /// point already behind a face when the sub-frame began is pushed out at
     /// most 0.5 m/s (the rest of its depth in the sub-frames after), so that
-    /// an overlap never launches a gel. Such a point is found at any depth
-    /// within a lattice spacing of the face's centre (2.5 spacings in
-    /// CZLGelGroup::collision between two gels), through the nearest face
-    /// that it lies behind and that its own surface faces (within 60
-    /// degrees), none when a nearer face shows it outside; a face turned the
-    /// same way as the point's own surface (within 60 degrees: the rim of a
-    /// gel started inside another, lying on the plane of that gel's side) is
-    /// no contact of it.
+    /// an overlap never launches a gel.
     int collision(int a, int b, int mode, float thickness, int symmetry);
     /// Builds the octree of the surface faces at their predicted centres.
     void createOTree();
@@ -1099,8 +1092,8 @@ public:
                    int* face, int* dir, ZVECTOR* point);
     /// Points of collision part part1 of sel1 against the faces of part2 of sel2 (and back for
     /// symmetry 2); 1 when a contact correction was applied. Call from the sub-frame callback.
-    /// A point already behind a face when the sub-frame began is found and pushed out at most
-    /// 0.5 m/s, as in CZLGelObject::collision.
+    /// A point already behind a face when the sub-frame began is pushed out at most 0.5 m/s,
+    /// as in CZLGelObject::collision.
     int collision(int sel1, int sel2, int part1, int part2, int maskMode, float thick1, float thick2, int symmetry);
     /// Mode 1 glues the nodes of motion part part1 of sel1 to those of part2 of sel2 within dist;
     /// mode 0 unglues them.

@@ -10,10 +10,8 @@
 // be lost for good). After a hit only a face nearer than the best so far is
 // tested. A point already behind a face when the sub-frame began is near it
 // at any depth that the search's centre test admits, since no motion of its
-// own brings it back (`behind`; the mesh-face search and the gel-gel search
-// keep such hits apart from their motion hits, and take one only when the
-// motion finds nothing); its push-out is bounded (ZBoundedPush, and the
-// contact step's bound between gels). A point
+// own brings it back (`behind`; the mesh-face search keeps such hits apart
+// from its motion hits); its push-out is bounded (ZBoundedPush). A point
 // that projects just beyond a face's edges is taken by the
 // widened test while the search's remembered face is not one it lay inside:
 // within 2R of the face's parameter square.

@@ -32,49 +32,11 @@ constexpr float kCandidateReach = 0.75f;
 // further in.
 constexpr float kBehindReach = 0.25f;
 
-// A face whose normal lies within 60 degrees of the outward direction of
-// the point's own surface faces the same way as the point: the two
-// surfaces lie side by side (the rim of a gel started inside another, on
-// the plane of that gel's side), not against each other, and the face is
-// no contact of the point, whichever side of it the point lies.
-constexpr float kSameFacing = 0.5f;
-
-// How far the deep search looks: faces whose centres lie within this many
-// lattice spacings of the point (a point half a 4-cell gel deep lies two
-// spacings from its nearest face; the face's centre lies up to 0.71 spacings
-// beside the point's foot on it, and the points nearer the face, pushed out
-// first, bring the others within reach).
-constexpr float kDeepReach = 2.5f;
-
 // The nodes of collision point q: a node, or an edge's two (then the point
 // is their midpoint).
 void pointNodes(const ZAState& A, int q, int* q1, int* q2) {
     *q1 = q <= A.npts ? q : A.edgeList[q - A.npts].node[0];
     *q2 = q <= A.npts ? 0 : A.edgeList[q - A.npts].node[1];
-}
-
-// The outward direction of the point body's surface at node e: away from
-// the node's neighbour along each lattice axis on which it has only one
-// (a node inside the lattice, or on a flat axis, adds nothing).
-ZVECTOR outwardAt(const ZAState& A, int e) {
-    ZVECTOR out{0.0f, 0.0f, 0.0f};
-    const int pairs[3][2] = {{A.nbIm[e], A.nbIp[e]}, {A.nbJm[e], A.nbJp[e]}, {A.nbKm[e], A.nbKp[e]}};
-    for (const auto& nb : pairs) {
-        if ((nb[0] == 0) == (nb[1] == 0)) continue;
-        const ZVECTOR away = sub(A.pos[e], A.pos[nb[0] != 0 ? nb[0] : nb[1]]);
-        const float len = std::sqrt(dot(away, away));
-        if (len > 0.0f) out = add(out, zcoll::scale(1.0f / len, away));
-    }
-    return out;
-}
-
-// The unit outward direction at collision point q1, q2 (zero where there
-// is none).
-ZVECTOR outwardOf(const ZAState& A, int q1, int q2) {
-    ZVECTOR out = outwardAt(A, q1);
-    if (q2 != 0) out = add(out, outwardAt(A, q2));
-    const float len = std::sqrt(dot(out, out));
-    return len > 0.0f ? zcoll::scale(1.0f / len, out) : ZVECTOR{0.0f, 0.0f, 0.0f};
 }
 
 bool outside(float s, float t) { return std::fabs(s - 0.5f) > 0.5f && std::fabs(t - 0.5f) > 0.5f; }
@@ -163,122 +125,6 @@ bool ZPairPointNear(const ZPairSearch& search, int q) {
     return true;
 }
 
-namespace {
-
-// True when P lies within the box of the face body's active face centres,
-// half a spacing in from each side. A point inside the gel that no face
-// centre lies within a spacing of lies that deep inside every face it
-// projects into (its foot on a face lies within 0.71 spacings of the
-// face's centre), so only there can a point need the wider search.
-bool deepWithinFaceBox(const ZPairSearch& search, const ZVECTOR& P) {
-    const float p[3] = {P.x, P.y, P.z};
-    const float margin = 0.5f * search.h;
-    for (int a = 0; a < 3; ++a)
-        if (!(p[a] >= search.lo[a] + margin && p[a] <= search.hi[a] - margin)) return false;
-    return true;
-}
-
-// The deep search's pick among the faces that a point projects into: the
-// nearest face that its current position lies behind and that its own
-// surface faces (turned against it within 60 degrees), kept only when no
-// face that it lies in front of is as near (else it is outside the gel),
-// when it lies deeper than its motion relative to the face reaches (2R) and
-// when its predicted position lies behind that face too. A point placed
-// inside the other gel, or left there by an earlier sub-frame, is so got
-// back whatever its motion; the contact step pushes it out at most at the
-// push-out speed. Nothing of a search's run state enters it.
-struct DeepHit {
-    bool seen = false;  ///< a face that the point projects into was seen
-    ZContact best{};
-    float dist = INFINITY;
-    float front = INFINITY;  ///< the nearest face the point lies in front of
-    float R = 0.0f;
-    bool passed = false;  ///< the predicted point lies behind the best face
-
-    void consider(ZAState& B, int f, const ZVECTOR& hit, const ZVECTOR& F, const ZVECTOR& n, const ZVECTOR& O,
-                  const ZVECTOR& Pp, const ZVECTOR& outward, float motion, bool behindNow, bool flat) {
-        seen = true;
-        const float d = std::fabs(hit.z);
-        if (!behindNow) {
-            front = std::fmin(front, d);
-            return;
-        }
-        const bool facing = !(dot(outward, outward) > 0.0f) || dot(outward, n) < -kSameFacing;
-        if (!facing || !(d < dist)) return;
-        const ZFACE4& face = B.faceList[f];
-        ZVECTOR faceMove;
-        B.interpFaceDisp(face.node[0], face.node[1], face.node[2], face.node[3], hit.x, hit.y, &faceMove);
-        const ZVECTOR Pd = flat ? add(Pp, O) : Pp;
-        best.face = f;
-        best.normal = n;
-        best.hit = hit;
-        best.facePoint = F;
-        best.pointOffset = O;
-        dist = d;
-        R = motion;
-        passed = dot(sub(add(F, faceMove), Pd), n) > 0.0f;
-    }
-
-    void put(ZCList* list, ZAState* A, ZAState* B, int q1, int q2) const {
-        if (passed && !(dist < 2.0f * R) && dist < front)
-            ZPutToCList(list, A, B, q1, q2, best.face, 0, &best.normal, &best.hit, &best.facePoint,
-                        &best.pointOffset);
-    }
-};
-
-// The deep search of a point of another gel that no face within a spacing
-// of it was seen for: the faces whose centres lie within kDeepReach
-// spacings of it, when it lies well within the box of the gel's face
-// centres.
-void searchDeep(const ZPairSearch& search, int q1, int q2, const ZVECTOR& K, const ZVECTOR* knownOutward,
-                ZCList* list, ZPairRun* run) {
-    ZAState& A = *search.pointBody;
-    ZAState& B = *search.faceBody;
-    ZVECTOR Pp, P;
-    A.getCollPointPos(q1, q2, &Pp, &P);
-    if (!deepWithinFaceBox(search, P)) return;
-    const ZVECTOR outward = knownOutward != nullptr ? *knownOutward : outwardOf(A, q1, q2);
-    const float reach = kDeepReach * search.h;
-    const int* candidates = nullptr;
-    if (B.otree != nullptr)
-        candidates = run->candidates != nullptr ? B.otree->queryAround(P.x, P.y, P.z, reach, run->candidates)
-                                                : B.otree->queryAround(P.x, P.y, P.z, reach);
-    DeepHit deep;
-    const int total = candidates != nullptr ? candidates[0] : B.faces;
-    for (int item = 1; item <= total; ++item) {
-        const int f = candidates != nullptr ? candidates[item] : item;
-        if (f < 1 || f > B.faces) continue;
-        ZFACE4 face = B.faceList[f];
-        const int a = face.node[0], b = face.node[1], c = face.node[2], d = face.node[3];
-        if ((B.collActive[a] & search.faceBit) == 0) continue;
-        ZVECTOR centre{0.0f, 0.0f, 0.0f};
-        B.faceCentre(&face, &centre);
-        const ZVECTOR toCentre = sub(P, centre);
-        if (!(dot(toCentre, toCentre) < reach * reach)) continue;
-        ZVECTOR Pq = P;
-        ZVECTOR hit, F, n, O;
-        if (B.intersectFace(&Pq, &K, kSearchIterations, search.flags, search.pointThickness,
-                            search.faceThickness, a, b, c, d, &hit, &F, &n, &O) == 0)
-            continue;
-        if (dot(outward, n) > kSameFacing) continue;
-        const ZVECTOR Pc = search.flat ? add(P, O) : P;
-        const bool behindNow = dot(sub(F, Pc), n) > 0.0f;
-        // In front of a face that it projects into or beside (within a
-        // face's width of it): the point lies outside the gel, by an edge or
-        // a corner of it, however far the faces behind it that it projects
-        // into lie.
-        const float s = hit.x, t = hit.y;
-        if (!behindNow && std::fabs(s - 0.5f) <= 1.5f && std::fabs(t - 0.5f) <= 1.5f) return;
-        if (!(std::fabs(s - 0.5f) <= 0.5f && std::fabs(t - 0.5f) <= 0.5f)) continue;
-        const float R = B.maxFaceDispDiff(a, b, c, d, std::fabs(Pp.x - P.x), std::fabs(Pp.y - P.y),
-                                          std::fabs(Pp.z - P.z));
-        deep.consider(B, f, hit, F, n, O, Pp, outward, R, behindNow, search.flat);
-    }
-    deep.put(list, &A, &B, q1, q2);
-}
-
-}  // namespace
-
 void ZSearchPairPoint(const ZPairSearch& search, int q, ZCList* list, ZPairRun* run) {
     if (list == nullptr || run == nullptr || list->full != 0) return;
     ZAState& A = *search.pointBody;
@@ -307,12 +153,6 @@ void ZSearchPairPoint(const ZPairSearch& search, int q, ZCList* list, ZPairRun* 
     ZContact best{};
     bool bestBehind = false;
     float nearestFront = INFINITY;
-    // The outward direction of the point's own surface, found at its first
-    // face that passes the centre test.
-    ZVECTOR outward{0.0f, 0.0f, 0.0f};
-    bool outwardKnown = flat;
-    // The deep search's view of the same faces (see DeepHit).
-    DeepHit deep;
     const bool wideningBefore = run->widening;
     const bool contactedBefore = run->contacted;
 
@@ -341,11 +181,6 @@ void ZSearchPairPoint(const ZPairSearch& search, int q, ZCList* list, ZPairRun* 
         if (B.intersectFace(&P, &K, kSearchIterations, search.flags, search.pointThickness,
                             search.faceThickness, a, b, c, d, &hit, &F, &n, &O) == 0)
             continue;
-        if (!outwardKnown) {
-            outward = outwardOf(A, q1, q2);
-            outwardKnown = true;
-        }
-        if (dot(outward, n) > kSameFacing) continue;
         const float s = hit.x;
         const float t = hit.y;
         const float R = B.maxFaceDispDiff(a, b, c, d, std::fabs(Pp.x - P.x), std::fabs(Pp.y - P.y),
@@ -358,7 +193,6 @@ void ZSearchPairPoint(const ZPairSearch& search, int q, ZCList* list, ZPairRun* 
         const bool behind = behindNow && dist < kBehindReach * h;
         const bool projectsInside = std::fabs(s - 0.5f) <= 0.5f && std::fabs(t - 0.5f) <= 0.5f;
         if (!behindNow && projectsInside && dist < nearestFront) nearestFront = dist;
-        if (projectsInside) deep.consider(B, f, hit, F, n, O, Pp, outward, R, behindNow, flat);
         const bool moving = dist < 2.0f * R || behind;
         const bool nearFace = moving && dist < ZContactReach(limit, found, R, behind);
         const bool inside = nearFace && projectsInside;
@@ -383,19 +217,7 @@ void ZSearchPairPoint(const ZPairSearch& search, int q, ZCList* list, ZPairRun* 
             run->widening = outside(hit.x, hit.y);
         }
     }
-    if (!found) {
-        // Nothing that the motion carries behind a face, nor behind one
-        // within a quarter spacing: perhaps a point deep inside, unless a
-        // face near it already shows it outside.
-        if (deep.seen) {
-            deep.put(list, &A, &B, q1, q2);
-        } else if (!search.self) {
-            // Nothing within a spacing: a point may still lie deep inside
-            // the other gel, farther from its faces.
-            searchDeep(search, q1, q2, K, outwardKnown ? &outward : nullptr, list, run);
-        }
-        return;
-    }
+    if (!found) return;
     if (bestBehind && std::fabs(best.hit.z) > nearestFront) {
         // Outside the gel: no contact, and the search goes on as if the
         // point had found none.

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "base/octree.h"
-#include "collision/contact_relaxation.h"
 #include "collision/projection_flags.h"
 #include "folded_gel_fixture.h"
 #include "solver/astate.h"
@@ -285,36 +284,6 @@ TEST(SelfCollision, CandidatesComeFromTheTreeAsLastBuiltOrFromEveryFace) {
         const std::vector<float> before = AllDisplacements(*g.solver);
         EXPECT_EQ(g.solver->collision(1, 1, 1, 0.0f, 0), 0);
         EXPECT_EQ(AllDisplacements(*g.solver), before);
-    }
-}
-
-TEST(SelfCollision, ArmStartedDeepInsideTheOtherIsPushedOutAtThePushOutSpeed) {
-    // The fold's upper arm placed `depth` into the lower one (a cell thick,
-    // spacing 1), the gel at rest: the points of each arm lie behind the
-    // other's facing surface, nearer to it than to any other face, and no
-    // motion of theirs brings them back. Within a quarter of a spacing and
-    // deeper they are found and pushed out, by no more than the push-out
-    // speed's step per sub-frame each way, not by their depth at once.
-    struct Case {
-        float depth;
-        int symmetry;
-    };
-    const Case cases[] = {{0.1f, 0}, {0.4f, 0}, {0.4f, 2}};
-    for (const Case& k : cases) {
-        SCOPED_TRACE(testing::Message() << "depth " << k.depth);
-        FoldedGel g(0.15f);
-        ZAState& s = *g.solver;
-        for (int e = 1; e <= s.npts; ++e)
-            if (g.freeUpper(e)) s.pos[e].z -= 0.15f + k.depth;
-        const float before = g.smallestGap();
-        ASSERT_NEAR(before, -k.depth, 1e-5f);
-        s.createOTree();
-        EXPECT_EQ(s.collision(1, 1, 1, 0.0f, k.symmetry), 1);
-        const float cap = kContactPushOutSpeed * s.stepContext().contactDt;
-        const float moved = g.smallestGap() - before;
-        EXPECT_GT(moved, 0.5f * cap);
-        EXPECT_LT(moved, 3.0f * cap);
-        EXPECT_TRUE(allFinite(s));
     }
 }
 

@@ -169,7 +169,7 @@ TEST(GelPile, RunsOnUntilThePileRestsUpToItsCap) {
 // hash of the pile taken with the searches run one at a time, on one thread:
 // FNV-1a over every gel's positions at every 10th frame).
 TEST(GelPile, EveryThreadCountGivesTheBitsOfTheSearchesInTurn) {
-    constexpr uint64_t kSearchesInTurn = 0xf555fc44672bd180ull;
+    constexpr uint64_t kSearchesInTurn = 0x6dc5d07a46247bcbull;
     struct Run {
         uint64_t hash = 1469598103934665603ull;
         std::vector<std::vector<ZVECTOR>> positions;

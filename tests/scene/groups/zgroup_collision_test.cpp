@@ -15,7 +15,6 @@
 #include "cube_gel_fixture.h"
 #include "form/form.h"
 #include "groups/zgroup.h"
-#include "push_out_scenes.h"
 #include "solver/astate.h"
 #include "states/state_sets.h"
 
@@ -120,19 +119,16 @@ TEST(GelGroupCollision, FallingGelIsStoppedAndMomentumIsKept) {
 }
 
 TEST(GelGroupCollision, PointsAlreadyBehindAFaceAreFoundWhateverTheirMotion) {
-    // The upper gel sits into the lower one and barely moves: its bottom
-    // nodes lie behind the lower gel's top face, deeper than twice their
-    // motion. They are still found and pushed back out, the depth they
-    // started with at the contacts' push-out speed: within a quarter of a
-    // spacing, and deeper (0.4, 0.6: well inside the lower gel, nearer its
-    // top face than any other), however still they stand.
+    // The upper gel sits a little into the lower one and barely moves: its
+    // bottom nodes lie behind the lower gel's top face, deeper than twice
+    // their motion. They are still found and pushed back out, the depth they
+    // started with at the contacts' push-out speed.
     struct Case {
         float depth;  // of the upper gel's bottom below the lower gel's top
         float fall;   // the upper gel's step displacement along y
         int symmetry;
     };
-    const Case cases[] = {{0.05f, 0.0f, 0}, {0.1f, 0.0f, 2}, {0.2f, -0.01f, 0}, {0.2f, 0.0f, 2},
-                          {0.4f, 0.0f, 0},  {0.4f, -0.01f, 2}, {0.6f, 0.0f, 0}};
+    const Case cases[] = {{0.05f, 0.0f, 0}, {0.1f, 0.0f, 2}, {0.2f, -0.01f, 0}, {0.2f, 0.0f, 2}};
     for (const Case& k : cases) {
         Stack s(-k.depth, k.fall);
         const float overlap0 = PredictedY(s.a, kTopCentre) - PredictedY(s.b, kBottomCentre);
@@ -195,40 +191,6 @@ TEST(GelGroupCollision, NodeOnATopFaceIsNotPushedOutThroughTheSideBelowItsEdge) 
         }
         EXPECT_EQ(standing, 3);
     }
-}
-
-TEST(GelGroupCollision, CubesStartedOverlappingFaceOnArePushedApartWithoutALaunch) {
-    // Two 5^3 cubes without gravity, the second started `depth` into the
-    // first face-on, colliding both ways every sub-frame. The nodes of each
-    // cube's face inside the other are pushed out through the face they lie
-    // nearest behind and that faces their own surface, at most at the
-    // push-out speed; the rims of the two faces, on the planes of the other
-    // cube's sides, are no contact of those sides (they face the same way),
-    // so friction there does not hold the cubes interlocked, and no point is
-    // pushed out sideways through a side. Within 2 s the node boxes no longer
-    // overlap, no mass centre moves faster than 0.5 m/s, and none drifts
-    // across the push by more than 4 cm.
-    const float depths[] = {0.02f, 0.05f, 0.1f, 0.15f, 0.2f};
-    for (const float depth : depths) {
-        SCOPED_TRACE(testing::Message() << "depth " << depth);
-        const pushout::OverlapRun run = pushout::RunOverlap(depth, 120);
-        EXPECT_TRUE(run.finite);
-        EXPECT_GT(run.apartFrame, 0);
-        EXPECT_LT(run.overlapEnd, 0.0f);
-        EXPECT_LT(run.fastest, 0.5f);
-        EXPECT_LT(run.drift, 0.04f);
-    }
-}
-
-TEST(GelGroupCollision, ACubePlacedIntoTheOneBelowEndsStackedOnIt) {
-    // Two of the pile's cubes under gravity, the upper placed 5 cm into the
-    // lower: it is pushed up out of it and ends resting on its top, not
-    // sunk into it, and rises no more than 4 cm above its stacked height.
-    const pushout::StackRun run = pushout::RunPlacedStack(0.05f, 180);
-    EXPECT_TRUE(run.finite);
-    EXPECT_GT(run.gapEnd, -0.01f);
-    EXPECT_LT(run.gapEnd, 0.01f);
-    EXPECT_LT(run.rise, 0.04f);
 }
 
 TEST(GelGroupCollision, TheFaceTreeFindsWhatEveryFaceFinds) {

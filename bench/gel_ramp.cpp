@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
                 const ramp::RampRun r = ramp::RunRamp(s);
                 const double a = r.acceleration(20, 60), want = ramp::CoulombAcceleration(mu);
                 std::printf("%4d %5d %5.2f %10.4f %10.4f %8.4f %10.4g %10.4g\n", mode, q, mu, a, want,
-                            want > 0 ? a / want : 0.0, r.moved(20, 60), r.centre[60].x - r.centre[20].x);
+                            want > 0 ? a / want : 0.0, r.moved(20, 60), r.slid(20, 60));
                 std::fflush(stdout);
             }
     std::printf("\n%4s %5s %8s %10s %10s\n", "mode", "quads", "rested", "lowest", "speed600");

@@ -51,6 +51,8 @@ struct RampRun {
                      dz = centre[b].z - centre[a].z;
         return std::sqrt(dx * dx + dy * dy + dz * dz);
     }
+    /// How far the mass centre slid down the ramp (along x) over frames [a, b].
+    double slid(int a, int b) const { return centre[b].x - centre[a].x; }
 };
 
 /// Coulomb's acceleration down the ramp: g (sin - mu cos), not below 0.

@@ -183,15 +183,26 @@ int ZAState::nearestFaceForVertex(int b, const ZVECTOR* P, const ZVECTOR* Pp, co
         const ZVECTOR toCentre = sub(*P, centre);
         return dot(toCentre, toCentre) < h * h;
     };
+    // The point's projection onto face fc (0: none).
+    auto project = [&](int fc, const ZVECTOR* point, ZVECTOR* hf, ZVECTOR* F, ZVECTOR* n, ZVECTOR* O) {
+        const int* q = faceList[fc].node;
+        return intersectFace(point, &K, kFaceSearchIterations, flags, 0.0f, f, q[0], q[1], q[2], q[3], hf, F, n,
+                             O) != 0;
+    };
+    // Face fc becomes the pick, its projection the results.
+    auto pick = [&](int fc, const ZVECTOR& F, const ZVECTOR& n, const ZVECTOR& hf) {
+        best = fc;
+        if (facePoint != nullptr) *facePoint = F;
+        if (normal != nullptr) *normal = n;
+        if (hit != nullptr) *hit = hf;
+    };
     for (int item = 1; item <= total; ++item) {
         const int fc = list != nullptr ? list[item] : item;
         if (!candidate(fc)) continue;
         const int* corner = faceList[fc].node;
         const int a = corner[0], bb = corner[1], c = corner[2], d = corner[3];
         ZVECTOR hf, F, n, O;
-        if (intersectFace(P, &K, kFaceSearchIterations, flags, 0.0f, f, a, bb, c, d, &hf, &F, &n,
-                          &O) == 0)
-            continue;
+        if (!project(fc, P, &hf, &F, &n, &O)) continue;
         const float s = hf.x;
         const float t = hf.y;
         const float R = maxFaceDispDiff(a, bb, c, d, mx, my, mz);
@@ -206,11 +217,8 @@ int ZAState::nearestFaceForVertex(int b, const ZVECTOR* P, const ZVECTOR* Pp, co
         const ZVECTOR Ff = add(F, faceMove);
         const float gap = dot(sub(Ff, *Pp), n);
         if (!(gap > 0.0f)) continue;
-        best = fc;
+        pick(fc, F, n, hf);
         bestOut = -gap;
-        if (facePoint != nullptr) *facePoint = F;
-        if (normal != nullptr) *normal = n;
-        if (hit != nullptr) *hit = hf;
         limit = dist;  // the limit is a distance, as the test compares |dist| with it
         sr = s;
         tr = t;
@@ -227,28 +235,20 @@ int ZAState::nearestFaceForVertex(int b, const ZVECTOR* P, const ZVECTOR* Pp, co
     for (int item = 1; item <= total; ++item) {
         const int fc = list != nullptr ? list[item] : item;
         if (fc == best || !candidate(fc)) continue;
-        const int* corner = faceList[fc].node;
-        const int a = corner[0], bb = corner[1], c = corner[2], d = corner[3];
         ZVECTOR hf, F, n, O;
-        if (intersectFace(P, &K, kFaceSearchIterations, flags, 0.0f, f, a, bb, c, d, &hf, &F, &n,
-                          &O) == 0)
-            continue;
+        if (!project(fc, P, &hf, &F, &n, &O)) continue;
         // The predicted point seen from the face as it is now: Pp less the
         // face's own step there.
+        const int* corner = faceList[fc].node;
         ZVECTOR faceMove;
-        interpFaceDisp(a, bb, c, d, hf.x, hf.y, &faceMove);
+        interpFaceDisp(corner[0], corner[1], corner[2], corner[3], hf.x, hf.y, &faceMove);
         const ZVECTOR relative = sub(*Pp, faceMove);
-        if (intersectFace(&relative, &K, kFaceSearchIterations, flags, 0.0f, f, a, bb, c, d, &hf, &F,
-                          &n, &O) == 0)
-            continue;
+        if (!project(fc, &relative, &hf, &F, &n, &O)) continue;
         const bool inside = std::fabs(hf.x - 0.5f) <= 0.5f && std::fabs(hf.y - 0.5f) <= 0.5f;
         if (!inside || !(hf.z > bestOut)) continue;
         if (hf.z >= 0.0f) return 0;  // in front of a face it projects into: outside the gel
-        best = fc;
+        pick(fc, F, n, hf);
         bestOut = hf.z;
-        if (facePoint != nullptr) *facePoint = F;
-        if (normal != nullptr) *normal = n;
-        if (hit != nullptr) *hit = hf;
     }
     return best;
 }

@@ -382,7 +382,7 @@ TEST(GObjectCollision, ACubeSlidesDownAMeshRampAsCoulombSaysWhateverTheMeshResol
             if (want > 0.0)
                 EXPECT_NEAR(run.acceleration(20, 60) / want, 1.0, 0.05);
             else
-                EXPECT_LT(std::fabs(run.centre[60].x - run.centre[20].x), 0.01f);
+                EXPECT_LT(std::fabs(run.slid(20, 60)), 0.01f);
         }
 }
 
